@@ -1,0 +1,29 @@
+# Options every target of the project shares. Third-party code (GoogleTest)
+# is built without them.
+
+# Our sources are UTF-8; the system's text is code page 932. Narrow string
+# literals become code page 932 bytes, so a Japanese message in the source
+# is the exact byte sequence the program shows.
+set(OC_CHARSET_OPTIONS -finput-charset=UTF-8 -fexec-charset=CP932)
+
+set(OC_WARNING_OPTIONS -Wall -Wextra)
+if(OC_WERROR)
+  list(APPEND OC_WARNING_OPTIONS -Werror)
+endif()
+
+if(OC_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(WIN32)
+  # Only system DLLs at run time: no libgcc, libstdc++ or winpthread DLLs.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  # Windows.h without its min/max macros and the rarely used APIs.
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
+endif()
+
+# oc_project_options(target): warnings and the code page of the literals.
+function(oc_project_options target)
+  target_compile_options(${target} PRIVATE ${OC_WARNING_OPTIONS} ${OC_CHARSET_OPTIONS})
+endfunction()

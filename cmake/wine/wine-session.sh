@@ -1,0 +1,71 @@
+#!/bin/sh
+# Starts or stops the Wine session that the Windows test programs of one build
+# directory run in: a private prefix, an Xvfb display for message boxes and
+# windows, and one persistent wineserver (with it a Wine process starts in a
+# fraction of a second instead of several seconds).
+#
+#   wine-session.sh start STATE_DIR
+#   wine-session.sh stop  STATE_DIR
+#
+# STATE_DIR holds the prefix (STATE_DIR/prefix) and the display number
+# (STATE_DIR/display). Both subcommands are safe to repeat.
+set -eu
+
+action=${1:?start or stop}
+state=${2:?state directory}
+mkdir -p "$state"
+state=$(cd "$state" && pwd)
+
+export WINEPREFIX="$state/prefix"
+export WINEARCH=win64
+export WINEDEBUG=-all
+export LC_ALL=ja_JP.UTF-8
+export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+start_display() {
+  if [ -f "$state/display" ] && [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null; then
+    return
+  fi
+  n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  echo $! >"$state/xvfb.pid"
+  echo ":$n" >"$state/display"
+  # Wait until the server accepts connections.
+  i=0
+  while [ ! -e "/tmp/.X11-unix/X$n" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+}
+
+case "$action" in
+start)
+  start_display
+  export DISPLAY="$(cat "$state/display")"
+  if [ ! -f "$WINEPREFIX/.oc-ready" ]; then
+    # The first process of a prefix starts services that inherit its
+    # standard handles: give it /dev/null, never a pipe.
+    "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
+    "$wineserver" -w
+    # Without a window manager, every process that had a window waits about
+    # two seconds before it exits unless the X11 driver is unmanaged.
+    "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+    "$wineserver" -w
+    touch "$WINEPREFIX/.oc-ready"
+  fi
+  "$wineserver" -p </dev/null >/dev/null 2>&1
+  # Warm the prefix so that the first test does not pay for the start-up.
+  "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  ;;
+stop)
+  if [ -d "$WINEPREFIX" ]; then "$wineserver" -k </dev/null >/dev/null 2>&1 || true; fi
+  if [ -f "$state/xvfb.pid" ]; then
+    kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
+    rm -f "$state/xvfb.pid" "$state/display"
+  fi
+  ;;
+*)
+  echo "usage: $0 start|stop STATE_DIR" >&2
+  exit 2
+  ;;
+esac

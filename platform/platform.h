@@ -1,0 +1,184 @@
+// The one narrow door between the system and the operating system.
+//
+// Every call the file layer, the text layer and the error objects make to
+// the platform goes through this header. Two implementations stand behind it:
+//   platform_win32.cpp  calls the real Win32 API and the C runtime's
+//                       multibyte routines, and nothing more;
+//   platform_posix.cpp  our own code for the native build (fast tests,
+//                       sanitizers, fuzzing, benchmarks), which follows the
+//                       Win32 behaviour the system relies on.
+// No header of ours includes <windows.h>; the Win32 names and values the
+// system needs are repeated here as constants.
+//
+// Paths are multibyte text of the ANSI code page with `\` as the separator.
+// On POSIX a `\` becomes `/` only at the system call; the caller's text is
+// never changed.
+//
+// Text is multibyte text of the ANSI code page. On Win32 that is the
+// system's code page (932 under the test prefix); the POSIX build always
+// uses code page 932: lead bytes 0x81-0x9F and 0xE0-0xFC, trail bytes
+// 0x40-0x7E and 0x80-0xFC.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// Files and directories
+// ---------------------------------------------------------------------------
+
+// The value `fileAttributes` gives for a path that does not exist or cannot
+// be queried (INVALID_FILE_ATTRIBUTES).
+constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFFu;
+// The attribute bit of a directory (FILE_ATTRIBUTE_DIRECTORY).
+constexpr uint32_t kAttributeDirectory = 0x10u;
+
+// GetFileAttributesA: the attribute bits of `path`, or
+// kInvalidFileAttributes. On POSIX a directory gives kAttributeDirectory,
+// a regular file FILE_ATTRIBUTE_ARCHIVE (0x20) or, when it cannot be
+// written, FILE_ATTRIBUTE_READONLY (0x01) as well. Sets the last-error code
+// on failure.
+uint32_t fileAttributes(const char* path);
+
+// GetVolumeInformationA(root, NULL, 0, NULL, &maxLength, &flags, NULL, 0):
+// true when the volume that `root` (such as "C:\" or "C:a") names can be
+// queried. POSIX has no drive letters: always false.
+bool probeVolume(const char* root);
+
+// CreateDirectoryA(path, NULL): true when the directory was made. Sets the
+// last-error code on failure (an existing directory is a failure).
+bool createDirectory(const char* path);
+
+// GetCurrentDirectoryA(size, buffer): on success the length of the path
+// written (without its NUL); when the buffer is too small, the size needed
+// including the NUL, and the buffer is left as it was; 0 on failure. On
+// POSIX the path is given as the system reports it (with `/`).
+uint32_t currentDirectory(char* buffer, uint32_t size);
+
+// fopen(path, mode) of the C runtime. On POSIX every `\` of the path is
+// turned into `/` first.
+FILE* openStream(const char* path, const char* mode);
+
+// One entry of a directory listing (WIN32_FIND_DATAA, the parts we use).
+struct DirectoryEntry {
+  char name[260];       // the file name, without its directory
+  uint32_t attributes;  // as fileAttributes gives them
+};
+
+// FindFirstFileA / FindNextFileA / FindClose. The pattern is a path whose
+// last component may hold the wildcards `*` (any run of characters) and `?`
+// (any one character); matching ignores the case of ASCII letters. The
+// listing is closed by `close` or by the destructor.
+//
+// On POSIX the entries come in a fixed order (case-insensitive by name), so
+// that a listing is the same on every run; `.` and `..` are not listed.
+class DirectoryListing {
+ public:
+  DirectoryListing() = default;
+  ~DirectoryListing();
+  DirectoryListing(const DirectoryListing&) = delete;
+  DirectoryListing& operator=(const DirectoryListing&) = delete;
+
+  // Starts a listing and delivers its first entry. False when the listing
+  // cannot start or nothing matches; nothing is then open.
+  bool first(const char* pattern, DirectoryEntry* entry);
+  // Delivers the next entry; false at the end.
+  bool next(DirectoryEntry* entry);
+  void close();
+
+ private:
+  void* state_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Errors and memory
+// ---------------------------------------------------------------------------
+
+// GetLastError / SetLastError. On POSIX the thread's own value, which the
+// calls of this header set on failure.
+uint32_t lastError();
+void setLastError(uint32_t code);
+
+// VirtualAlloc(NULL, size, MEM_COMMIT, PAGE_READWRITE): zero-filled,
+// page-aligned read-write memory, or null when the platform refuses (a size
+// of 0 is refused). Released with releasePages (VirtualFree, MEM_RELEASE).
+void* allocatePages(uint32_t size);
+void releasePages(void* pages);
+
+// ---------------------------------------------------------------------------
+// Message box
+// ---------------------------------------------------------------------------
+
+using WindowHandle = void*;
+
+// Styles and answers of MessageBoxA.
+constexpr unsigned kMbOk = 0x0u;
+constexpr unsigned kMbAbortRetryIgnore = 0x2u;
+constexpr unsigned kMbTopmost = 0x40000u;
+constexpr int kIdOk = 1;
+constexpr int kIdAbort = 3;
+constexpr int kIdRetry = 4;
+constexpr int kIdIgnore = 5;
+
+// MessageBoxA(owner, text, caption, style): the id of the button pressed, or
+// 0 when the box could not be shown. On POSIX the box asks on the terminal
+// (stdin and stderr) when stdin is one; otherwise it cannot be shown and
+// gives 0.
+int messageBox(WindowHandle owner, const char* text, const char* caption, unsigned style);
+
+// Tests replace the message box: while a handler is set, messageBox calls it
+// instead of showing anything. Null puts the real box back. Returns the
+// handler that was set before.
+using MessageBoxHandler = int (*)(WindowHandle owner, const char* text, const char* caption,
+                                  unsigned style);
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
+
+// ---------------------------------------------------------------------------
+// The code page
+// ---------------------------------------------------------------------------
+
+// IsDBCSLeadByte / _ismbbtrail.
+bool isLeadByte(unsigned char byte);
+bool isTrailByte(unsigned char byte);
+
+// CharNextA: the character after the one at `p`. A lead byte followed by a
+// byte that is not the NUL is a character of two bytes; at the NUL, `p`
+// itself.
+const char* charNext(const char* p);
+
+// CharPrevA: the start of the character before `p`, stepping whole
+// characters from `start`; `start` itself when `p` is at or before it.
+const char* charPrev(const char* start, const char* p);
+
+// lstrlenA: bytes before the first NUL; 0 for null.
+size_t textLength(const char* text);
+
+// _mbsicmp: compares two texts character by character without regard to
+// case (single-byte letters and the double-byte letters the code page
+// folds). Negative, 0 or positive.
+int compareNoCaseMultibyte(const char* a, const char* b);
+
+// lstrcmpiA: the ordering of names without regard to case that the user's
+// locale gives (not byte order: `_` and `~` come before digits, digits
+// before letters, a hyphen weighs less than other characters). On POSIX
+// ASCII names sort as they do under Wine; other bytes after ASCII by value.
+int compareForOrdering(const char* a, const char* b);
+
+// _mbsnbcpy: copies at most `count` bytes of `source` (fewer at its NUL)
+// into `dest`; when the last byte copied is the lead byte of a character
+// cut in two, that byte becomes NUL. The rest of the `count` bytes of
+// `dest` are filled with NUL. No NUL is added after `count` bytes.
+void copyCounted(char* dest, const char* source, size_t count);
+
+// _mbschr: the first character of `text` whose code (a byte, or lead*256 +
+// trail) is `code`, or null. A code of 0 finds the terminating NUL.
+const char* findChar(const char* text, unsigned code);
+
+// _mbsstr: the first place in `text` where `find` begins at the first byte
+// of a character, or null. An empty `find` gives `text`.
+const char* findText(const char* text, const char* find);
+
+}  // namespace platform
