@@ -1,0 +1,206 @@
+// The rules of code page 932 (Shift_JIS) for the POSIX build, written to
+// give the same results as the Win32 calls they stand in for (CharNextA,
+// CharPrevA, _mbsicmp, lstrcmpiA, _mbsnbcpy, _mbschr) as they behave in code
+// page 932 under Wine, which the differential tests of platform_test.cpp hold
+// both builds to.
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+bool isLeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+bool isTrailByte(unsigned char byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
+namespace {
+
+unsigned char byteAt(const char* p) { return static_cast<unsigned char>(*p); }
+
+// The code of the character at `p` (a byte, or lead * 256 + trail) and its
+// size in bytes. A lead byte before the NUL is a character of its own.
+unsigned codeAt(const char* p, size_t* size) {
+  if (isLeadByte(byteAt(p)) && p[1] != '\0') {
+    *size = 2;
+    return (static_cast<unsigned>(byteAt(p)) << 8) | byteAt(p + 1);
+  }
+  *size = 1;
+  return byteAt(p);
+}
+
+struct Fold {
+  unsigned short from;
+  unsigned short to;
+};
+
+const Fold kDoubleByteFolds[] = {
+#include "platform/codepage_932_fold_table.inc"
+};
+
+// The lower-case form of a character code, as the runtime's multibyte
+// comparison takes it: A-Z become a-z; of the double-byte characters those of
+// the table; nothing else (the half-width katakana are not folded).
+unsigned lowerCase(unsigned code) {
+  if (code >= 'A' && code <= 'Z') return code + ('a' - 'A');
+  if (code < 0x100) return code;
+  const Fold* end = std::end(kDoubleByteFolds);
+  const Fold* hit = std::lower_bound(std::begin(kDoubleByteFolds), end, code,
+                                     [](const Fold& f, unsigned c) { return f.from < c; });
+  return (hit != end && hit->from == code) ? hit->to : code;
+}
+
+}  // namespace
+
+const char* charNext(const char* p) {
+  if (*p == '\0') return p;
+  if (isLeadByte(byteAt(p)) && p[1] != '\0') return p + 2;
+  return p + 1;
+}
+
+const char* charPrev(const char* start, const char* p) {
+  // Walk whole characters from the start: only then is it known whether the
+  // byte before `p` is a trail byte.
+  while (*start != '\0' && start < p) {
+    const char* next = charNext(start);
+    if (next >= p) break;
+    start = next;
+  }
+  return start;
+}
+
+size_t textLength(const char* text) { return text == nullptr ? 0 : strlen(text); }
+
+int compareNoCaseMultibyte(const char* a, const char* b) {
+  for (;;) {
+    if (*a == '\0') return *b == '\0' ? 0 : -1;
+    if (*b == '\0') return 1;
+    size_t sizeA;
+    size_t sizeB;
+    const unsigned codeA = lowerCase(codeAt(a, &sizeA));
+    const unsigned codeB = lowerCase(codeAt(b, &sizeB));
+    if (codeA != codeB) return codeA < codeB ? -1 : 1;
+    a += sizeA;
+    b += sizeB;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// lstrcmpiA
+//
+// The Windows ordering of names is not byte order. Each character has a
+// primary weight (the table below, in ascending order; letters without case);
+// the hyphen and the apostrophe have none and count only when the primary
+// weights of two names are equal ("word sort"). Then the name whose first
+// hyphen or apostrophe stands earlier sorts later; at the same place the
+// hyphen weighs more than the apostrophe; and more of them sort later.
+// Checked against Wine's lstrcmpiA on tens of thousands of random names of
+// printable ASCII.
+//
+// Bytes of 0x80 and above (double-byte names) sort after all ASCII, by
+// value. Control characters, which cannot appear in file names, sort before
+// the space.
+// ---------------------------------------------------------------------------
+namespace {
+
+const char kAsciiPrimaryOrder[] =
+    " \t\n\v\f\r!\"#$%&()*,./:;?@[]^_`{|}~\\+<=>0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+struct OrderingWeights {
+  unsigned short primary[256];  // 0: no primary weight
+  unsigned char special[256];   // hyphen and apostrophe: weight after a tie
+  OrderingWeights() : primary(), special() {
+    unsigned weight = 1;
+    for (unsigned c = 1; c < 0x20; ++c) primary[c] = static_cast<unsigned short>(weight++);
+    primary[0x7F] = static_cast<unsigned short>(weight++);
+    for (const char* p = kAsciiPrimaryOrder; *p != '\0'; ++p) {
+      primary[static_cast<unsigned char>(*p)] = static_cast<unsigned short>(weight++);
+    }
+    for (unsigned c = 'a'; c <= 'z'; ++c) primary[c] = primary[c - 'a' + 'A'];
+    for (unsigned c = 0x80; c < 0x100; ++c) primary[c] = static_cast<unsigned short>(weight++);
+    primary[static_cast<unsigned char>('\'')] = 0;
+    primary[static_cast<unsigned char>('-')] = 0;
+    special[static_cast<unsigned char>('\'')] = 1;
+    special[static_cast<unsigned char>('-')] = 2;
+  }
+};
+
+const OrderingWeights& weights() {
+  static const OrderingWeights table;
+  return table;
+}
+
+// The next byte of `p` that has a primary weight, or the NUL.
+const unsigned char* nextWeighted(const unsigned char* p) {
+  while (*p != 0 && weights().primary[*p] == 0) ++p;
+  return p;
+}
+
+}  // namespace
+
+int compareForOrdering(const char* a, const char* b) {
+  const OrderingWeights& w = weights();
+  const auto* ua = reinterpret_cast<const unsigned char*>(a);
+  const auto* ub = reinterpret_cast<const unsigned char*>(b);
+
+  // First pass: primary weights only.
+  const unsigned char* pa = nextWeighted(ua);
+  const unsigned char* pb = nextWeighted(ub);
+  while (*pa != 0 && *pb != 0) {
+    if (w.primary[*pa] != w.primary[*pb]) return w.primary[*pa] < w.primary[*pb] ? -1 : 1;
+    pa = nextWeighted(pa + 1);
+    pb = nextWeighted(pb + 1);
+  }
+  if (*pa != 0) return 1;
+  if (*pb != 0) return -1;
+
+  // Tie: the hyphens and apostrophes, by place and then weight.
+  const unsigned char* sa = ua;
+  const unsigned char* sb = ub;
+  for (;;) {
+    while (*sa != 0 && w.special[*sa] == 0) ++sa;
+    while (*sb != 0 && w.special[*sb] == 0) ++sb;
+    if (*sa == 0 || *sb == 0) {
+      if (*sa == *sb) return 0;
+      return *sa == 0 ? -1 : 1;
+    }
+    const auto placeA = sa - ua;
+    const auto placeB = sb - ub;
+    if (placeA != placeB) return placeA < placeB ? 1 : -1;
+    if (w.special[*sa] != w.special[*sb]) return w.special[*sa] < w.special[*sb] ? -1 : 1;
+    ++sa;
+    ++sb;
+  }
+}
+
+void copyCounted(char* dest, const char* source, size_t count) {
+  if (count == 0) return;
+  char* out = dest;
+  bool lastWasLead = false;
+  while (*source != '\0' && count > 0) {
+    // A byte is a lead byte only when the byte before it was not one.
+    lastWasLead = !lastWasLead && isLeadByte(byteAt(source));
+    *out++ = *source++;
+    --count;
+  }
+  // A character cut in two at the end is left out.
+  if (lastWasLead) out[-1] = '\0';
+  while (count-- > 0) *out++ = '\0';
+}
+
+const char* findChar(const char* text, unsigned code) {
+  for (;;) {
+    size_t size;
+    const unsigned c = codeAt(text, &size);
+    if (c == code) return text;
+    if (c == 0) return nullptr;
+    text += size;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,337 @@
+// The platform layer on POSIX: our own code, following the Win32 behaviour
+// the system relies on (see platform.h). The code page's rules are in
+// codepage_932.cpp.
+//
+// Differences from Win32 that are deliberate:
+//   - File names are case-sensitive, as the file system is; only the
+//     wildcard listing ignores case.
+//   - There are no drive letters: probeVolume always fails.
+//   - Page memory comes from the heap, so that the sanitizers see every byte
+//     of it; requests of 2 GiB or more are refused, as they are in a 32-bit
+//     process.
+#include <dirent.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+// Win32 error codes the system may see.
+constexpr uint32_t kErrorFileNotFound = 2;
+constexpr uint32_t kErrorPathNotFound = 3;
+constexpr uint32_t kErrorAccessDenied = 5;
+constexpr uint32_t kErrorNotEnoughMemory = 8;
+constexpr uint32_t kErrorInvalidDrive = 15;
+constexpr uint32_t kErrorNoMoreFiles = 18;
+constexpr uint32_t kErrorInvalidParameter = 87;
+constexpr uint32_t kErrorAlreadyExists = 183;
+
+constexpr uint32_t kAttributeReadOnly = 0x01u;
+constexpr uint32_t kAttributeArchive = 0x20u;
+
+thread_local uint32_t threadLastError = 0;
+
+uint32_t errorFromErrno(int error) {
+  switch (error) {
+    case ENOENT: return kErrorFileNotFound;
+    case ENOTDIR: return kErrorPathNotFound;
+    case EACCES:
+    case EPERM: return kErrorAccessDenied;
+    case EEXIST: return kErrorAlreadyExists;
+    case ENOMEM: return kErrorNotEnoughMemory;
+    default: return kErrorInvalidParameter;
+  }
+}
+
+// The path as the system call wants it: `\` becomes `/`. Only ASCII bytes
+// are separators; a trail byte 0x5C of a double-byte character stays.
+std::string systemPath(const char* path) {
+  std::string out(path);
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (isLeadByte(static_cast<unsigned char>(out[i])) && i + 1 < out.size()) {
+      ++i;
+    } else if (out[i] == '\\') {
+      out[i] = '/';
+    }
+  }
+  return out;
+}
+
+uint32_t attributesOf(const struct stat& st, const std::string& path) {
+  if (S_ISDIR(st.st_mode)) return kAttributeDirectory;
+  uint32_t attributes = kAttributeArchive;
+  if (access(path.c_str(), W_OK) != 0) attributes |= kAttributeReadOnly;
+  return attributes;
+}
+
+}  // namespace
+
+uint32_t fileAttributes(const char* path) {
+  const std::string sysPath = systemPath(path);
+  struct stat st;
+  if (sysPath.empty() || stat(sysPath.c_str(), &st) != 0) {
+    threadLastError = sysPath.empty() ? kErrorPathNotFound : errorFromErrno(errno);
+    return kInvalidFileAttributes;
+  }
+  return attributesOf(st, sysPath);
+}
+
+bool probeVolume(const char*) {
+  threadLastError = kErrorInvalidDrive;
+  return false;
+}
+
+bool createDirectory(const char* path) {
+  const std::string sysPath = systemPath(path);
+  if (mkdir(sysPath.c_str(), 0777) != 0) {
+    threadLastError = errno == ENOENT ? kErrorPathNotFound : errorFromErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+uint32_t currentDirectory(char* buffer, uint32_t size) {
+  std::vector<char> scratch(4096);
+  while (getcwd(scratch.data(), scratch.size()) == nullptr) {
+    if (errno != ERANGE) {
+      threadLastError = errorFromErrno(errno);
+      return 0;
+    }
+    scratch.resize(scratch.size() * 2);
+  }
+  const size_t length = strlen(scratch.data());
+  if (length + 1 > size) return static_cast<uint32_t>(length + 1);
+  memcpy(buffer, scratch.data(), length + 1);
+  return static_cast<uint32_t>(length);
+}
+
+FILE* openStream(const char* path, const char* mode) {
+  const std::string sysPath = systemPath(path);
+  FILE* stream = fopen(sysPath.c_str(), mode);
+  if (stream == nullptr) {
+    threadLastError = errorFromErrno(errno);
+    return nullptr;
+  }
+  // POSIX lets a directory be opened for reading; the Windows runtime does
+  // not, and the file layer relies on that.
+  struct stat st;
+  if (fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode)) {
+    fclose(stream);
+    errno = EISDIR;
+    threadLastError = kErrorAccessDenied;
+    return nullptr;
+  }
+  return stream;
+}
+
+// ---------------------------------------------------------------------------
+// Directory listing
+// ---------------------------------------------------------------------------
+namespace {
+
+char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Wildcard match of one name: `*` any run of characters, `?` one character
+// (a double-byte character counts as one), ASCII letters without case.
+bool wildcardMatch(const char* pattern, const char* name) {
+  const char* starPattern = nullptr;
+  const char* starName = nullptr;
+  while (*name != '\0') {
+    if (*pattern == '*') {
+      starPattern = ++pattern;
+      starName = name;
+    } else if (*pattern == '?') {
+      ++pattern;
+      name = charNext(name);
+    } else if (isLeadByte(static_cast<unsigned char>(*pattern)) && pattern[1] != '\0' &&
+               pattern[0] == name[0] && pattern[1] == name[1]) {
+      // A double-byte character matches only itself.
+      pattern += 2;
+      name += 2;
+    } else if (*pattern != '\0' && !isLeadByte(static_cast<unsigned char>(*pattern)) &&
+               foldAscii(*pattern) == foldAscii(*name)) {
+      ++pattern;
+      ++name;
+    } else if (starPattern != nullptr) {
+      pattern = starPattern;
+      name = charNext(starName);
+      starName = name;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  // "*.*" matches names without a dot as well, as it does on Windows.
+  if (strcmp(pattern, ".*") == 0) return true;
+  return *pattern == '\0';
+}
+
+struct Listing {
+  std::vector<DirectoryEntry> entries;
+  size_t next = 0;
+};
+
+bool lessByFoldedName(const DirectoryEntry& a, const DirectoryEntry& b) {
+  const char* p = a.name;
+  const char* q = b.name;
+  while (*p != '\0' && foldAscii(*p) == foldAscii(*q)) {
+    ++p;
+    ++q;
+  }
+  return static_cast<unsigned char>(foldAscii(*p)) < static_cast<unsigned char>(foldAscii(*q));
+}
+
+}  // namespace
+
+DirectoryListing::~DirectoryListing() { close(); }
+
+bool DirectoryListing::first(const char* pattern, DirectoryEntry* entry) {
+  close();
+  const std::string sysPattern = systemPath(pattern);
+  const size_t cut = sysPattern.rfind('/');
+  const std::string directory =
+      cut == std::string::npos ? "." : (cut == 0 ? "/" : sysPattern.substr(0, cut));
+  const std::string namePattern = cut == std::string::npos ? sysPattern : sysPattern.substr(cut + 1);
+
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) {
+    threadLastError = errno == ENOENT ? kErrorPathNotFound : errorFromErrno(errno);
+    return false;
+  }
+  auto* listing = new Listing;
+  while (const struct dirent* d = readdir(dir)) {
+    if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) continue;
+    if (strlen(d->d_name) >= sizeof entry->name) continue;
+    if (!wildcardMatch(namePattern.c_str(), d->d_name)) continue;
+    DirectoryEntry found{};
+    strcpy(found.name, d->d_name);
+    const std::string full = directory + "/" + d->d_name;
+    struct stat st;
+    if (stat(full.c_str(), &st) != 0) continue;
+    found.attributes = attributesOf(st, full);
+    listing->entries.push_back(found);
+  }
+  closedir(dir);
+  if (listing->entries.empty()) {
+    delete listing;
+    threadLastError = kErrorFileNotFound;
+    return false;
+  }
+  std::sort(listing->entries.begin(), listing->entries.end(), lessByFoldedName);
+  state_ = listing;
+  return next(entry);
+}
+
+bool DirectoryListing::next(DirectoryEntry* entry) {
+  auto* listing = static_cast<Listing*>(state_);
+  if (listing == nullptr || listing->next >= listing->entries.size()) {
+    threadLastError = kErrorNoMoreFiles;
+    return false;
+  }
+  *entry = listing->entries[listing->next++];
+  return true;
+}
+
+void DirectoryListing::close() {
+  delete static_cast<Listing*>(state_);
+  state_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Errors and memory
+// ---------------------------------------------------------------------------
+
+uint32_t lastError() { return threadLastError; }
+void setLastError(uint32_t code) { threadLastError = code; }
+
+void* allocatePages(uint32_t size) {
+  if (size == 0 || size >= 0x80000000u) {
+    threadLastError = size == 0 ? kErrorInvalidParameter : kErrorNotEnoughMemory;
+    return nullptr;
+  }
+  void* pages = calloc(1, size);
+  if (pages == nullptr) threadLastError = kErrorNotEnoughMemory;
+  return pages;
+}
+
+void releasePages(void* pages) { free(pages); }
+
+// ---------------------------------------------------------------------------
+// Message box
+// ---------------------------------------------------------------------------
+namespace {
+
+MessageBoxHandler messageBoxHandler = nullptr;
+
+// The box's words are code page 932; the terminal speaks UTF-8.
+std::string forTerminal(const char* text) {
+  std::string out;
+  if (text == nullptr) return out;
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return text;
+  std::string in(text);
+  char* inPtr = in.data();
+  size_t inLeft = in.size();
+  std::vector<char> buffer(in.size() * 3 + 4);
+  char* outPtr = buffer.data();
+  size_t outLeft = buffer.size();
+  while (inLeft > 0) {
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
+      if (errno != EILSEQ && errno != EINVAL) break;
+      // A byte the code page does not know is shown as '?'.
+      if (outLeft == 0) break;
+      *outPtr++ = '?';
+      --outLeft;
+      ++inPtr;
+      --inLeft;
+    }
+  }
+  iconv_close(cd);
+  out.assign(buffer.data(), static_cast<size_t>(outPtr - buffer.data()));
+  return out;
+}
+
+int askOnTerminal(const char* text, const char* caption, unsigned style) {
+  if (!isatty(STDIN_FILENO)) return 0;
+  const bool abortRetryIgnore = (style & 0xFu) == kMbAbortRetryIgnore;
+  fprintf(stderr, "\n[%s]\n%s\n", forTerminal(caption).c_str(), forTerminal(text).c_str());
+  for (;;) {
+    fputs(abortRetryIgnore ? "(a)bort, (r)etry or (i)gnore? " : "(press Enter) ", stderr);
+    fflush(stderr);
+    char line[64];
+    if (fgets(line, sizeof line, stdin) == nullptr) return 0;
+    if (!abortRetryIgnore) return kIdOk;
+    switch (foldAscii(line[0])) {
+      case 'a': return kIdAbort;
+      case 'r': return kIdRetry;
+      case 'i': return kIdIgnore;
+      default: break;
+    }
+  }
+}
+
+}  // namespace
+
+int messageBox(WindowHandle owner, const char* text, const char* caption, unsigned style) {
+  if (messageBoxHandler != nullptr) return messageBoxHandler(owner, text, caption, style);
+  return askOnTerminal(text, caption, style);
+}
+
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
+  MessageBoxHandler previous = messageBoxHandler;
+  messageBoxHandler = handler;
+  return previous;
+}
+
+}  // namespace platform
