@@ -1,0 +1,42 @@
+#!/bin/sh
+# Installs with apt-get whatever the builds, tests, benchmarks and the sample
+# game need and this Debian machine lacks. Safe to run again: it installs
+# only what is missing.
+set -eu
+
+packages="
+  cmake make g++ python3
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+  libz-mingw-w64-dev zlib1g-dev googletest libbenchmark-dev
+  clang libclang-rt-14-dev
+  libcli11-dev nlohmann-json3-dev
+  wine wine64 xvfb x11-utils imagemagick locales
+"
+
+missing=""
+for p in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing="$missing $p"
+  fi
+done
+
+sudo=""
+if [ "$(id -u)" != 0 ]; then sudo=sudo; fi
+
+if [ -n "$missing" ]; then
+  echo "Installing:$missing"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  # shellcheck disable=SC2086
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi
+
+# Wine turns Windows file names into Unix ones in the charset of the Unix
+# locale; without a generated ja_JP.UTF-8 locale, names with Japanese
+# characters cannot be created under Wine.
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  echo "Generating the ja_JP.UTF-8 locale"
+  if ! grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo "ja_JP.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+  fi
+  $sudo locale-gen >/dev/null
+fi

@@ -1,0 +1,58 @@
+#!/bin/sh
+# Builds and runs every test: the native build, the native build under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows x86_64 build
+# under Wine (code page 932), the shipped Windows i686 build (built and
+# inspected; its programs cannot run on these machines), the fuzz targets for
+# a bounded time, and each benchmark once at a tiny size.
+#
+#   tools/run-tests.sh            everything
+#   FUZZ_SECONDS=10 tools/run-tests.sh
+#
+# Exits non-zero when anything failed; the summary at the end says what.
+set -u
+cd "$(dirname "$0")/.."
+
+tools/install-deps.sh || exit 1
+
+jobs=$(nproc 2>/dev/null || echo 2)
+fuzz_seconds=${FUZZ_SECONDS:-60}
+failed=""
+summary=""
+
+step() {
+  name=$1
+  shift
+  echo "=== $name"
+  start=$(date +%s)
+  if "$@"; then result=passed; else result=FAILED; failed="$failed $name"; fi
+  summary="$summary
+  $name: $result ($(( $(date +%s) - start )) s)"
+}
+
+build() {
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
+}
+
+test_preset() {
+  build "$1" && ctest --preset "$1" -j "$jobs"
+}
+
+step native test_preset native
+step native-asan test_preset native-asan
+# The Wine tests share one prefix and display: run them one at a time.
+step windows-x64 sh -c 'cmake --preset windows-x64 >/dev/null && cmake --build --preset windows-x64 -j '"$jobs"' && ctest --preset windows-x64'
+step windows-x86 sh -c 'cmake --preset windows-x86 >/dev/null && cmake --build --preset windows-x86 -j '"$jobs"' && ctest --test-dir build/windows-x86 --output-on-failure --no-tests=ignore'
+if [ -x fuzz/run-fuzzers.sh ]; then
+  step fuzz fuzz/run-fuzzers.sh "$fuzz_seconds"
+fi
+if [ -x bench/run-benchmarks.sh ]; then
+  step benchmarks-smoke bench/run-benchmarks.sh --smoke
+fi
+
+echo
+echo "Summary:$summary"
+if [ -n "$failed" ]; then
+  echo "FAILED:$failed"
+  exit 1
+fi
+echo "All passed."
