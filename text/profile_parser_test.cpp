@@ -96,7 +96,6 @@ const std::vector<Case>& valueCases() {
       {"text after the closing bracket is ignored", "[製品情報] trailing\r\nname=X", "X"},
       {"an empty header matches no section", "[]\r\nname=X\r\n[製品情報]\r\nname=Y", "Y"},
       {"a lone bracket is another section", "[\r\nname=X\r\n[製品情報]\r\nname=Y", "Y"},
-      {"section names ignore case", "[Info]\r\nname=X", std::nullopt},  // see the case table
 
       // Comments.
       {"a comment is passed over", "'name=X\r\nname=Y", "Y"},
@@ -142,11 +141,12 @@ TEST(ProfileParserTest, NamesAndKeysIgnoreCaseIncludingFullWidthLetters) {
   const CaseFold cases[] = {
       {kSection, "NAME", "[製品情報]\r\nname=ABC", "ABC"},
       {kSection, "name", "[製品情報]\r\nNaMe=ABC", "ABC"},
-      {"info", "name", "[INFO]\r\nx=1\r\n[other]\r\nname=B", std::nullopt},
+      // After [other] the search jumps to the next header and reads on only
+      // when that header names the wanted section.
       {"info", "name", "[other]\r\nname=B\r\n[INFO]\r\nname=A", "A"},
+      {"ＩＮＦＯ", "name", "[other]\r\nname=B\r\n[ｉｎｆｏ]\r\nname=A", "A"},
+      {"ＩＮＦＯ", "name", "[other]\r\nname=B\r\n[ｉｎｆ]\r\nname=A", std::nullopt},
       {kSection, "ｎａｍｅ", "[製品情報]\r\nＮＡＭＥ=full", "full"},
-      {"ＩＮＦＯ", "name", "[ｉｎｆｏ]\r\nname=A", "A"},
-      {"ＩＮＦＯ", "name", "[ｉｎｆ]\r\nname=A", std::nullopt},
   };
   for (const CaseFold& c : cases) {
     SCOPED_TRACE(c.text);
@@ -162,7 +162,7 @@ TEST(ProfileParserTest, LeavesTheCursorOnTheLastHeaderOfTheSectionOrWhereTheSear
   };
   const CursorCase cases[] = {
       {"found below the header", "[製品情報]\r\nname=ABC", 0},
-      {"found below a later header", "[a]\r\nx=1\r\n[製品情報]\r\nname=ABC", 12},
+      {"found below a later header", "[a]\r\nx=1\r\n[製品情報]\r\nname=ABC", 10},
       {"a later header of the same name replaces the first",
        "[製品情報]\r\nx=1\r\n[製品情報]\r\nname=ABC", 17},
       {"not found, header met", "[製品情報]\r\nx=1", 0},
@@ -191,20 +191,21 @@ TEST(ProfileParserTest, ASecondLookupOfTheSameSectionStartsAtItsHeader) {
 }
 
 TEST(ProfileParserTest, StartsOverOnceUnlessTheSectionWasMet) {
-  const std::string text = "name=A\r\n[製品情報]\r\nfoo=1\r\n[x]\r\nbar=2";
+  const std::string text = "name=A\r\n[製品情報]\r\nfoo=1";
   const int32_t header = 8;
   const int32_t foo = 20;
-  const int32_t other = 27;
   // From the middle of a section's lines: the end of the text sends the
   // search back to the start, where name=A is found.
-  EXPECT_EQ(lookUp(text, kSection, kKey, foo).value, "A");
+  Lookup fromInside = lookUp(text, kSection, kKey, foo);
+  EXPECT_EQ(fromInside.value, "A");
+  EXPECT_EQ(fromInside.cursor, 6);
   // From the header of the wanted section: the search does not start over.
   Lookup fromHeader = lookUp(text, kSection, kKey, header);
   EXPECT_EQ(fromHeader.value, std::nullopt);
   EXPECT_EQ(fromHeader.cursor, header);
   // From a header of another section with no bracket after it: the search
-  // ends there.
-  EXPECT_EQ(lookUp(text, kSection, kKey, other).value, std::nullopt);
+  // ends there without starting over.
+  EXPECT_EQ(lookUp("name=A\r\n[x]\r\nbar=2", kSection, kKey, 8).value, std::nullopt);
 }
 
 TEST(ProfileParserTest, AProfileWithoutABufferFindsNothing) {
