@@ -1,0 +1,201 @@
+// OCFile::open: opening a file by name.
+//
+// One call runs attempts until one opens a stream or the user gives up:
+//   plain attempt     the loose file when the name exists (or the mode is of
+//                     the write class); otherwise the archives of the current
+//                     directory and, unless the mode has the bit of value 8,
+//                     of the search directories (file_settings.h);
+//   wildcard attempt  a name holding `*` opens the first file that matches
+//                     it, directories passed over; when none matches, the
+//                     archives are searched for the text before the `*`.
+// After a failed attempt the failure dialog asks Abort (throw), Retry (one
+// more attempt) or Ignore (result 0). A read-class open with
+// silentReadFailures set skips the dialog and fails at once.
+#include <cstring>
+
+#include "error/oc_exception.h"
+#include "file/file_settings.h"
+#include "file/oc_file.h"
+#include "file/pak_lookup.h"
+#include "file/path_helpers.h"
+#include "platform/platform.h"
+#include "text/text_helpers.h"
+
+namespace {
+
+struct OpenMode {
+  const char* streamMode;      // for fopen
+  bool writeClass;             // creates the file; never searches archives
+  bool skipSearchDirectories;  // the bit of value 8
+};
+
+OpenMode openModeOf(int mode) {
+  OpenMode result{"rb", false, (mode & 8) != 0};
+  switch (mode & 3) {
+    case 1:
+      result.streamMode = "w+b";
+      result.writeClass = true;
+      break;
+    case 2:
+      result.streamMode = "a+b";
+      result.writeClass = true;
+      break;
+    default:
+      break;
+  }
+  return result;
+}
+
+// The first byte of the last backslash character of `text`, or null. A
+// trail byte 0x5C of a double-byte character is no backslash.
+const char* lastBackslash(const char* text) {
+  const char* last = nullptr;
+  for (const char* p = text; *p != '\0'; p = platform::charNext(p)) {
+    if (*p == '\\') last = p;
+  }
+  return last;
+}
+
+// Opens the loose file `name` (the caller's text), first creating its
+// directories when they are missing. Only backslashes separate the
+// directory part.
+void openLooseFile(OCFile& file, const char* name, const OpenMode& mode) {
+  if (const char* cut = lastBackslash(name)) {
+    if (cut != name) {
+      OCString directory;
+      directory.assign(name, static_cast<int32_t>(cut - name));
+      const uint32_t attributes = platform::fileAttributes(directory.text());
+      if (attributes == platform::kInvalidFileAttributes || attributes == 0) {
+        createDirectories(directory.text());
+      }
+    }
+  }
+  file.name.assign(name);
+  file.handle = platform::openStream(name, mode.streamMode);
+  file.inArchive = 0;
+  file.dataOffset = 0;
+  file.compressed = 0;
+}
+
+// The archives of the current directory, then of each search directory
+// until one holds `text`. A current directory too long for the 512-byte
+// buffer searches the empty directory, which holds nothing.
+void searchArchives(OCFile& file, const char* text, const OpenMode& mode) {
+  char current[512];
+  current[0] = '\0';
+  platform::currentDirectory(current, sizeof current);
+  int found = findInArchives(file, current, text);
+  if (mode.skipSearchDirectories) return;
+  const std::vector<OCString>& directories = fileSettings::searchDirectories;
+  for (size_t i = 0; found == 0 && i < directories.size(); ++i) {
+    found = findInArchives(file, directories[i].text(), text);
+  }
+}
+
+void plainAttempt(OCFile& file, const char* name, const OpenMode& mode) {
+  const uint32_t attributes = platform::fileAttributes(name);
+  if ((attributes != platform::kInvalidFileAttributes && attributes != 0) || mode.writeClass) {
+    openLooseFile(file, name, mode);
+  } else {
+    searchArchives(file, name, mode);
+  }
+}
+
+// `star` is the first `*` of file.path at or after its cursor.
+void wildcardAttempt(OCFile& file, const char* star, const OpenMode& mode) {
+  file.path.setCursor(static_cast<int32_t>(star - file.path.text()));
+
+  bool matched = false;
+  platform::DirectoryListing listing;
+  platform::DirectoryEntry found;
+  if (listing.first(file.path.text(), &found)) {
+    do {
+      if (found.attributes & platform::kAttributeDirectory) continue;
+      // The directory part of the pattern, then the name found. A pattern
+      // without any directory part names files of the current directory.
+      OCString composed;
+      const char* pattern = file.path.text();
+      const char* cut = lastBackslash(pattern);
+      if (cut == nullptr) {
+        composed.assign(found.name);
+      } else {
+        composed.assign(pattern, endsWithSeparator(pattern) ? -1 : static_cast<int32_t>(cut - pattern));
+        composed.appendFormat("\\%s", found.name);
+      }
+      file.path.assign(composed);
+      file.name.assign(composed);
+      file.handle = platform::openStream(file.path.text(), mode.streamMode);
+      file.inArchive = 0;
+      file.dataOffset = 0;
+      file.compressed = 0;
+      matched = true;  // only the first file is tried, opened or not
+      break;
+    } while (listing.next(&found));
+  }
+  listing.close();
+  if (matched) return;
+
+  // Nothing matched: the archives are searched for the text before the `*`.
+  file.path.erase(0, -1);
+  const OCString before(file.path.text());
+  searchArchives(file, before.text(), mode);
+}
+
+// Sets path to the requested name with every `/` turned into `\`, its
+// cursor at the start.
+void preparePath(OCFile& file, const char* name) {
+  file.path.assign(name);
+  replaceAll(file.path, "/", "\\");
+  file.path.cursorToStart();
+}
+
+// The `*` that makes the next attempt a wildcard attempt, or null.
+const char* wildcardIn(const OCString& path) {
+  if (path.cursor() == nullptr) return nullptr;
+  return platform::findChar(path.cursor(), '*');
+}
+
+}  // namespace
+
+int OCFile::open(const char* name, int mode) {
+  close();
+  const OpenMode openMode = openModeOf(mode);
+  inMemory = 0;
+  // The caller's text, kept apart: it may point into this object's own
+  // strings, which the archive search changes under it.
+  const OCString requested(name != nullptr ? name : "");
+  const char* requestedText = requested.text();
+  preparePath(*this, requestedText);
+  const bool requestHasWildcard = wildcardIn(path) != nullptr;
+
+  for (;;) {
+    if (const char* star = wildcardIn(path)) {
+      wildcardAttempt(*this, star, openMode);
+    } else {
+      plainAttempt(*this, requestedText, openMode);
+    }
+    if (handle != nullptr) break;
+    if (fileSettings::silentReadFailures != 0 && !openMode.writeClass) break;
+
+    OCString message;
+    message.format("ファイル %s が開けません。", requestedText);
+    const int answer =
+        platform::messageBox(fileSettings::dialogOwner, message.text(), "ファイルエラー",
+                             platform::kMbAbortRetryIgnore | platform::kMbTopmost);
+    if (answer == platform::kIdAbort) {
+      // The error carries the last-error code as the dialog left it.
+      const uint32_t lastError = platform::lastError();
+      OCString failure;
+      failure.format("ファイル %s が開けませんでした。", requestedText);
+      platform::setLastError(lastError);
+      throw OCErrorException(failure.text());
+    }
+    if (answer != platform::kIdRetry) break;  // Ignore, or no box could be shown
+    // A wildcard name is looked for again as it was asked for: the failed
+    // attempt has cut or replaced the pattern in path.
+    if (requestHasWildcard) preparePath(*this, requestedText);
+  }
+
+  position = 0;
+  return handle != nullptr ? 1 : 0;
+}

@@ -1,0 +1,66 @@
+// Finding a file inside the PAK archives ("*.pak") of one directory.
+//
+// The archives are read afresh on every call (nothing is cached): the
+// directory is listed, the archives are ordered by name without regard to
+// case (the user locale's ordering, lstrcmpiA), and each is opened and its
+// index scanned until an entry's name begins with the requested name (see
+// pak_name_match.h). The caller's OCFile is then left open on that entry:
+// a plainly stored entry is read straight from the archive's stream, a
+// compressed one is inflated whole into a buffer the file owns. The format
+// itself is described in pak_format.h.
+//
+// Archives are outside data. A damaged one never makes the lookup read
+// outside the file or the inflated index: an index whose entries run past
+// the end of the file (version 0) or of the inflated index (versions 1, 2)
+// ends the scan of that archive as a miss, and a name length larger than
+// the bytes left is neither allocated nor read.
+#pragma once
+
+#include <cstdint>
+
+#include "file/oc_file.h"
+#include "file/pak_format.h"
+
+// The archive header as read. Fields the version does not carry, or that
+// the file did not deliver, are 0.
+class OCPakHeader {
+ public:
+  OCPakHeader();
+  virtual ~OCPakHeader();
+
+  // Reads the header at the file's position, field by field in file order:
+  // the version, then entryCount (version 0); entryCount, indexSize and
+  // packedIndexSize (version 1); those, extraValue and extraBlock (version
+  // 2); nothing more for another version. Short reads leave zeros.
+  void readFrom(OCFile& file);
+
+  uint32_t version = 0;
+  uint32_t entryCount = 0;
+  uint32_t indexSize = 0;
+  uint32_t packedIndexSize = 0;
+  uint32_t extraValue = 0;
+  unsigned char extraBlock[pak::kExtraBlockSize] = {};
+};
+
+// Looks for `name` (null: the empty name, which matches the first entry
+// read) in the archives of `directory` (with or without one trailing `\`).
+// A doubled backslash in the name counts as one; `/` is not a separator.
+//
+// Result 1: `file` is open on the entry found (Stored entry or Inflated
+// entry), its name the entry's name as stored, its path the archive's, its
+// entry record the entry; open() sets the position to 0 afterwards. Result
+// 0: nothing found; `file` is closed, or untouched when no archive was
+// tried (the directory is missing or holds none).
+//
+// Each archive is opened with file.open(path, 0), so an archive that cannot
+// be opened goes through the failure dialog and, when that gives up, reads
+// as empty.
+//
+// Throws, leaving `file` open on the archive at fault:
+//   - OCErrorException "データ解凍に失敗しました。" when an index or the
+//     entry found cannot be inflated (later archives are not tried);
+//   - kStatusNoMemory (memory_block.h) when the pages for an index cannot be
+//     committed, which includes an indexSize of 0 and every version above 2;
+//   - std::bad_alloc when the buffer of a compressed entry cannot be had, an
+//     entry of 2 GiB or more included.
+int findInArchives(OCFile& file, const char* directory, const char* name);
