@@ -49,7 +49,14 @@ class Output {
     for (int64_t i = 0; i < n; ++i) put(bytes[i]);
   }
   void putRepeated(char byte, int64_t n) {
-    for (int64_t i = 0; i < n; ++i) put(byte);
+    if (n <= 0) return;
+    // Only the part that fits is written; a wide padding is counted whole.
+    const uint64_t limit = size_ > 0 ? size_ - 1 : 0;
+    if (static_cast<uint64_t>(total_) < limit) {
+      const uint64_t fits = std::min<uint64_t>(static_cast<uint64_t>(n), limit - static_cast<uint64_t>(total_));
+      std::memset(dest_ + total_, byte, static_cast<size_t>(fits));
+    }
+    total_ += n;
   }
 
   // Where snprintf may write (null when there is no room left) and how much

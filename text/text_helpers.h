@@ -14,7 +14,8 @@
 // move.
 uint32_t charAtCursor(const OCString& s);
 
-// Cuts the next token out of `source` at the characters of `delimiters`.
+// Cuts the next token out of `source` at the characters of `delimiters`
+// into `token`, which is another string than `source`.
 // Skips delimiters at the cursor, copies the run up to the next delimiter
 // (or the end) into `token` (cursor at its start) and leaves the source's
 // cursor on that delimiter, or one character past it when `stepPast` is not
