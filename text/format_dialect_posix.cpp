@@ -85,8 +85,8 @@ class Output {
 int clampWidth(int32_t width) { return std::max<int32_t>(width, -INT32_MAX); }
 
 // "%<flags>*[.*]<length><conversion>" for snprintf.
-void buildSpec(char* spec, const Conversion& c, const char* length, char conversion) {
-  char* p = spec;
+void buildPieceFormat(char* pieceFormat, const Conversion& c, const char* length, char conversion) {
+  char* p = pieceFormat;
   *p++ = '%';
   if (c.leftAlign) *p++ = '-';
   if (c.plusSign) *p++ = '+';
@@ -108,11 +108,11 @@ void buildSpec(char* spec, const Conversion& c, const char* length, char convers
 template <typename T>
 bool putWithLibrary(Output* out, const Conversion& c, const char* length, char conversion,
                     int32_t precision, T value) {
-  char spec[16];
-  buildSpec(spec, c, length, conversion);
+  char pieceFormat[16];
+  buildPieceFormat(pieceFormat, c, length, conversion);
   const int n = c.hasPrecision
-                    ? std::snprintf(out->tail(), out->tailSize(), spec, clampWidth(c.width), precision, value)
-                    : std::snprintf(out->tail(), out->tailSize(), spec, clampWidth(c.width), value);
+                    ? std::snprintf(out->tail(), out->tailSize(), pieceFormat, clampWidth(c.width), precision, value)
+                    : std::snprintf(out->tail(), out->tailSize(), pieceFormat, clampWidth(c.width), value);
   if (n < 0) return false;
   out->advance(n);
   return true;
