@@ -194,10 +194,12 @@ void readCountedString(OCFile& file, OCString& out) { readCountedStringChecked(f
 int32_t OCString::readWhole(OCFile& file) {
   clear();
   const int32_t size = file.size();
-  // Only what remains after the position, and no more than the source can
-  // still deliver: a stored entry that claims more than its archive holds
-  // does not get the room it claims.
-  const uint32_t wanted = size > 0 ? file.remaining() : 0;
+  // Only what remains of size() after the position, and no more than the
+  // source can still deliver: a stored entry that claims more than its
+  // archive holds does not get the room it claims.
+  const int64_t left = static_cast<int64_t>(size) - file.position;
+  const uint32_t wanted =
+      left > 0 ? static_cast<uint32_t>(std::min<int64_t>(left, file.remaining())) : 0;
   reserveText(*this, wanted);
   const uint32_t got = file.read(buffer(), wanted);
   buffer()[got] = '\0';
