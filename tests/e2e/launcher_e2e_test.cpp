@@ -1,0 +1,519 @@
+// The launcher end to end, under Wine: the real program started with
+// CreateProcess in a scratch working directory beside a test engine
+// (engine_fixture.cpp), its message boxes read and answered from outside,
+// its exit code and what the engine received checked afterwards.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/dialog_helper.h"
+#include "tests/e2e/launcher_process.h"
+#include "tests/e2e/pak_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using e2e::MessageBoxInfo;
+using e2e::RunOutcome;
+using testing_support::ScopedTempDir;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+// Every launcher run ends well within this; a run that does not is killed.
+constexpr uint32_t kRunTimeoutMs = 20000;
+constexpr uint32_t kWindowTimeoutMs = 10000;
+
+const std::string kProductId = OC_E2E_PRODUCT_ID;
+const char kProductFile[] = "script\\product.ini";
+const char kEngineLog[] = "engine_calls.log";
+const char kLauncherError[] = "launcher_stderr.txt";
+
+// A program of this build by its host path: under Wine the host's root is
+// drive Z:.
+std::string hostPath(const char* path) {
+  std::string out = "Z:";
+  for (const char* p = path; *p != '\0'; ++p) out += *p == '/' ? '\\' : *p;
+  return out;
+}
+
+std::string windowsDirectory() {
+  char buffer[MAX_PATH];
+  const UINT n = GetWindowsDirectoryA(buffer, sizeof buffer);
+  return std::string(buffer, n);
+}
+
+std::string hex(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char byte : bytes) {
+    out += digits[byte >> 4];
+    out += digits[byte & 15];
+  }
+  return out;
+}
+
+// The same text with the letter case of its ASCII letters swapped; the two
+// bytes of a double-byte character are left alone (a trail byte may be a
+// letter).
+std::string swapCase(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (IsDBCSLeadByte(byte) && i + 1 < text.size()) {
+      out += text.substr(i++, 2);
+    } else if (byte >= 'a' && byte <= 'z') {
+      out += static_cast<char>(byte - 'a' + 'A');
+    } else if (byte >= 'A' && byte <= 'Z') {
+      out += static_cast<char>(byte - 'A' + 'a');
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
+std::string productIni(const std::string& nameLine) { return "[製品情報]\r\n" + nameLine + "\r\n"; }
+const std::string kMatchingProductIni = productIni("name=" + kProductId);
+
+// One line of the engine's log: "kind pid word key=value ...".
+struct EngineRecord {
+  std::string kind;
+  std::string pid;
+  std::map<std::string, std::string> fields;
+  std::vector<std::string> words;
+};
+
+std::vector<EngineRecord> parseEngineLog(const std::string& text) {
+  std::vector<EngineRecord> records;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    std::istringstream words(line);
+    EngineRecord record;
+    words >> record.kind >> record.pid;
+    std::string word;
+    while (words >> word) {
+      const size_t equals = word.find('=');
+      if (equals == std::string::npos) {
+        record.words.push_back(word);
+      } else {
+        record.fields[word.substr(0, equals)] = word.substr(equals + 1);
+      }
+    }
+    records.push_back(record);
+  }
+  return records;
+}
+
+std::vector<EngineRecord> ofKind(const std::vector<EngineRecord>& records, const std::string& kind) {
+  std::vector<EngineRecord> out;
+  for (const EngineRecord& r : records) {
+    if (r.kind == kind) out.push_back(r);
+  }
+  return out;
+}
+
+// Presses Ignore where there is one, else OK: what a test that expects no
+// box answers to one it did not expect (and then fails on).
+int dismiss(const MessageBoxInfo& box, size_t) {
+  for (int id : {IDIGNORE, IDOK, IDCANCEL}) {
+    for (int present : box.buttons) {
+      if (present == id) return id;
+    }
+  }
+  return box.buttons.empty() ? IDOK : box.buttons.front();
+}
+
+std::string describe(const std::vector<MessageBoxInfo>& boxes) {
+  std::string out;
+  for (const MessageBoxInfo& box : boxes) out += "[" + box.caption + "] " + box.text + "\n";
+  return out;
+}
+
+enum class Engine { kNone, kWithEntry, kWithoutEntry };
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::make_unique<ScopedTempDir>();
+    launcher_ = dir_->path() + "\\launcher.exe";
+    ASSERT_TRUE(CopyFileA(hostPath(OC_E2E_LAUNCHER).c_str(), launcher_.c_str(), FALSE));
+    // Without game.ini unless a test writes one.
+    gameIni_ = windowsDirectory() + "\\game.ini";
+    DeleteFileA(gameIni_.c_str());
+  }
+
+  void TearDown() override {
+    DeleteFileA(gameIni_.c_str());
+    dir_.reset();
+  }
+
+  // A fresh scratch directory and no game.ini, for the next case of a table.
+  void startOver() {
+    TearDown();
+    SetUp();
+  }
+
+  void installEngine(Engine engine) {
+    const std::string target = dir_->path() + "\\system.dll";
+    DeleteFileA(target.c_str());
+    const char* source = engine == Engine::kWithEntry      ? OC_E2E_ENGINE
+                         : engine == Engine::kWithoutEntry ? OC_E2E_ENGINE_NO_ENTRY
+                                                           : nullptr;
+    if (source != nullptr) {
+      ASSERT_TRUE(CopyFileA(hostPath(source).c_str(), target.c_str(), FALSE));
+    }
+  }
+
+  // Steers the test engine: what run returns, the window it keeps open
+  // (class; none when empty) and the event whose existence it records.
+  void configureEngine(int result, const std::string& windowClass = "", const std::string& event = "GAME") {
+    writeFile("engine_fixture.ini", "[engine]\r\nresult=" + std::to_string(result) +
+                                        "\r\nwindowClass=" + windowClass + "\r\nevent=" + event + "\r\n");
+  }
+
+  void writeGameIni(const std::string& bytes) {
+    HANDLE file = CreateFileA(gameIni_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+  }
+
+  std::unique_ptr<e2e::LauncherProcess> start(const e2e::StartOptions& options = {}) {
+    auto process = std::make_unique<e2e::LauncherProcess>(launcher_, dir_->path(),
+                                                          dir_->path() + "\\" + kLauncherError, options);
+    EXPECT_TRUE(process->started()) << "CreateProcess failed: " << GetLastError();
+    return process;
+  }
+
+  RunOutcome run(const e2e::BoxAnswer& answer = dismiss, const e2e::StartOptions& options = {}) {
+    auto process = start(options);
+    if (!process->started()) return {};
+    RunOutcome outcome = e2e::driveToEnd(*process, answer, kRunTimeoutMs);
+    EXPECT_TRUE(outcome.exited) << "the launcher did not end within " << kRunTimeoutMs << " ms";
+    return outcome;
+  }
+
+  std::vector<EngineRecord> engineLog() const {
+    const std::string path = dir_->path() + "\\" + kEngineLog;
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return {};
+    return parseEngineLog(readFile(path));
+  }
+
+  std::string launcherError() const { return readFile(dir_->path() + "\\" + kLauncherError); }
+
+  std::unique_ptr<ScopedTempDir> dir_;
+  std::string launcher_;
+  std::string gameIni_;
+};
+
+// ---------------------------------------------------------------------------
+// The product identity gate
+// ---------------------------------------------------------------------------
+
+struct GateCase {
+  const char* what;
+  std::optional<std::string> looseFile;                     // script\product.ini
+  std::vector<std::pair<std::string, std::string>> archives;  // file name, bytes
+  bool engineRuns;
+};
+
+std::vector<GateCase> gateCases() {
+  const auto inArchive = [](uint32_t version, bool compressed, const std::string& content) {
+    return e2e::buildPak(version, {{"readme.txt", "not the product file", false},
+                                   {kProductFile, content, compressed}});
+  };
+  return {
+      {"loose file", kMatchingProductIni, {}, true},
+      {"version-0 archive", std::nullopt, {{"data.pak", inArchive(0, false, kMatchingProductIni)}}, true},
+      {"version-1 archive, stored", std::nullopt, {{"data.pak", inArchive(1, false, kMatchingProductIni)}}, true},
+      {"version-1 archive, compressed", std::nullopt, {{"data.pak", inArchive(1, true, kMatchingProductIni)}}, true},
+      {"version-2 archive, stored", std::nullopt, {{"data.pak", inArchive(2, false, kMatchingProductIni)}}, true},
+      {"version-2 archive, compressed", std::nullopt, {{"data.pak", inArchive(2, true, kMatchingProductIni)}}, true},
+      {"a loose file that does not match wins over a matching archive", productIni("name=SOMEONE-ELSE"),
+       {{"data.pak", inArchive(2, true, kMatchingProductIni)}}, false},
+      {"a matching loose file wins over an archive that does not match", kMatchingProductIni,
+       {{"data.pak", inArchive(2, true, productIni("name=SOMEONE-ELSE"))}}, true},
+      {"the value in another letter case", productIni("name=" + swapCase(kProductId)), {}, true},
+      {"a trailing space", productIni("name=" + kProductId + " "), {}, false},
+      {"spaces around the equals sign", productIni("name = " + kProductId), {}, false},
+      {"an empty value", productIni("name="), {}, false},
+      {"another identifier", productIni("name=" + kProductId + "X"), {}, false},
+      {"no section 製品情報, the key under another one", "[other]\r\nname=" + kProductId + "\r\n", {}, false},
+      {"a key line above the first header", "name=" + kProductId + "\r\n[other]\r\nx=1\r\n", {}, true},
+  };
+}
+
+TEST_F(LauncherTest, GateDecidesWhetherTheEngineRuns) {
+  for (const GateCase& c : gateCases()) {
+    SCOPED_TRACE(c.what);
+    startOver();
+    installEngine(Engine::kWithEntry);
+    configureEngine(0);
+    if (c.looseFile) writeFile(kProductFile, *c.looseFile);
+    for (const auto& [name, bytes] : c.archives) writeFile(name, bytes);
+
+    const RunOutcome outcome = run();
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_TRUE(outcome.boxes.empty()) << describe(outcome.boxes);
+    const std::vector<EngineRecord> log = engineLog();
+    EXPECT_EQ(ofKind(log, "run").size(), c.engineRuns ? 1u : 0u);
+    // A failed gate does not even load the engine.
+    if (!c.engineRuns) {
+      EXPECT_TRUE(log.empty());
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The missing product file
+// ---------------------------------------------------------------------------
+
+const char kFailureCaption[] = "ファイルエラー";
+const char kFailureText[] = "ファイル script\\product.ini が開けません。";
+const std::vector<int> kAbortRetryIgnore = {IDABORT, IDRETRY, IDIGNORE};
+
+void expectFailureDialog(const MessageBoxInfo& box) {
+  EXPECT_EQ(box.caption, kFailureCaption);
+  EXPECT_EQ(box.text, kFailureText);
+  EXPECT_EQ(box.buttons, kAbortRetryIgnore);
+}
+
+TEST_F(LauncherTest, IgnoreInTheFailureDialogEndsWithZeroAndNoEngine) {
+  installEngine(Engine::kWithEntry);
+  configureEngine(0);
+  const RunOutcome outcome = run([](const MessageBoxInfo&, size_t) { return IDIGNORE; });
+  EXPECT_EQ(outcome.exitCode, 0u);
+  ASSERT_EQ(outcome.boxes.size(), 1u) << describe(outcome.boxes);
+  expectFailureDialog(outcome.boxes[0]);
+  EXPECT_TRUE(engineLog().empty());
+}
+
+TEST_F(LauncherTest, RetryFindsTheFilePutInPlaceMeanwhile) {
+  installEngine(Engine::kWithEntry);
+  configureEngine(0);
+  const RunOutcome outcome = run([](const MessageBoxInfo&, size_t) {
+    writeFile(kProductFile, kMatchingProductIni);
+    return IDRETRY;
+  });
+  EXPECT_EQ(outcome.exitCode, 0u);
+  ASSERT_EQ(outcome.boxes.size(), 1u) << describe(outcome.boxes);
+  expectFailureDialog(outcome.boxes[0]);
+  EXPECT_EQ(ofKind(engineLog(), "run").size(), 1u);
+}
+
+TEST_F(LauncherTest, AbortEndsTheProcessThroughTheUncaughtError) {
+  installEngine(Engine::kWithEntry);
+  configureEngine(0);
+  // Any box after the file layer's would be the runtime's: it is recorded
+  // and dismissed, and the test fails on it.
+  const RunOutcome outcome = run([](const MessageBoxInfo& box, size_t index) {
+    return index == 0 ? IDABORT : dismiss(box, index);
+  });
+  ASSERT_EQ(outcome.boxes.size(), 1u) << describe(outcome.boxes);
+  expectFailureDialog(outcome.boxes[0]);
+  // Under Wine the mingw runtime's terminate handler names the error on
+  // standard error and abort() ends the process with exit code 3; nothing
+  // else is shown.
+  EXPECT_EQ(outcome.exitCode, 3u);
+  EXPECT_NE(launcherError().find("terminate called after throwing an instance of 'OCErrorException'"),
+            std::string::npos)
+      << launcherError();
+  EXPECT_TRUE(engineLog().empty());
+}
+
+// ---------------------------------------------------------------------------
+// The settings of game.ini
+// ---------------------------------------------------------------------------
+
+struct SettingsCase {
+  const char* what;
+  std::optional<std::string> gameIni;
+  std::string eventName;  // the event that must exist while the engine runs
+  std::string title;      // what the engine receives
+};
+
+std::vector<SettingsCase> settingsCases() {
+  const std::string longTitle(120, 'T');
+  return {
+      {"no game.ini: the defaults", std::nullopt, "GAME", "テスト"},
+      {"game.ini without the keys: the defaults", "[設定]\r\nother=1\r\n", "GAME", "テスト"},
+      {"both settings", "[設定]\r\nName=MyGame\r\ntitle=日本語のタイトル\r\n", "MyGame", "日本語のタイトル"},
+      {"a title of more than 99 bytes is cut to 99", "[設定]\r\ntitle=" + longTitle + "\r\n", "GAME",
+       longTitle.substr(0, 99)},
+  };
+}
+
+TEST_F(LauncherTest, ReadsNameAndTitleFromGameIniInTheWindowsDirectory) {
+  for (const SettingsCase& c : settingsCases()) {
+    SCOPED_TRACE(c.what);
+    startOver();
+    installEngine(Engine::kWithEntry);
+    configureEngine(0, "", c.eventName);
+    writeFile(kProductFile, kMatchingProductIni);
+    if (c.gameIni) writeGameIni(*c.gameIni);
+
+    const RunOutcome outcome = run();
+    EXPECT_EQ(outcome.exitCode, 0u);
+    const std::vector<EngineRecord> runs = ofKind(engineLog(), "run");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].fields.at("title"), hex(c.title));
+    EXPECT_EQ(runs[0].fields.at("event"), "1") << "no event named " << c.eventName;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The engine hand-off
+// ---------------------------------------------------------------------------
+
+TEST_F(LauncherTest, PassesTheModuleHandleAndTheShowCodeAndIgnoresTheCommandLine) {
+  installEngine(Engine::kWithEntry);
+  configureEngine(0);
+  writeFile(kProductFile, kMatchingProductIni);
+
+  e2e::StartOptions minimized;
+  minimized.showCommand = SW_SHOWMINNOACTIVE;
+  minimized.arguments = "unused arguments";
+  EXPECT_EQ(run(dismiss, minimized).exitCode, 0u);
+  EXPECT_EQ(run().exitCode, 0u);
+
+  const std::vector<EngineRecord> runs = ofKind(engineLog(), "run");
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].fields.at("show"), std::to_string(SW_SHOWMINNOACTIVE));
+  EXPECT_EQ(runs[1].fields.at("show"), std::to_string(SW_SHOWDEFAULT));
+  EXPECT_EQ(runs[0].fields.at("instance"), "1");
+}
+
+TEST_F(LauncherTest, EngineResultIsDroppedAndTheLibraryReleased) {
+  installEngine(Engine::kWithEntry);
+  configureEngine(42);
+  writeFile(kProductFile, kMatchingProductIni);
+
+  const RunOutcome outcome = run();
+  EXPECT_EQ(outcome.exitCode, 0u);
+  EXPECT_TRUE(outcome.boxes.empty()) << describe(outcome.boxes);
+  const std::vector<EngineRecord> log = engineLog();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].kind, "attach");
+  EXPECT_EQ(log[1].kind, "run");
+  EXPECT_EQ(log[2].kind, "detach");
+  EXPECT_EQ(log[2].words, std::vector<std::string>{"freed"});
+}
+
+TEST_F(LauncherTest, ALibraryWithoutTheEntryIsReleasedSilently) {
+  installEngine(Engine::kWithoutEntry);
+  configureEngine(0);
+  writeFile(kProductFile, kMatchingProductIni);
+
+  const RunOutcome outcome = run();
+  EXPECT_EQ(outcome.exitCode, 0u);
+  EXPECT_TRUE(outcome.boxes.empty()) << describe(outcome.boxes);
+  const std::vector<EngineRecord> log = engineLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].kind, "attach");
+  EXPECT_EQ(log[1].kind, "detach");
+  EXPECT_EQ(log[1].words, std::vector<std::string>{"freed"});
+}
+
+TEST_F(LauncherTest, AMissingLibraryShowsExactlyOneMessageBox) {
+  installEngine(Engine::kNone);
+  writeFile(kProductFile, kMatchingProductIni);
+
+  const RunOutcome outcome = run([](const MessageBoxInfo&, size_t) { return IDOK; });
+  EXPECT_EQ(outcome.exitCode, 0u);
+  ASSERT_EQ(outcome.boxes.size(), 1u) << describe(outcome.boxes);
+  EXPECT_EQ(outcome.boxes[0].caption, "library load error");
+  EXPECT_EQ(outcome.boxes[0].text, "DLLをロードできません。");
+  EXPECT_EQ(outcome.boxes[0].buttons, std::vector<int>{IDOK});
+}
+
+// ---------------------------------------------------------------------------
+// The single instance
+// ---------------------------------------------------------------------------
+
+// A window of the test's own, to hold the foreground while the game runs.
+class ForegroundHolder {
+ public:
+  ForegroundHolder() {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "OcE2eForegroundHolder";
+    RegisterClassA(&windowClass);
+    window_ = CreateWindowA("OcE2eForegroundHolder", "holder", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 300,
+                            200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  }
+  ~ForegroundHolder() {
+    if (window_ != nullptr) DestroyWindow(window_);
+    UnregisterClassA("OcE2eForegroundHolder", GetModuleHandleA(nullptr));
+  }
+  HWND window() const { return window_; }
+  void takeForeground() {
+    SetForegroundWindow(window_);
+    pumpMessages();
+  }
+  static void pumpMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+TEST_F(LauncherTest, ASecondCopyBringsTheFirstToTheFrontAndALaterOneRunsAgain) {
+  const std::string name = "OcE2eSingleInstance";
+  const std::string title = "シングル インスタンス";
+  writeGameIni("[設定]\r\nName=" + name + "\r\ntitle=" + title + "\r\n");
+  installEngine(Engine::kWithEntry);
+  configureEngine(0, name, name);
+  writeFile(kProductFile, kMatchingProductIni);
+
+  auto first = start();
+  ASSERT_TRUE(first->started());
+  HWND game = nullptr;
+  ASSERT_TRUE(e2e::waitUntil([&] { return (game = FindWindowA(name.c_str(), title.c_str())) != nullptr; },
+                             kWindowTimeoutMs))
+      << "the first copy's engine window did not appear";
+
+  ForegroundHolder holder;
+  holder.takeForeground();
+  ASSERT_EQ(GetForegroundWindow(), holder.window());
+
+  const RunOutcome second = run();
+  EXPECT_EQ(second.exitCode, 0u);
+  EXPECT_TRUE(second.boxes.empty()) << describe(second.boxes);
+  ForegroundHolder::pumpMessages();
+  EXPECT_EQ(GetForegroundWindow(), game) << "the first copy's window was not brought to the front";
+
+  // The second copy neither loaded nor ran the engine.
+  const std::vector<EngineRecord> whileRunning = engineLog();
+  ASSERT_EQ(ofKind(whileRunning, "attach").size(), 1u);
+  EXPECT_EQ(ofKind(whileRunning, "run").size(), 1u);
+  EXPECT_EQ(ofKind(whileRunning, "attach")[0].pid, std::to_string(first->id()));
+
+  PostMessageA(game, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first->waitForExit(kRunTimeoutMs), std::optional<uint32_t>(0u));
+
+  // The event went with the first copy: the next start runs the engine.
+  configureEngine(0, "", name);
+  EXPECT_EQ(run().exitCode, 0u);
+  const std::vector<EngineRecord> runs = ofKind(engineLog(), "run");
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[1].fields.at("event"), "1");
+}
+
+}  // namespace

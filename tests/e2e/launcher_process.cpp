@@ -1,0 +1,101 @@
+#include "tests/e2e/launcher_process.h"
+
+#include <windows.h>
+
+#include <set>
+
+namespace e2e {
+namespace {
+
+constexpr DWORD kPollMilliseconds = 20;
+
+}  // namespace
+
+LauncherProcess::LauncherProcess(const std::string& program, const std::string& directory,
+                                 const std::string& errorFile, const StartOptions& options) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE error = CreateFileA(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  if (error != INVALID_HANDLE_VALUE) {
+    startup.dwFlags |= STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = error;
+    startup.hStdError = error;
+  }
+  if (options.showCommand >= 0) {
+    startup.dwFlags |= STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(options.showCommand);
+  }
+
+  std::string commandLine = "\"" + program + "\"";
+  if (!options.arguments.empty()) commandLine += " " + options.arguments;
+  PROCESS_INFORMATION info = {};
+  if (CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                     directory.c_str(), &startup, &info)) {
+    process_ = info.hProcess;
+    id_ = info.dwProcessId;
+    CloseHandle(info.hThread);
+  }
+  if (error != INVALID_HANDLE_VALUE) CloseHandle(error);
+}
+
+LauncherProcess::~LauncherProcess() {
+  if (process_ == nullptr) return;
+  if (running()) kill();
+  CloseHandle(process_);
+}
+
+bool LauncherProcess::running() const {
+  return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+}
+
+std::optional<uint32_t> LauncherProcess::waitForExit(uint32_t timeoutMs) {
+  if (process_ == nullptr || WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 0;
+  GetExitCodeProcess(process_, &code);
+  return code;
+}
+
+void LauncherProcess::kill() {
+  if (process_ == nullptr) return;
+  TerminateProcess(process_, 0xDEAD);
+  WaitForSingleObject(process_, 5000);
+}
+
+bool waitUntil(const std::function<bool()>& condition, uint32_t timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  for (;;) {
+    if (condition()) return true;
+    if (GetTickCount64() >= deadline) return false;
+    Sleep(kPollMilliseconds);
+  }
+}
+
+RunOutcome driveToEnd(LauncherProcess& process, const BoxAnswer& answer, uint32_t timeoutMs) {
+  RunOutcome outcome;
+  std::set<HWND> answered;
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  while (GetTickCount64() < deadline) {
+    if (std::optional<uint32_t> code = process.waitForExit(0)) {
+      outcome.exited = true;
+      outcome.exitCode = *code;
+      return outcome;
+    }
+    for (const MessageBoxInfo& box : messageBoxesOf(process.id())) {
+      if (!answered.insert(box.window).second) continue;
+      outcome.boxes.push_back(box);
+      const int id = answer(box, outcome.boxes.size() - 1);
+      pressButton(box.window, id);
+      // Let the box go before looking for the next one.
+      waitUntil([&] { return !IsWindow(box.window) || !process.running(); }, 5000);
+    }
+    Sleep(kPollMilliseconds);
+  }
+  process.kill();
+  return outcome;
+}
+
+}  // namespace e2e
