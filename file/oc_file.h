@@ -63,9 +63,10 @@ class OCFile {
   //   mode & 3 == 2:      write class, "a+b": creates or appends.
   // A write-class open creates the missing directories of the name first.
   // A name holding `*` opens the first matching file. When nothing can be
-  // opened the failure dialog asks Abort, Retry or Ignore (see open_file.cpp).
-  // Result 1 when open (position 0), 0 when not. Throws OCErrorException
-  // after Abort, and whatever the archive lookup throws.
+  // opened the failure dialog asks Abort, Retry or Ignore (see open_file.cpp);
+  // a dialog that cannot be shown counts as Ignore. Result 1 when open
+  // (position 0), 0 when not. Throws OCErrorException after Abort, and
+  // whatever the archive lookup throws (pak_lookup.h).
   int open(const char* name, int mode);
 
   // Closes the stream, releases an owned buffer, resets the flags and the

@@ -212,7 +212,7 @@ TEST(OCFileObject, ReadCountedStringOfALongText) {
 TEST(OCFileObject, ReadWhole) {
   ScopedTempDir dir;
   writeFile("empty.txt", "");
-  writeFile("nul.txt", std::string("ab\0cd", 5));
+  writeFile("zero.txt", std::string("ab\0cd", 5));
   writeFile("plain.txt", "hello, world");
 
   OCFile file;
@@ -222,7 +222,7 @@ TEST(OCFileObject, ReadWhole) {
   ASSERT_NE(text.text(), nullptr);  // an empty text with a buffer
   EXPECT_EQ(text.length(), 0);
 
-  ASSERT_EQ(file.open("nul.txt", 0), 1);
+  ASSERT_EQ(file.open("zero.txt", 0), 1);
   EXPECT_EQ(text.readWhole(file), 2);
   EXPECT_EQ(textOf(text), "ab");
 

@@ -1,0 +1,87 @@
+// Fuzz target for the archive lookup: the input is the whole of one archive
+// file. It is written into a directory of its own, a few names are looked
+// up in it with findInArchives, and each entry found is read whole.
+//
+// The lookup may throw what it is documented to throw (the inflate error,
+// the no-memory status, an allocation failure); anything else, a crash, a
+// read outside a buffer, a leak or a hang is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "error/oc_exception.h"
+#include "file/file_settings.h"
+#include "file/memory_block.h"
+#include "file/oc_file.h"
+#include "file/pak_lookup.h"
+#include "platform/platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Names that hit entries of the seed archives, a prefix, the empty name
+// (the first entry) and one of double-byte characters.
+const char* const kNames[] = {
+    "script\\product.ini",
+    "data\\",
+    "",
+    "\x82\x81\x82\x82.txt",
+    "\x95\x5c\\README.TXT",
+};
+
+// An open that fails inside the lookup must not wait for a person.
+int answerIgnore(platform::WindowHandle, const char*, const char*, unsigned) {
+  return platform::kIdIgnore;
+}
+
+std::string workDirectory;
+
+void removeWorkDirectory() {
+  std::error_code ignored;
+  fs::remove_all(workDirectory, ignored);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  platform::setMessageBoxHandler(&answerIgnore);
+  fileSettings::silentReadFailures = 1;
+  std::error_code ec;
+  const fs::path dir = fs::temp_directory_path(ec) /
+                       ("pak-lookup-fuzz-" + std::to_string(static_cast<long>(::getpid())));
+  fs::create_directories(dir, ec);
+  workDirectory = dir.string();
+  atexit(removeWorkDirectory);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string archive = workDirectory + "/input.pak";
+  FILE* out = fopen(archive.c_str(), "wb");
+  if (out == nullptr) return 0;
+  if (size > 0) fwrite(data, 1, size, out);
+  fclose(out);
+
+  for (const char* name : kNames) {
+    OCFile file;
+    try {
+      if (findInArchives(file, workDirectory.c_str(), name)) {
+        // As open() leaves a file it found in an archive.
+        file.position = 0;
+        OCString text;
+        text.readWhole(file);
+      }
+    } catch (const OCErrorException&) {
+    } catch (OCStatusCode) {
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  return 0;
+}
