@@ -1,5 +1,7 @@
 #include "file/pak_format.h"
 
+#include <cstring>
+
 namespace pak {
 
 namespace {
@@ -62,6 +64,44 @@ std::string encodeEntry(uint32_t version, const EntryFields& fields) {
     appendU32(out, fields.packedSize);
   }
   return out;
+}
+
+uint32_t decodeHeader(const unsigned char* data, size_t size, HeaderFields& fields) {
+  if (size < 4) return 0;
+  fields.version = getU32(data);
+  const uint32_t length = headerSize(fields.version);
+  if (!isKnownVersion(fields.version)) return length;
+  if (size < 8) return 0;
+  fields.entryCount = getU32(data + 4);
+  if (fields.version == kVersionPlainIndex) return length;
+  if (size < 16) return 0;
+  fields.indexSize = getU32(data + 8);
+  fields.packedIndexSize = getU32(data + 12);
+  if (fields.version == kVersionPackedIndex) return length;
+  if (size < kHeaderSizeV2) return 0;
+  fields.extraValue = getU32(data + 16);
+  std::memcpy(fields.extraBlock, data + 20, kExtraBlockSize);
+  return length;
+}
+
+size_t decodeEntry(uint32_t version, const unsigned char* data, size_t size, EntryFields& fields) {
+  if (size < 4) return 0;
+  const uint32_t nameLength = getU32(data);
+  const uint64_t length = static_cast<uint64_t>(entrySize(version, 0)) + nameLength;
+  if (length > size) return 0;
+  const unsigned char* p = data + 4;
+  fields.name.assign(reinterpret_cast<const char*>(p), nameLength);
+  p += nameLength;
+  fields.offset = getU32(p);
+  fields.unused = getU32(p + 4);
+  fields.size = getU32(p + 8);
+  fields.compressed = 0;
+  fields.packedSize = 0;
+  if (hasPackedIndex(version)) {
+    fields.compressed = getU32(p + 12);
+    fields.packedSize = getU32(p + 16);
+  }
+  return static_cast<size_t>(length);
 }
 
 }  // namespace pak

@@ -34,6 +34,7 @@
 // lies below 2 GiB. Entries and their data may come in any order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -114,5 +115,22 @@ std::string encodeHeader(const HeaderFields& fields);
 
 // One stored index entry in the layout of `version`.
 std::string encodeEntry(uint32_t version, const EntryFields& fields);
+
+// ---- Reading ---------------------------------------------------------------
+// For tools that take an archive apart (the lookup reads field by field
+// through OCFile instead).
+
+// Decodes the stored header at `data`, of which `size` bytes are there.
+// Returns the header's length, headerSize(version), when all of it is
+// there; 0 when it is not (fields the bytes did cover are set, the others
+// left as they were). A version the format does not know decodes to the
+// version alone.
+uint32_t decodeHeader(const unsigned char* data, size_t size, HeaderFields& fields);
+
+// Decodes one stored index entry in the layout of `version` at `data`, of
+// which `size` bytes are there: the entry's length, or 0 when it does not
+// fit in `size` (`fields` then unchanged). The name is taken whole, NUL
+// bytes and all. Version-0 entries leave compressed and packedSize at 0.
+size_t decodeEntry(uint32_t version, const unsigned char* data, size_t size, EntryFields& fields);
 
 }  // namespace pak
