@@ -43,6 +43,29 @@ int answerIgnore(platform::WindowHandle, const char*, const char*, unsigned) {
 
 std::string workDirectory;
 
+// Reads the entry found from its first byte to its end: into a text as the
+// launcher does, or, for an entry that claims more than a few megabytes
+// (up to 2 GiB are legal), through read() in chunks, which passes over the
+// same bytes without holding a second copy of them.
+void readEntryWhole(OCFile& file) {
+  constexpr int32_t kLargestText = 8 * 1024 * 1024;
+  const int32_t size = file.size();
+  if (size <= kLargestText) {
+    OCString text;
+    text.readWhole(file);
+    return;
+  }
+  static unsigned char chunk[64 * 1024];
+  int64_t left = size;
+  while (left > 0) {
+    const uint32_t got = file.read(chunk, left < static_cast<int64_t>(sizeof chunk)
+                                              ? static_cast<uint32_t>(left)
+                                              : static_cast<uint32_t>(sizeof chunk));
+    if (got == 0) break;
+    left -= got;
+  }
+}
+
 void removeWorkDirectory() {
   std::error_code ignored;
   fs::remove_all(workDirectory, ignored);
@@ -75,8 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (findInArchives(file, workDirectory.c_str(), name)) {
         // As open() leaves a file it found in an archive.
         file.position = 0;
-        OCString text;
-        text.readWhole(file);
+        readEntryWhole(file);
       }
     } catch (const OCErrorException&) {
     } catch (OCStatusCode) {

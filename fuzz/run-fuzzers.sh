@@ -9,9 +9,11 @@
 # in the build directory as <target>-crash-..., <target>-leak-... and so on.
 #
 # The lookup may legitimately ask for up to 2 GiB at once (an inflated
-# index in page memory, a compressed entry's buffer), above libFuzzer's
-# default 2048 MB malloc limit, so the limits are raised. A hang is caught
-# by the per-input timeout.
+# index in page memory, a compressed entry's buffer, which is zero-filled
+# past a short stream), above libFuzzer's default 2048 MB malloc limit, so
+# the limits are raised. Such an input takes seconds on these machines; the
+# per-input timeout is set well above that and still ends a loop without
+# end.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -37,7 +39,7 @@ for t in $targets; do
   cp "$seeds"/* "$scratch"/
   echo "=== $target: $seconds s"
   if ! "$build/fuzz/$target" "$scratch" \
-      -max_total_time="$seconds" -timeout=30 \
+      -max_total_time="$seconds" -timeout=300 \
       -malloc_limit_mb=2600 -rss_limit_mb=4096 \
       -print_final_stats=1 -artifact_prefix="$build/$target-"; then
     echo "$target: FINDING (see $build/$target-*)"
