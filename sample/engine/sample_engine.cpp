@@ -57,6 +57,12 @@ void paintScene(HWND window, HDC dc) {
   SetBkMode(dc, TRANSPARENT);
   drawText(dc, 20, 20, "OC sample game", RGB(255, 255, 255));
   drawText(dc, 20, 44, "Started by the launcher. Close the window to end the game.", RGB(200, 200, 220));
+
+  // The title the launcher handed over (the window's caption).
+  char title[100];
+  const int length = GetWindowTextA(window, title, sizeof title);
+  SetTextColor(dc, RGB(240, 200, 40));
+  TextOutA(dc, 20, client.bottom - 36, title, length);
 }
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
