@@ -295,10 +295,18 @@ void expectFailureDialog(const MessageBoxInfo& box) {
 TEST_F(LauncherTest, IgnoreInTheFailureDialogEndsWithZeroAndNoEngine) {
   installEngine(Engine::kWithEntry);
   configureEngine(0);
-  const RunOutcome outcome = run([](const MessageBoxInfo&, size_t) { return IDIGNORE; });
+  bool eventWhileAsking = true;
+  const RunOutcome outcome = run([&](const MessageBoxInfo&, size_t) {
+    // The gate comes first: while it asks, no single-instance event exists.
+    HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, "GAME");
+    eventWhileAsking = event != nullptr;
+    if (event != nullptr) CloseHandle(event);
+    return IDIGNORE;
+  });
   EXPECT_EQ(outcome.exitCode, 0u);
   ASSERT_EQ(outcome.boxes.size(), 1u) << describe(outcome.boxes);
   expectFailureDialog(outcome.boxes[0]);
+  EXPECT_FALSE(eventWhileAsking);
   EXPECT_TRUE(engineLog().empty());
 }
 
