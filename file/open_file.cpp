@@ -158,13 +158,13 @@ const char* wildcardIn(const OCString& path) {
 }  // namespace
 
 int OCFile::open(const char* name, int mode) {
+  // The caller's text, kept apart first: it may point into this object's
+  // own strings, which close() and the archive search release.
+  const OCString requested(name != nullptr ? name : "");
+  const char* requestedText = requested.text();
   close();
   const OpenMode openMode = openModeOf(mode);
   inMemory = 0;
-  // The caller's text, kept apart: it may point into this object's own
-  // strings, which the archive search changes under it.
-  const OCString requested(name != nullptr ? name : "");
-  const char* requestedText = requested.text();
   preparePath(*this, requestedText);
   const bool requestHasWildcard = wildcardIn(path) != nullptr;
 

@@ -397,8 +397,10 @@ TEST(OpenFile, ReopeningStartsFromClosed) {
   EXPECT_EQ(file.inArchive, 0);
   EXPECT_EQ(file.buffer, nullptr);
   EXPECT_EQ(readRest(file), "aaa");
-  // The caller's text may be the object's own name.
+  // The caller's text may be the object's own name or path.
   ASSERT_EQ(file.open(file.name.text(), 0), 1);
+  EXPECT_EQ(textOf(file.name), "a.txt");
+  ASSERT_EQ(file.open(file.path.text(), 0), 1);
   EXPECT_EQ(textOf(file.name), "a.txt");
   ASSERT_EQ(file.open("b.txt", 0), 1);
   ASSERT_EQ(file.open(file.name.text(), 0), 1);
