@@ -1,0 +1,54 @@
+// The pak tool's commands. Each takes its options as parsed from the
+// command line (cli.h) and returns the exit code:
+//   0  success;
+//   1  a bad archive, a failed check, or an operation that failed (input
+//      that cannot be packed, a file that cannot be written);
+//   2  bad usage.
+// Results go to `out`, messages to `err`; progress goes to `err` only when
+// Console::progress is set (the run's stderr is a terminal) and a run
+// lasts long.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/pak/pak_writer.h"
+
+namespace pak_tool {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+struct Console {
+  std::ostream& out;
+  std::ostream& err;
+  bool progress = false;
+};
+
+struct CreateOptions {
+  std::string output;            // the archive to write
+  uint32_t version = pak::kVersionPackedIndexExtended;
+  pak_writer::Compression compression = pak_writer::Compression::Auto;
+  int level = 6;
+  std::string directory;         // -C: where PATHs are found; empty: here
+  std::vector<std::string> paths;
+};
+int runCreate(const CreateOptions& options, const Console& console);
+
+int runList(const std::string& archive, bool json, const Console& console);
+
+struct ExtractOptions {
+  std::string archive;
+  std::string directory = ".";    // -C: where the entries go
+  std::vector<std::string> names;  // empty: every entry
+};
+int runExtract(const ExtractOptions& options, const Console& console);
+
+int runVerify(const std::string& archive, const Console& console);
+
+int runFind(const std::string& directory, const std::string& name, const Console& console);
+
+}  // namespace pak_tool

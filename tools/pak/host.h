@@ -1,0 +1,144 @@
+// What the pak tool needs from the system it runs on, with one
+// implementation for POSIX (host_posix.cpp) and one for Windows
+// (host_win32.cpp).
+//
+// Host paths and host names are the system's own: UTF-8 on POSIX, ANSI
+// code page text on Windows, with the system's separator. Stored names are
+// the archive's: code page 932 bytes with `\` between components.
+//
+// Failures come back as false (or an empty optional) with a message that
+// names the path; nothing here throws but std::bad_alloc.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pak_host {
+
+// ---- Names -----------------------------------------------------------------
+
+// One host file name (a single component) as stored bytes. POSIX: UTF-8
+// converted to code page 932, refused when a character has no code page
+// 932 form or does not come back as itself (U+00A5 YEN SIGN, for one, would
+// come back as a backslash), and when it holds a backslash. Windows: the
+// ANSI name as it is, refused when it holds the '?' that the system puts
+// for characters outside the ANSI code page. `why` says what is wrong.
+bool storedFromHost(const std::string& hostName, std::string& stored, std::string& why);
+
+// One stored component as a host file name. POSIX: code page 932 converted
+// to UTF-8, refused when the bytes are not valid code page 932. Windows: as
+// it is.
+bool hostFromStored(const std::string& stored, std::string& hostName, std::string& why);
+
+// A name given on the command line (the NAME of find and extract), with
+// `\` between its components, as stored bytes: POSIX converts the parts
+// between backslashes as storedFromHost does; Windows takes it as it is.
+bool storedFromArgument(const std::string& text, std::string& stored, std::string& why);
+
+// A stored name for the terminal: POSIX converts it to UTF-8 and writes
+// bytes that do not convert as \xNN; Windows writes it as it is.
+std::string forTerminal(const std::string& stored);
+
+// A stored name as UTF-8 (for JSON): bytes that do not convert become
+// U+FFFD.
+std::string toUtf8(const std::string& stored);
+
+// ---- Files and directories ----------------------------------------------------
+
+// The separator of host paths: '/' on POSIX, '\' on Windows.
+char separator();
+// `a` and `b` joined by the separator; `b` alone when `a` is empty.
+std::string joinPath(const std::string& a, const std::string& b);
+
+// The components of a relative path given on the command line (a PATH of
+// create), without `.` and empty components. Refused, with `why`: an
+// absolute path, a drive letter (Windows), a `..` component.
+bool relativeComponents(const std::string& hostPath, std::vector<std::string>& components,
+                        std::string& why);
+
+enum class NodeKind {
+  Missing,
+  File,              // a regular file, or a symbolic link to one
+  Directory,         // a directory that is not a link
+  LinkedDirectory,   // a symbolic link or junction to a directory: not followed
+  Other,             // anything else (a device, a socket, a dangling link)
+};
+NodeKind nodeKind(const std::string& path);
+
+// The names in directory `path` (not "." and ".."), in no particular order.
+bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error);
+
+// Creates `path` and the directories above it that are missing.
+bool makeDirectories(const std::string& path, std::string& error);
+
+// The whole content of a file.
+bool readFile(const std::string& path, std::string& out, std::string& error);
+
+// A file opened for reading, closed when the object goes.
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  bool open(const std::string& path, std::string& error);
+  // Its size in bytes (64-bit, so that an oversized file is seen as such).
+  uint64_t size() const { return size_; }
+  // Reads `count` bytes at `position`; false when they are not all there.
+  bool readAt(uint64_t position, void* dest, size_t count);
+
+ private:
+  FILE* stream_ = nullptr;
+  uint64_t size_ = 0;
+};
+
+// Which file a path names, so that an archive written into the tree it
+// packs is not packed into itself. Empty when the path names nothing.
+std::optional<std::string> fileIdentity(const std::string& path);
+
+// A new file beside `finalPath` (same directory, a name of its own) that is
+// renamed to `finalPath` by commit(), replacing a file of that name in one
+// step; until then the final name is untouched. Removed when the object
+// goes without a commit, so a failed run leaves nothing behind. On POSIX an
+// interrupting signal (SIGINT, SIGTERM, SIGHUP) removes it as well.
+class TempFile {
+ public:
+  TempFile() = default;
+  ~TempFile();
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  bool create(const std::string& finalPath, std::string& error);
+  FILE* stream() const { return stream_; }
+  const std::string& path() const { return path_; }
+  // Flushes the file to the disk, closes it and renames it to the final
+  // name. On failure the temporary file is removed.
+  bool commit(std::string& error);
+
+ private:
+  void discard();
+  FILE* stream_ = nullptr;
+  std::string path_;
+  std::string finalPath_;
+};
+
+// Writes `data` to the file below `root` whose path is `components` (host
+// names), creating the directories on the way. Nothing is written outside
+// `root`: a directory on the way that exists as a symbolic link, a junction
+// or another reparse point is refused, and on POSIX every step is taken
+// relative to the directory opened before it, without following links. The
+// file is written under a temporary name beside it and renamed into place,
+// so whatever stood under its name (a file, or a link, which is replaced and
+// not followed) is replaced whole, and a failed write leaves nothing.
+bool writeBelow(const std::string& root, const std::vector<std::string>& components,
+                const std::string& data, std::string& error);
+
+// ---- Terminal ---------------------------------------------------------------
+
+bool stderrIsTerminal();
+
+}  // namespace pak_host

@@ -1,0 +1,399 @@
+// The pak tool's host services on POSIX: glibc's iconv for code page 932
+// names, and the file system through POSIX calls (not the platform layer,
+// whose paths are Windows paths: a host path here may hold any byte).
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/pak/host.h"
+
+namespace pak_host {
+
+namespace {
+
+std::string describeErrno(const std::string& path) { return path + ": " + std::strerror(errno); }
+
+// iconv between two encodings; false at the first sequence that does not
+// convert, with `*failedAt` set to its offset in the input.
+bool convert(const char* to, const char* from, const std::string& in, std::string& out,
+             size_t* failedAt) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    *failedAt = 0;
+    return false;
+  }
+  // Code page 932 to UTF-8 grows a character at most from 1 byte to 3
+  // (half-width katakana); the other way never grows.
+  out.assign(in.size() * 3 + 4, '\0');
+  char* inPtr = const_cast<char*>(in.data());
+  size_t inLeft = in.size();
+  char* outPtr = &out[0];
+  size_t outLeft = out.size();
+  const size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+  bool ok = result != static_cast<size_t>(-1);
+  if (ok) ok = iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != static_cast<size_t>(-1);
+  iconv_close(cd);
+  *failedAt = in.size() - inLeft;
+  out.resize(out.size() - outLeft);
+  return ok;
+}
+
+// Stored bytes as UTF-8, each byte that does not convert replaced by
+// `replace(byte)`.
+template <typename Replace>
+std::string toUtf8With(const std::string& stored, Replace replace) {
+  std::string result;
+  std::string rest = stored;
+  while (!rest.empty()) {
+    std::string piece;
+    size_t failedAt = 0;
+    const bool ok = convert("UTF-8", "CP932", rest, piece, &failedAt);
+    result += piece;
+    if (ok) break;
+    if (failedAt >= rest.size()) break;
+    result += replace(static_cast<unsigned char>(rest[failedAt]));
+    rest.erase(0, failedAt + 1);
+  }
+  return result;
+}
+
+// ---- Removing a temporary file when a signal ends the run ---------------------
+
+// The temporary file being written, for the signal handler. One at a time
+// is enough: the tool writes one archive per run.
+char g_pendingPath[4096];
+volatile sig_atomic_t g_pending = 0;
+
+extern "C" void removePendingAndReraise(int signal) {
+  if (g_pending) unlink(g_pendingPath);
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void notePending(const std::string& path) {
+  if (path.size() >= sizeof g_pendingPath) return;
+  g_pending = 0;
+  std::memcpy(g_pendingPath, path.c_str(), path.size() + 1);
+  g_pending = 1;
+  static bool installed = false;
+  if (!installed) {
+    installed = true;
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, removePendingAndReraise);
+  }
+}
+
+void clearPending() { g_pending = 0; }
+
+}  // namespace
+
+// ---- Names -------------------------------------------------------------------
+
+bool storedFromHost(const std::string& hostName, std::string& stored, std::string& why) {
+  if (hostName.find('\\') != std::string::npos) {
+    why = "holds a backslash, which an archive takes as a separator";
+    return false;
+  }
+  size_t failedAt = 0;
+  std::string back;
+  if (!convert("CP932", "UTF-8", hostName, stored, &failedAt)) {
+    why = "has a character with no code page 932 form";
+    return false;
+  }
+  if (!convert("UTF-8", "CP932", stored, back, &failedAt) || back != hostName) {
+    why = "has a character whose code page 932 form reads back as another character";
+    return false;
+  }
+  return true;
+}
+
+bool hostFromStored(const std::string& stored, std::string& hostName, std::string& why) {
+  size_t failedAt = 0;
+  if (!convert("UTF-8", "CP932", stored, hostName, &failedAt)) {
+    why = "is not valid code page 932 text";
+    return false;
+  }
+  return true;
+}
+
+bool storedFromArgument(const std::string& text, std::string& stored, std::string& why) {
+  stored.clear();
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find('\\', start);
+    std::string part;
+    if (!storedFromHost(text.substr(start, end - start), part, why)) return false;
+    stored += part;
+    if (end == std::string::npos) return true;
+    stored += '\\';
+    start = end + 1;
+  }
+}
+
+std::string forTerminal(const std::string& stored) {
+  return toUtf8With(stored, [](unsigned char byte) {
+    static const char kHex[] = "0123456789ABCDEF";
+    return std::string{'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+  });
+}
+
+std::string toUtf8(const std::string& stored) {
+  return toUtf8With(stored, [](unsigned char) { return std::string("\xEF\xBF\xBD"); });
+}
+
+// ---- Files and directories --------------------------------------------------------
+
+char separator() { return '/'; }
+
+std::string joinPath(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (a.back() == '/') return a + b;
+  return a + '/' + b;
+}
+
+bool relativeComponents(const std::string& hostPath, std::vector<std::string>& components,
+                        std::string& why) {
+  components.clear();
+  if (!hostPath.empty() && hostPath[0] == '/') {
+    why = "is an absolute path";
+    return false;
+  }
+  size_t start = 0;
+  for (;;) {
+    const size_t end = hostPath.find('/', start);
+    const std::string part = hostPath.substr(start, end - start);
+    if (part == "..") {
+      why = "has a '..' component";
+      return false;
+    }
+    if (!part.empty() && part != ".") components.push_back(part);
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+NodeKind nodeKind(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return NodeKind::Missing;
+  if (S_ISREG(st.st_mode)) return NodeKind::File;
+  if (S_ISDIR(st.st_mode)) return NodeKind::Directory;
+  if (!S_ISLNK(st.st_mode)) return NodeKind::Other;
+  if (stat(path.c_str(), &st) != 0) return NodeKind::Other;
+  if (S_ISREG(st.st_mode)) return NodeKind::File;
+  if (S_ISDIR(st.st_mode)) return NodeKind::LinkedDirectory;
+  return NodeKind::Other;
+}
+
+bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error) {
+  names.clear();
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) {
+    error = describeErrno(path);
+    return false;
+  }
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+    errno = 0;
+  }
+  const bool ok = errno == 0;
+  if (!ok) error = describeErrno(path);
+  closedir(dir);
+  return ok;
+}
+
+bool makeDirectories(const std::string& path, std::string& error) {
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') continue;
+    const std::string prefix = path.substr(0, i);
+    if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
+      error = describeErrno(prefix);
+      return false;
+    }
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    error = path + ": not a directory";
+    return false;
+  }
+  return true;
+}
+
+bool readFile(const std::string& path, std::string& out, std::string& error) {
+  InputFile file;
+  if (!file.open(path, error)) return false;
+  if (file.size() >= (uint64_t{1} << 31)) {
+    error = path + ": 2 GiB or larger, beyond what an archive can hold";
+    return false;
+  }
+  out.assign(static_cast<size_t>(file.size()), '\0');
+  if (!out.empty() && !file.readAt(0, &out[0], out.size())) {
+    error = path + ": cannot be read whole";
+    return false;
+  }
+  return true;
+}
+
+InputFile::~InputFile() {
+  if (stream_ != nullptr) fclose(stream_);
+}
+
+bool InputFile::open(const std::string& path, std::string& error) {
+  stream_ = fopen(path.c_str(), "rb");
+  if (stream_ == nullptr) {
+    error = describeErrno(path);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fileno(stream_), &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = path + ": not a regular file";
+    return false;
+  }
+  size_ = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+bool InputFile::readAt(uint64_t position, void* dest, size_t count) {
+  if (position > size_ || count > size_ - position) return false;
+  if (fseeko(stream_, static_cast<off_t>(position), SEEK_SET) != 0) return false;
+  return fread(dest, 1, count, stream_) == count;
+}
+
+std::optional<std::string> fileIdentity(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+TempFile::~TempFile() { discard(); }
+
+bool TempFile::create(const std::string& finalPath, std::string& error) {
+  std::string pattern = finalPath + ".tmp-XXXXXX";
+  const int fd = mkstemp(&pattern[0]);
+  if (fd < 0) {
+    error = describeErrno(pattern);
+    return false;
+  }
+  path_ = pattern;
+  finalPath_ = finalPath;
+  notePending(path_);
+  // mkstemp makes the file private; the archive gets the permissions any
+  // new file would.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  stream_ = fdopen(fd, "w+b");
+  if (stream_ == nullptr) {
+    error = describeErrno(path_);
+    close(fd);
+    discard();
+    return false;
+  }
+  return true;
+}
+
+bool TempFile::commit(std::string& error) {
+  bool ok = fflush(stream_) == 0 && fsync(fileno(stream_)) == 0;
+  ok = (fclose(stream_) == 0) && ok;
+  stream_ = nullptr;
+  if (!ok) {
+    error = describeErrno(path_);
+    discard();
+    return false;
+  }
+  if (rename(path_.c_str(), finalPath_.c_str()) != 0) {
+    error = describeErrno(finalPath_);
+    discard();
+    return false;
+  }
+  clearPending();
+  path_.clear();
+  return true;
+}
+
+void TempFile::discard() {
+  if (stream_ != nullptr) fclose(stream_);
+  stream_ = nullptr;
+  if (!path_.empty()) {
+    clearPending();
+    unlink(path_.c_str());
+    path_.clear();
+  }
+}
+
+bool writeBelow(const std::string& root, const std::vector<std::string>& components,
+                const std::string& data, std::string& error) {
+  int dir = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir < 0) {
+    error = describeErrno(root);
+    return false;
+  }
+  std::string where = root;
+  for (size_t i = 0; i + 1 < components.size(); ++i) {
+    const std::string& name = components[i];
+    where = joinPath(where, name);
+    if (mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) {
+      error = describeErrno(where);
+      close(dir);
+      return false;
+    }
+    // O_NOFOLLOW: a link in the way fails here instead of being entered.
+    const int next = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    const int openErrno = errno;
+    close(dir);
+    if (next < 0) {
+      errno = openErrno;
+      error = errno == ELOOP || errno == ENOTDIR
+                  ? where + ": exists and is not a directory (links are not followed)"
+                  : describeErrno(where);
+      return false;
+    }
+    dir = next;
+  }
+
+  // The file is written under a name of its own and renamed over the final
+  // name: whatever stood there (a link, a hard link to a file elsewhere, a
+  // pipe) is replaced, never opened, and a failed write leaves no part of
+  // the file behind.
+  const std::string& leaf = components.back();
+  where = joinPath(where, leaf);
+  static unsigned counter = 0;
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = ".pak-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    fd = openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    error = describeErrno(where);
+    close(dir);
+    return false;
+  }
+  bool ok = true;
+  for (size_t done = 0; ok && done < data.size();) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n >= 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = (close(fd) == 0) && ok;
+  if (ok && renameat(dir, temporary.c_str(), dir, leaf.c_str()) != 0) ok = false;
+  if (!ok) {
+    error = describeErrno(where);
+    unlinkat(dir, temporary.c_str(), 0);
+  }
+  close(dir);
+  return ok;
+}
+
+bool stderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+}  // namespace pak_host

@@ -1,0 +1,108 @@
+// pak verify: checks an archive the way the launcher will read it.
+//
+// Problems (each printed on its own line, and the exit code is 1):
+//   - the header: a file too short for it, an unknown version;
+//   - the index: a stored index past the end of the file, an index size of
+//     0 (the launcher refuses it), an index that does not inflate or not to
+//     its stated size, entries that do not fit in it, bytes after the last
+//     entry (and for version 0, entries past the end of the file);
+//   - each entry: an empty name or one holding a NUL, data outside the file
+//     or beyond 2 GiB, a compressed entry that does not inflate to exactly
+//     its size.
+// Warnings (printed, exit code still 0): an entry that the launcher can
+// never open by its own name, because an earlier entry's name begins with
+// it without regard to case.
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "file/pak_name_match.h"
+#include "tools/pak/archive_reader.h"
+#include "tools/pak/commands.h"
+#include "tools/pak/entry_names.h"
+#include "tools/pak/host.h"
+#include "tools/pak/progress.h"
+
+namespace pak_tool {
+
+namespace {
+
+std::string describe(const IndexEntry& entry) {
+  return "entry " + std::to_string(entry.number) + " \"" + pak_host::forTerminal(entry.name) + "\"";
+}
+
+// For each entry, the first earlier entry that the lookup takes instead of
+// it when asked for its name, or -1. The entries that can match a request
+// have names beginning with it once folded, so they lie together in the
+// tool's order; only those are compared.
+std::vector<int64_t> shadowingEntries(const std::vector<IndexEntry>& entries) {
+  std::vector<std::pair<std::string, uint32_t>> byKey;
+  for (const IndexEntry& e : entries) byKey.emplace_back(lookupKey(e.name), e.number);
+  std::sort(byKey.begin(), byKey.end());
+  std::vector<int64_t> shadow(entries.size(), -1);
+  for (const IndexEntry& e : entries) {
+    const std::string key = lookupKey(e.name);
+    auto it = std::lower_bound(byKey.begin(), byKey.end(), std::make_pair(key, uint32_t{0}));
+    for (; it != byKey.end() && it->first.compare(0, key.size(), key) == 0; ++it) {
+      if (it->second >= e.number) continue;
+      if (!archiveNameMatches(entries[it->second].name.c_str(), e.name.c_str())) continue;
+      if (shadow[e.number] < 0 || it->second < shadow[e.number]) shadow[e.number] = it->second;
+    }
+  }
+  return shadow;
+}
+
+}  // namespace
+
+int runVerify(const std::string& archive, const Console& console) {
+  ArchiveReader reader;
+  std::vector<std::string> problems;
+  size_t count = 0;
+  auto report = [&](const std::string& what) {
+    console.out << archive << ": " << what << '\n';
+    ++count;
+  };
+
+  const bool complete = reader.open(archive, problems);
+  for (const std::string& p : problems) report(p);
+  if (!complete) {
+    console.out << archive << ": " << count << (count == 1 ? " problem" : " problems") << '\n';
+    return kExitFailure;
+  }
+
+  const std::vector<IndexEntry>& entries = reader.entries();
+  try {
+    Progress progress(console.err, console.progress, "checking", entries.size());
+    std::string contents;
+    for (const IndexEntry& entry : entries) {
+      for (const std::string& p : ArchiveReader::nameProblems(entry)) report(describe(entry) + ": " + p);
+      const std::vector<std::string> dataProblems = reader.dataProblems(entry);
+      for (const std::string& p : dataProblems) report(describe(entry) + ": " + p);
+      std::string problem;
+      if (dataProblems.empty() && entry.compressed() && !reader.readContents(entry, contents, problem)) {
+        report(describe(entry) + ": " + problem);
+      }
+      progress.advance();
+    }
+  } catch (const std::bad_alloc&) {
+    report("out of memory while inflating an entry");
+  }
+
+  const std::vector<int64_t> shadow = shadowingEntries(entries);
+  for (const IndexEntry& entry : entries) {
+    if (shadow[entry.number] < 0 || entry.name.empty()) continue;
+    console.out << archive << ": warning: " << describe(entry)
+                << " can never be opened by its name: the launcher takes "
+                << describe(entries[static_cast<size_t>(shadow[entry.number])]) << " first\n";
+  }
+
+  if (count > 0) {
+    console.out << archive << ": " << count << (count == 1 ? " problem" : " problems") << '\n';
+    return kExitFailure;
+  }
+  console.out << archive << ": ok, version " << reader.header().version << ", " << entries.size()
+              << (entries.size() == 1 ? " entry" : " entries") << '\n';
+  return kExitSuccess;
+}
+
+}  // namespace pak_tool
