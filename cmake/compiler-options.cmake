@@ -3,8 +3,14 @@
 
 # Our sources are UTF-8; the system's text is code page 932. Narrow string
 # literals become code page 932 bytes, so a Japanese message in the source
-# is the exact byte sequence the program shows.
-set(OC_CHARSET_OPTIONS -finput-charset=UTF-8 -fexec-charset=CP932)
+# is the exact byte sequence the program shows. clang (the fuzz build) knows
+# no execution charset but UTF-8: there the Japanese messages stay UTF-8,
+# which no fuzzed reader looks at.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(OC_CHARSET_OPTIONS -finput-charset=UTF-8 -fexec-charset=CP932)
+else()
+  set(OC_CHARSET_OPTIONS)
+endif()
 
 set(OC_WARNING_OPTIONS -Wall -Wextra)
 if(OC_WERROR)
