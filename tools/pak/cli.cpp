@@ -42,7 +42,8 @@ constexpr const char* kListFooter =
     "compressed, plain: stored as is), position (where the data begins in the file),\n"
     "name. Entries come in index order, the order in which the launcher compares them.\n"
     "--json prints the same with the stored name's bytes in hex, the index offset and\n"
-    "any problem met reading the index.";
+    "any problem met reading the index. Exits 1 when the index cannot be read whole or\n"
+    "has a fault (pak verify checks the rest).";
 
 constexpr const char* kExtractFooter =
     "NAMEs are entry names as pak list shows them. Names that would leave DIR (a '..'\n"

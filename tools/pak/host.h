@@ -46,6 +46,10 @@ std::string forTerminal(const std::string& stored);
 // U+FFFD.
 std::string toUtf8(const std::string& stored);
 
+// A host path as UTF-8 (for JSON): POSIX paths are UTF-8 already; Windows
+// converts from the ANSI code page.
+std::string hostToUtf8(const std::string& hostText);
+
 // ---- Files and directories ----------------------------------------------------
 
 // The separator of host paths: '/' on POSIX, '\' on Windows.
@@ -124,6 +128,7 @@ class TempFile {
   FILE* stream_ = nullptr;
   std::string path_;
   std::string finalPath_;
+  int pendingSlot_ = -1;  // POSIX: its place in the signal handler's list
 };
 
 // Writes `data` to the file below `root` whose path is `components` (host

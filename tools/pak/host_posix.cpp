@@ -66,30 +66,41 @@ std::string toUtf8With(const std::string& stored, Replace replace) {
 
 // ---- Removing a temporary file when a signal ends the run ---------------------
 
-// The temporary file being written, for the signal handler. One at a time
-// is enough: the tool writes one archive per run.
-char g_pendingPath[4096];
-volatile sig_atomic_t g_pending = 0;
+// The temporary files being written, for the signal handler: the archive
+// and the spool of its data area.
+constexpr int kPendingSlots = 4;
+char g_pendingPaths[kPendingSlots][4096];
+volatile sig_atomic_t g_pendingUsed[kPendingSlots] = {};
 
 extern "C" void removePendingAndReraise(int signal) {
-  if (g_pending) unlink(g_pendingPath);
+  for (int i = 0; i < kPendingSlots; ++i) {
+    if (g_pendingUsed[i]) unlink(g_pendingPaths[i]);
+  }
   ::signal(signal, SIG_DFL);
   raise(signal);
 }
 
-void notePending(const std::string& path) {
-  if (path.size() >= sizeof g_pendingPath) return;
-  g_pending = 0;
-  std::memcpy(g_pendingPath, path.c_str(), path.size() + 1);
-  g_pending = 1;
+// The slot now holding `path`, or -1 when there is none free (the file is
+// then left to the normal ways out only).
+int notePending(const std::string& path) {
   static bool installed = false;
   if (!installed) {
     installed = true;
     for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, removePendingAndReraise);
   }
+  if (path.size() >= sizeof g_pendingPaths[0]) return -1;
+  for (int i = 0; i < kPendingSlots; ++i) {
+    if (g_pendingUsed[i]) continue;
+    std::memcpy(g_pendingPaths[i], path.c_str(), path.size() + 1);
+    g_pendingUsed[i] = 1;
+    return i;
+  }
+  return -1;
 }
 
-void clearPending() { g_pending = 0; }
+void clearPending(int slot) {
+  if (slot >= 0) g_pendingUsed[slot] = 0;
+}
 
 }  // namespace
 
@@ -146,6 +157,8 @@ std::string forTerminal(const std::string& stored) {
 std::string toUtf8(const std::string& stored) {
   return toUtf8With(stored, [](unsigned char) { return std::string("\xEF\xBF\xBD"); });
 }
+
+std::string hostToUtf8(const std::string& hostText) { return hostText; }
 
 // ---- Files and directories --------------------------------------------------------
 
@@ -283,7 +296,7 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
   }
   path_ = pattern;
   finalPath_ = finalPath;
-  notePending(path_);
+  pendingSlot_ = notePending(path_);
   // mkstemp makes the file private; the archive gets the permissions any
   // new file would.
   const mode_t mask = umask(0);
@@ -313,7 +326,8 @@ bool TempFile::commit(std::string& error) {
     discard();
     return false;
   }
-  clearPending();
+  clearPending(pendingSlot_);
+  pendingSlot_ = -1;
   path_.clear();
   return true;
 }
@@ -322,8 +336,9 @@ void TempFile::discard() {
   if (stream_ != nullptr) fclose(stream_);
   stream_ = nullptr;
   if (!path_.empty()) {
-    clearPending();
     unlink(path_.c_str());
+    clearPending(pendingSlot_);
+    pendingSlot_ = -1;
     path_.clear();
   }
 }

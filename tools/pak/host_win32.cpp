@@ -90,6 +90,8 @@ std::string toUtf8(const std::string& stored) {
   return out;
 }
 
+std::string hostToUtf8(const std::string& hostText) { return toUtf8(hostText); }
+
 // ---- Files and directories ----------------------------------------------------------
 
 char separator() { return '\\'; }

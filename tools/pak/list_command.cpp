@@ -57,7 +57,7 @@ void printJson(const std::string& archive, const ArchiveReader& reader,
     });
   }
   nlohmann::ordered_json document = {
-      {"archive", pak_host::toUtf8(archive)},
+      {"archive", pak_host::hostToUtf8(archive)},
       {"version", reader.header().version},
       {"entryCount", reader.header().entryCount},
       {"entries", entries},
