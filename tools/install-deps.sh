@@ -10,7 +10,7 @@ packages="
   libz-mingw-w64-dev zlib1g-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   libcli11-dev nlohmann-json3-dev
-  wine wine64 xvfb x11-utils imagemagick locales
+  wine wine64 xvfb x11-utils x11-apps fonts-ipafont-gothic locales
 "
 
 missing=""

@@ -29,19 +29,27 @@ step() {
   $name: $result ($(( $(date +%s) - start )) s)"
 }
 
-build() {
-  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
+native_tests() {
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs" &&
+    ctest --preset "$1" -j "$jobs"
 }
 
-test_preset() {
-  build "$1" && ctest --preset "$1" -j "$jobs"
+# The Windows builds pack the sample game's archive with a pak tool that
+# runs here: the native build's, when there is one. The Wine tests share one
+# prefix and display, so they run one at a time. The x86 build's tests are
+# the inspection of the shipped program (its programs cannot run here).
+windows_tests() {
+  host_pak="$PWD/build/native/tools/pak/pak"
+  [ -x "$host_pak" ] || host_pak=""
+  cmake --preset "$1" -DOC_HOST_PAK="$host_pak" >/dev/null &&
+    cmake --build --preset "$1" -j "$jobs" &&
+    ctest --test-dir "build/$1" --output-on-failure --no-tests=error
 }
 
-step native test_preset native
-step native-asan test_preset native-asan
-# The Wine tests share one prefix and display: run them one at a time.
-step windows-x64 sh -c 'cmake --preset windows-x64 >/dev/null && cmake --build --preset windows-x64 -j '"$jobs"' && ctest --preset windows-x64'
-step windows-x86 sh -c 'cmake --preset windows-x86 >/dev/null && cmake --build --preset windows-x86 -j '"$jobs"' && ctest --test-dir build/windows-x86 --output-on-failure --no-tests=ignore'
+step native native_tests native
+step native-asan native_tests native-asan
+step windows-x64 windows_tests windows-x64
+step windows-x86 windows_tests windows-x86
 if [ -x fuzz/run-fuzzers.sh ]; then
   step fuzz fuzz/run-fuzzers.sh "$fuzz_seconds"
 fi

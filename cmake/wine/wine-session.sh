@@ -53,7 +53,8 @@ start)
     "$wineserver" -w
     touch "$WINEPREFIX/.oc-ready"
   fi
-  "$wineserver" -p </dev/null >/dev/null 2>&1
+  # A server that is already running for this prefix is kept.
+  "$wineserver" -p </dev/null >/dev/null 2>&1 || true
   # Warm the prefix so that the first test does not pay for the start-up.
   "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
   ;;
