@@ -64,17 +64,18 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 if [ "$headless" = yes ]; then
-  n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  # Xvfb picks a free display number itself (-displayfd).
+  displayfd=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfd" </dev/null >/dev/null 2>&1 &
   xvfb_pid=$!
-  export DISPLAY=":$n"
   i=0
-  while [ ! -e "/tmp/.X11-unix/X$n" ]; do
+  while [ ! -s "$displayfd" ]; do
     i=$((i + 1))
     if [ $i -gt 200 ]; then echo "Xvfb did not start" >&2; exit 1; fi
     sleep 0.05
   done
+  export DISPLAY=":$(tr -d '\n' <"$displayfd")"
+  rm -f "$displayfd"
 fi
 
 # The prefix, once. Its first process starts services that inherit the

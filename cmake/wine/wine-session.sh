@@ -28,14 +28,19 @@ start_display() {
   if [ -f "$state/display" ] && [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null; then
     return
   fi
-  n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  # Xvfb picks a free display number itself and writes it to the file
+  # (-displayfd), so that sessions of several builds, or of other users of
+  # the machine, never fight over one.
+  rm -f "$state/display.fd"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$state/display.fd" </dev/null >/dev/null 2>&1 &
   echo $! >"$state/xvfb.pid"
-  echo ":$n" >"$state/display"
-  # Wait until the server accepts connections.
   i=0
-  while [ ! -e "/tmp/.X11-unix/X$n" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+  while [ ! -s "$state/display.fd" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
+  if [ ! -s "$state/display.fd" ]; then
+    echo "wine-session: Xvfb did not start" >&2
+    exit 1
+  fi
+  echo ":$(tr -d '\n' <"$state/display.fd")" >"$state/display"
 }
 
 case "$action" in
