@@ -20,7 +20,9 @@ constexpr const char* kFooter =
 constexpr const char* kCreateFooter =
     "Each PATH (a file or a directory, relative to -C DIR) adds its files under their\n"
     "paths: 'pak create game.pak -C data script' stores data/script/product.ini as\n"
-    "script\\product.ini, and '-C data .' packs all of data.\n"
+    "script\\product.ini, and '-C data .' packs all of data. OUT is not looked for in\n"
+    "DIR. Links to files are packed as files; links to directories met inside a tree\n"
+    "are not followed.\n"
     "\n"
     "Order: entries are written sorted by name, first without regard to the case of\n"
     "A-Z and of the full-width Latin letters (the letters the launcher folds), then\n"
