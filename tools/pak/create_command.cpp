@@ -212,7 +212,7 @@ int writeArchive(const CreateOptions& options, const std::vector<Input>& inputs,
     console.err << "pak create: " << error << '\n';
     return kExitFailure;
   }
-  console.out << options.output << ": " << inputs.size() << " entries, " << size
+  console.out << options.output << ": " << inputs.size() << (inputs.size() == 1 ? " entry, " : " entries, ") << size
               << " bytes, version " << options.version << '\n';
   return kExitSuccess;
 }
