@@ -5,14 +5,15 @@
 
 #include "error/oc_exception.h"
 #include "file/oc_file.h"
-#include "file/pak_test_writer.h"
+#include "file/pak_test_damage.h"
 #include "platform/platform.h"
 #include "tests/support/temp_dir.h"
+#include "tools/pak/pak_writer.h"
 
 namespace {
 
 using pak_test::noise;
-using pak_test::zlibStream;
+using pak_writer::zlibStream;
 using testing_support::ScopedTempDir;
 using testing_support::writeFile;
 

@@ -1,17 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "error/oc_exception.h"
 #include "file/file_settings.h"
 #include "file/file_test_support.h"
 #include "file/oc_file.h"
-#include "file/pak_test_writer.h"
 #include "platform/platform.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
+#include "tools/pak/pak_writer.h"
 
 #ifndef _WIN32
 #include <sys/socket.h>
@@ -24,8 +26,6 @@ namespace {
 using file_test::readRest;
 using file_test::SettingsGuard;
 using file_test::textOf;
-using pak_test::Archive;
-using pak_test::Entry;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedMessageBox;
 using testing_support::writeFile;
@@ -34,18 +34,16 @@ const unsigned kDialogStyle = platform::kMbAbortRetryIgnore | platform::kMbTopmo
 
 std::string cannotOpen(const std::string& name) { return "ファイル " + name + " が開けません。"; }
 
+// An archive of `files` (name, contents) in this order, every entry
+// compressed or every entry stored plainly.
 void writeArchive(const std::string& path, std::vector<std::pair<std::string, std::string>> files,
                   uint32_t version = 1, bool compress = false) {
-  Archive archive;
-  archive.version = version;
-  for (auto& f : files) {
-    Entry e;
-    e.name = f.first;
-    e.data = f.second;
-    e.compress = compress;
-    archive.entries.push_back(e);
-  }
-  writeFile(path, pak_test::build(archive));
+  pak_writer::Settings settings;
+  settings.version = version;
+  settings.compression = compress ? pak_writer::Compression::Always : pak_writer::Compression::Never;
+  std::vector<pak_writer::Entry> entries;
+  for (auto& f : files) entries.push_back({f.first, f.second, std::nullopt});
+  writeFile(path, pak_writer::build(entries, settings));
 }
 
 // The archive an open entry came from, as its file name.

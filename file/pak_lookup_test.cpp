@@ -12,10 +12,11 @@
 #include "file/file_test_support.h"
 #include "file/memory_block.h"
 #include "file/pak_format.h"
-#include "file/pak_test_writer.h"
+#include "file/pak_test_damage.h"
 #include "platform/platform.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
+#include "tools/pak/pak_writer.h"
 
 #ifndef _WIN32
 #include <sys/socket.h>
@@ -27,31 +28,31 @@ namespace {
 
 using file_test::readRest;
 using file_test::textOf;
-using pak_test::Archive;
-using pak_test::Entry;
+using pak_test::ArchiveDamage;
+using pak_test::EntryField;
+using pak_writer::Compression;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedMessageBox;
 using testing_support::writeFile;
 
 const char kInflateFailure[] = "データ解凍に失敗しました。";
 
-void writeArchive(const std::string& path, const Archive& archive) {
-  writeFile(path, pak_test::build(archive));
+// An entry compressed, or stored plainly.
+pak_writer::Entry entry(const std::string& name, const std::string& data, bool compress = false) {
+  return {name, data, compress ? Compression::Always : Compression::Never};
 }
 
-Archive archiveOf(uint32_t version, std::vector<Entry> entries) {
-  Archive archive;
-  archive.version = version;
-  archive.entries = std::move(entries);
-  return archive;
+// The bytes of an archive of `version` holding `entries` in this order, as
+// the pak tool writes it.
+std::string archiveOf(uint32_t version, const std::vector<pak_writer::Entry>& entries,
+                      pak_writer::Settings settings = pak_writer::Settings()) {
+  settings.version = version;
+  return pak_writer::build(entries, settings);
 }
 
-Entry entry(const std::string& name, const std::string& data, bool compress = false) {
-  Entry e;
-  e.name = name;
-  e.data = data;
-  e.compress = compress;
-  return e;
+void writeArchive(const std::string& path, const std::string& bytes) { writeFile(path, bytes); }
+void writeArchive(const std::string& path, const ArchiveDamage& archive) {
+  writeFile(path, archive.bytes());
 }
 
 // The lookup in the current directory, as open() asks for it.
@@ -74,10 +75,10 @@ TEST(PakLookup, FindsStoredAndCompressedEntriesOfEachVersion) {
   for (const Case& c : cases) {
     SCOPED_TRACE("version " + std::to_string(c.version) + (c.compress ? " compressed" : " stored"));
     ScopedTempDir dir;
-    Archive archive = archiveOf(c.version, {entry("first.txt", "one", c.compress),
-                                            entry("script\\product.ini", "[x]\r\nname=A\r\n", c.compress),
-                                            entry("big.bin", big, c.compress)});
-    archive.padding = "PAD";
+    ArchiveDamage archive(archiveOf(c.version, {entry("first.txt", "one", c.compress),
+                                                entry("script\\product.ini", "[x]\r\nname=A\r\n", c.compress),
+                                                entry("big.bin", big, c.compress)}));
+    archive.insertBeforeData("PAD");
     writeArchive("data.pak", archive);
 
     OCFile file;
@@ -112,13 +113,14 @@ TEST(PakLookup, DataPositionsOfEachVersion) {
   for (uint32_t version : {0u, 1u, 2u}) {
     SCOPED_TRACE(version);
     ScopedTempDir dir;
-    Archive archive = archiveOf(version, {entry("x", "DATA")});
-    archive.padding = "0123456789";
-    Entry& e = archive.entries[0];
-    const uint32_t dataArea = pak_test::dataAreaOf(archive);
-    e.offset = version == 0 ? dataArea + 3 : 3;  // "3456789DATA" from there
-    e.size = 7;
-    const std::string bytes = pak_test::build(archive);
+    ArchiveDamage archive(archiveOf(version, {entry("x", "DATA")}));
+    archive.insertBeforeData("0123456789");
+    // "3456789DATA" from there. Changing the fields leaves a version-0
+    // data area where it is.
+    archive.setEntryField(0, EntryField::Offset, version == 0 ? archive.dataAreaStart() + 3 : 3);
+    archive.setEntryField(0, EntryField::Size, 7);
+    const uint32_t dataArea = archive.dataAreaStart();
+    const std::string bytes = archive.bytes();
     writeFile("v.pak", bytes);
     if (version != 0) {
       const uint32_t packed = pak::getU32(reinterpret_cast<const unsigned char*>(bytes.data()) + 12);
@@ -243,9 +245,9 @@ TEST(PakLookup, EmptyArchivesArePassedOver) {
   writeArchive("a.pak", archiveOf(0, {}));
   writeFile("b.pak", "");                             // shorter than any header
   writeFile("c.pak", std::string("\0\0\0\0\5", 5));   // count cut short
-  Archive packedEmpty = archiveOf(1, {});             // packed, no entries
-  packedEmpty.storedIndex = pak_test::zlibStream(std::string(4, '\0'));
-  packedEmpty.indexSize = 4;
+  ArchiveDamage packedEmpty(archiveOf(1, {}));        // packed, no entries
+  packedEmpty.replaceStoredIndex(pak_writer::zlibStream(std::string(4, '\0')));
+  packedEmpty.setIndexSize(4);
   writeArchive("d.pak", packedEmpty);
   writeArchive("e.pak", archiveOf(2, {entry("first", "e")}));
   OCFile file;
@@ -257,10 +259,10 @@ TEST(PakLookup, EmptyArchivesArePassedOver) {
 TEST(PakLookup, Version2ExtraFieldsHaveNoMeaning) {
   for (unsigned fill : {0x00u, 0x5Cu, 0xFFu}) {
     ScopedTempDir dir;
-    Archive archive = archiveOf(2, {entry("x.txt", "same", true)});
-    archive.extraValue = fill * 0x01010101u;
-    archive.extraFill = static_cast<unsigned char>(fill);
-    writeArchive("x.pak", archive);
+    pak_writer::Settings settings;
+    settings.extraValue = fill * 0x01010101u;
+    settings.extraBlock.fill(static_cast<unsigned char>(fill));
+    writeArchive("x.pak", archiveOf(2, {entry("x.txt", "same", true)}, settings));
     OCFile file;
     ASSERT_EQ(findHere(file, "x.txt"), 1) << fill;
     EXPECT_EQ(readRest(file), "same");
@@ -277,8 +279,11 @@ TEST(PakLookup, IndexWithoutPagesThrowsNoMemory) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     ScopedTempDir dir;
-    Archive archive = archiveOf(c.version, {entry("x.txt", "x")});
-    if (c.zeroIndexSize) archive.indexSize = 0;
+    // Versions the format does not know are written as version 1 and
+    // marked afterwards: only their version field is read.
+    ArchiveDamage archive(archiveOf(pak::isKnownVersion(c.version) ? c.version : 1, {entry("x.txt", "x")}));
+    archive.setVersion(c.version);
+    if (c.zeroIndexSize) archive.setIndexSize(0);
     writeArchive("a.pak", archive);
     writeArchive("b.pak", archiveOf(0, {entry("x.txt", "never reached")}));
     OCFile file;
@@ -313,10 +318,10 @@ TEST(PakLookup, IndexThatCannotBeInflatedThrows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedTempDir dir;
-    Archive archive = archiveOf(c.version, {entry("x.txt", "x"), entry("y.txt", "y")});
-    archive.packedIndexSize = c.packedIndexSize;
-    archive.storedIndex = c.storedIndex;
-    archive.indexSize = c.indexSize;
+    ArchiveDamage archive(archiveOf(c.version, {entry("x.txt", "x"), entry("y.txt", "y")}));
+    if (c.storedIndex) archive.replaceStoredIndex(*c.storedIndex);
+    if (c.packedIndexSize) archive.setPackedIndexSize(*c.packedIndexSize);
+    if (c.indexSize) archive.setIndexSize(*c.indexSize);
     writeArchive("a.pak", archive);
     writeArchive("b.pak", archiveOf(0, {entry("x.txt", "never reached")}));
     OCFile file;
@@ -332,9 +337,9 @@ TEST(PakLookup, IndexThatCannotBeInflatedThrows) {
 
 TEST(PakLookup, CompressedEntryThatCannotBeInflated) {
   ScopedTempDir dir;
-  Entry bad = entry("x.txt", "content", true);
-  bad.storedData = std::string(20, '\x44');
-  writeArchive("a.pak", archiveOf(1, {bad}));
+  ArchiveDamage bad(archiveOf(1, {entry("x.txt", "content", true)}));
+  bad.replaceStoredData(0, std::string(20, '\x44'));
+  writeArchive("a.pak", bad);
   OCFile file;
   try {
     findHere(file, "x.txt");
@@ -356,9 +361,9 @@ TEST(PakLookup, CompressedEntryThatCannotBeInflated) {
 // of its buffer reads as zeros.
 TEST(PakLookup, ShortInflationIsZeroFilled) {
   ScopedTempDir dir;
-  Entry e = entry("x.bin", "abc", true);
-  e.size = 9;
-  writeArchive("a.pak", archiveOf(2, {e}));
+  ArchiveDamage archive(archiveOf(2, {entry("x.bin", "abc", true)}));
+  archive.setEntryField(0, EntryField::Size, 9);
+  writeArchive("a.pak", archive);
   OCFile file;
   ASSERT_EQ(findHere(file, "x.bin"), 1);
   EXPECT_EQ(file.size(), 9);
@@ -367,9 +372,9 @@ TEST(PakLookup, ShortInflationIsZeroFilled) {
 
 TEST(PakLookup, CompressedEntryOf2GiBOrMoreIsRefused) {
   ScopedTempDir dir;
-  Entry e = entry("x.bin", "abc", true);
-  e.size = 0x80000000u;
-  writeArchive("a.pak", archiveOf(1, {e}));
+  ArchiveDamage archive(archiveOf(1, {entry("x.bin", "abc", true)}));
+  archive.setEntryField(0, EntryField::Size, 0x80000000u);
+  writeArchive("a.pak", archive);
   OCFile file;
   EXPECT_THROW(findHere(file, "x.bin"), std::bad_alloc);
   EXPECT_EQ(file.buffer, nullptr);
@@ -380,44 +385,25 @@ TEST(PakLookup, CompressedEntryOf2GiBOrMoreIsRefused) {
 TEST(PakLookup, IndexBounds) {
   struct Case {
     const char* what;
-    Archive archive;
+    uint32_t version;  // of an archive of one entry, "other"
+    std::optional<uint32_t> entryCount;
+    std::optional<uint32_t> nameLength;
   };
-  std::vector<Case> cases;
-  {
-    Archive a = archiveOf(0, {entry("other", "o")});
-    a.entryCount = 0xFFFFFFFFu;
-    cases.push_back({"v0 count beyond the file", a});
-  }
-  {
-    Archive a = archiveOf(0, {entry("other", "o")});
-    a.entries[0].nameLength = 0xFFFFFFF0u;
-    cases.push_back({"v0 name longer than the file", a});
-  }
-  {
-    Archive a = archiveOf(0, {entry("other", "o")});
-    a.entries[0].nameLength = 6;  // the name runs into the fields
-    a.entryCount = 2;
-    cases.push_back({"v0 name into the fields", a});
-  }
-  {
-    Archive a = archiveOf(1, {entry("other", "o")});
-    a.entryCount = 1000000;
-    cases.push_back({"v1 count beyond the index", a});
-  }
-  {
-    Archive a = archiveOf(2, {entry("other", "o")});
-    a.entries[0].nameLength = 0x7FFFFFFFu;
-    cases.push_back({"v2 name longer than the index", a});
-  }
-  {
-    Archive a = archiveOf(1, {entry("other", "o")});
-    a.entries[0].nameLength = 20;  // name fits, its fields do not
-    cases.push_back({"v1 fields beyond the index", a});
-  }
+  const Case cases[] = {
+      {"v0 count beyond the file", 0, 0xFFFFFFFFu, {}},
+      {"v0 name longer than the file", 0, {}, 0xFFFFFFF0u},
+      {"v0 name into the fields", 0, 2u, 6u},  // the name runs into the fields
+      {"v1 count beyond the index", 1, 1000000u, {}},
+      {"v2 name longer than the index", 2, {}, 0x7FFFFFFFu},
+      {"v1 fields beyond the index", 1, {}, 20u},  // name fits, its fields do not
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedTempDir dir;
-    writeArchive("a.pak", c.archive);
+    ArchiveDamage archive(archiveOf(c.version, {entry("other", "o")}));
+    if (c.entryCount) archive.setEntryCount(*c.entryCount);
+    if (c.nameLength) archive.setEntryField(0, EntryField::NameLength, *c.nameLength);
+    writeArchive("a.pak", archive);
     writeArchive("b.pak", archiveOf(0, {entry("x.txt", "from b")}));
     OCFile file;
     ASSERT_EQ(findHere(file, "x.txt"), 1);
@@ -431,9 +417,9 @@ TEST(PakLookup, IndexBounds) {
 // there.
 TEST(PakLookup, StoredEntryBeyondTheArchive) {
   ScopedTempDir dir;
-  Entry e = entry("x.txt", "tail");
-  e.size = 0x7FFFFFF0u;
-  writeArchive("a.pak", archiveOf(1, {e}));
+  ArchiveDamage archive(archiveOf(1, {entry("x.txt", "tail")}));
+  archive.setEntryField(0, EntryField::Size, 0x7FFFFFF0u);
+  writeArchive("a.pak", archive);
   OCFile file;
   ASSERT_EQ(findHere(file, "x.txt"), 1);
   file.position = 0;
@@ -449,9 +435,9 @@ TEST(PakLookup, StoredEntryBeyondTheArchive) {
 TEST(PakLookup, EntryOffsetsBeyondTheFile) {
   for (uint32_t offset : {0x7FFFFFF0u, 0x80000000u, 0xFFFFFFFFu}) {
     ScopedTempDir dir;
-    Entry e = entry("x.txt", "data");
-    e.offset = offset;
-    writeArchive("a.pak", archiveOf(0, {e}));
+    ArchiveDamage archive(archiveOf(0, {entry("x.txt", "data")}));
+    archive.setEntryField(0, EntryField::Offset, offset);
+    writeArchive("a.pak", archive);
     OCFile file;
     ASSERT_EQ(findHere(file, "x.txt"), 1) << offset;
     file.position = 0;

@@ -8,7 +8,7 @@
 
 #include "file/file_test_support.h"
 #include "file/pak_lookup.h"
-#include "file/pak_test_writer.h"
+#include "file/pak_test_damage.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
