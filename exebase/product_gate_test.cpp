@@ -8,12 +8,13 @@
 #include "error/oc_exception.h"
 #include "file/oc_file.h"
 #include "platform/platform.h"
-#include "tests/e2e/pak_writer.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
+#include "tools/pak/pak_writer.h"
 
 namespace {
 
+using pak_writer::Compression;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedMessageBox;
 using testing_support::writeFile;
@@ -22,6 +23,16 @@ const char kProductFile[] = "script\\product.ini";
 const char kId[] = "OCSAMPLE";
 
 std::string productIni(const std::string& nameLine) { return "[製品情報]\r\n" + nameLine + "\r\n"; }
+
+// An archive of `version` as the pak tool writes it, holding `entries` in
+// this order.
+std::string archiveOf(uint32_t version, const std::vector<pak_writer::Entry>& entries) {
+  pak_writer::Settings settings;
+  settings.version = version;
+  return pak_writer::build(entries, settings);
+}
+
+Compression storedAs(bool compressed) { return compressed ? Compression::Always : Compression::Never; }
 
 // A file whose text goes on after a NUL byte.
 const char kWithNul[] = "[製品情報]\r\nname=OCSAMPLE\0X";
@@ -75,8 +86,8 @@ TEST(ProductGateTest, ReadsTheFileFromAnArchiveOfEveryVersion) {
   for (const Case& c : cases) {
     SCOPED_TRACE("version " + std::to_string(c.version) + (c.compressed ? ", compressed" : ", stored"));
     ScopedTempDir dir;
-    writeFile("data.pak", e2e::buildPak(c.version, {{"other.txt", "[製品情報]\r\nname=WRONG\r\n", false},
-                                                     {kProductFile, productIni("name=ocsample"), c.compressed}}));
+    writeFile("data.pak", archiveOf(c.version, {{"other.txt", "[製品情報]\r\nname=WRONG\r\n", Compression::Never},
+                                                 {kProductFile, productIni("name=ocsample"), storedAs(c.compressed)}}));
     OCFile productFile;
     EXPECT_EQ(passesProductGate(productFile, kId), 1);
     // The archive stays open while the game runs.
@@ -88,7 +99,7 @@ TEST(ProductGateTest, ReadsTheFileFromAnArchiveOfEveryVersion) {
 
 TEST(ProductGateTest, ALooseFileWinsOverAnArchive) {
   ScopedTempDir dir;
-  writeFile("data.pak", e2e::buildPak(2, {{kProductFile, productIni("name=OCSAMPLE"), true}}));
+  writeFile("data.pak", archiveOf(2, {{kProductFile, productIni("name=OCSAMPLE"), Compression::Always}}));
   writeFile(kProductFile, productIni("name=SOMEONE-ELSE"));
   OCFile productFile;
   EXPECT_EQ(passesProductGate(productFile, kId), 0);

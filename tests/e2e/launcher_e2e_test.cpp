@@ -16,8 +16,8 @@
 
 #include "tests/e2e/dialog_helper.h"
 #include "tests/e2e/launcher_process.h"
-#include "tests/e2e/pak_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tools/pak/pak_writer.h"
 
 namespace {
 
@@ -231,9 +231,21 @@ struct GateCase {
 };
 
 std::vector<GateCase> gateCases() {
+  // An archive as the pak tool writes it; version 2's extra fields, which
+  // the launcher reads and gives no meaning, hold something other than
+  // zeros.
   const auto inArchive = [](uint32_t version, bool compressed, const std::string& content) {
-    return e2e::buildPak(version, {{"readme.txt", "not the product file", false},
-                                   {kProductFile, content, compressed}});
+    pak_writer::Settings settings;
+    settings.version = version;
+    settings.extraValue = 0xA5A5A5A5u;
+    for (size_t i = 0; i < settings.extraBlock.size(); ++i) {
+      settings.extraBlock[i] = static_cast<unsigned char>(i);
+    }
+    const pak_writer::Compression how =
+        compressed ? pak_writer::Compression::Always : pak_writer::Compression::Never;
+    return pak_writer::build({{"readme.txt", "not the product file", pak_writer::Compression::Never},
+                              {kProductFile, content, how}},
+                             settings);
   };
   return {
       {"loose file", kMatchingProductIni, {}, true},
