@@ -43,3 +43,32 @@ int archiveNameMatches(const char* entryName, const char* request) {
   }
   return 1;
 }
+
+ArchiveNameMatcher::ArchiveNameMatcher(const char* request)
+    : request_(request != nullptr ? request : ""), folded_(request_), count_(request_.size()) {
+  bool singleByte = true;
+  for (char& c : folded_) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (platform::isLeadByte(byte)) singleByte = false;
+    c = static_cast<char>(fold(byte));
+  }
+  wordwise_ = singleByte && count_ >= 8;
+}
+
+bool ArchiveNameMatcher::matchesByCharacters(const unsigned char* name, size_t length) const {
+  // archiveNameMatches' walk over a name that ends after `length` bytes.
+  const auto* want = reinterpret_cast<const unsigned char*>(request_.data());
+  auto at = [name, length](size_t i) -> unsigned { return i < length ? name[i] : 0u; };
+  size_t i = 0;
+  while (i < count_) {
+    const bool wantDouble = platform::isLeadByte(want[i]) && i + 1 < count_;
+    if (at(i) == 0) return false;
+    const bool haveDouble = platform::isLeadByte(static_cast<unsigned char>(at(i))) && at(i + 1) != 0;
+    if (wantDouble != haveDouble) return false;
+    const unsigned wantCode = wantDouble ? (want[i] << 8 | want[i + 1]) : want[i];
+    const unsigned haveCode = haveDouble ? (at(i) << 8 | at(i + 1)) : at(i);
+    if (fold(wantCode) != fold(haveCode)) return false;
+    i += wantDouble ? 2 : 1;
+  }
+  return true;
+}
