@@ -46,9 +46,24 @@ const Fold kDoubleByteFolds[] = {
 // The lower-case form of a character code, as the runtime's multibyte
 // comparison takes it: A-Z become a-z; of the double-byte characters those of
 // the table; nothing else (the half-width katakana are not folded).
+// The lead bytes of the characters in kDoubleByteFolds: a character with
+// any other lead byte has no lower-case form, and the table need not be
+// searched for it.
+struct FoldedLeadBytes {
+  bool lead[256] = {};
+  FoldedLeadBytes() {
+    for (const Fold& fold : kDoubleByteFolds) lead[fold.from >> 8] = true;
+  }
+};
+
+const FoldedLeadBytes& foldedLeadBytes() {
+  static const FoldedLeadBytes table;
+  return table;
+}
+
 unsigned lowerCase(unsigned code) {
   if (code >= 'A' && code <= 'Z') return code + ('a' - 'A');
-  if (code < 0x100) return code;
+  if (code < 0x100 || !foldedLeadBytes().lead[(code >> 8) & 0xFF]) return code;
   const Fold* end = std::end(kDoubleByteFolds);
   const Fold* hit = std::lower_bound(std::begin(kDoubleByteFolds), end, code,
                                      [](const Fold& f, unsigned c) { return f.from < c; });
@@ -63,15 +78,42 @@ const char* charNext(const char* p) {
   return p + 1;
 }
 
+namespace {
+
+// Bytes of a run of lead bytes that ends just before `p`, not counting
+// bytes before `start`.
+size_t leadRunBefore(const char* start, const char* p) {
+  size_t run = 0;
+  while (p - run > start && isLeadByte(byteAt(p - run - 1))) ++run;
+  return run;
+}
+
+// Whether `p` begins a character when characters are stepped from `start`
+// (a character start itself), in text without a NUL before `p`. The byte
+// before a run of lead bytes is a character of its own or the second byte
+// of one, so the run begins a character; inside it the characters are
+// pairs of bytes, so `p` begins one when the run before it has an even
+// number of bytes.
+bool beginsCharacter(const char* start, const char* p) { return leadRunBefore(start, p) % 2 == 0; }
+
+}  // namespace
+
 const char* charPrev(const char* start, const char* p) {
-  // Walk whole characters from the start: only then is it known whether the
-  // byte before `p` is a trail byte.
-  while (*start != '\0' && start < p) {
-    const char* next = charNext(start);
-    if (next >= p) break;
-    start = next;
+  if (p <= start) return start;
+  // A NUL before `p` ends the walk early: take the walk itself then. The
+  // search for it is much faster than a walk over the same bytes.
+  if (std::memchr(start, '\0', static_cast<size_t>(p - start)) != nullptr) {
+    while (*start != '\0' && start < p) {
+      const char* next = charNext(start);
+      if (next >= p) break;
+      start = next;
+    }
+    return start;
   }
-  return start;
+  // The character before `p` begins at the byte before it, or, when that
+  // byte is the second byte of a pair, one byte earlier.
+  const char* last = p - 1;
+  return beginsCharacter(start, last) ? last : last - 1;
 }
 
 size_t textLength(const char* text) { return text == nullptr ? 0 : strlen(text); }
@@ -82,9 +124,15 @@ int compareNoCaseMultibyte(const char* a, const char* b) {
     if (*b == '\0') return 1;
     size_t sizeA;
     size_t sizeB;
-    const unsigned codeA = lowerCase(codeAt(a, &sizeA));
-    const unsigned codeB = lowerCase(codeAt(b, &sizeB));
-    if (codeA != codeB) return codeA < codeB ? -1 : 1;
+    unsigned codeA = codeAt(a, &sizeA);
+    unsigned codeB = codeAt(b, &sizeB);
+    // Equal characters need no folding; only different ones may still be
+    // the same letter in two cases.
+    if (codeA != codeB) {
+      codeA = lowerCase(codeA);
+      codeB = lowerCase(codeB);
+      if (codeA != codeB) return codeA < codeB ? -1 : 1;
+    }
     a += sizeA;
     b += sizeB;
   }
@@ -180,20 +228,31 @@ int compareForOrdering(const char* a, const char* b) {
 
 void copyCounted(char* dest, const char* source, size_t count) {
   if (count == 0) return;
-  char* out = dest;
-  bool lastWasLead = false;
-  while (*source != '\0' && count > 0) {
-    // A byte is a lead byte only when the byte before it was not one.
-    lastWasLead = !lastWasLead && isLeadByte(byteAt(source));
-    *out++ = *source++;
-    --count;
+  // The bytes up to the NUL, or `count` of them, copied at once.
+  const void* nul = std::memchr(source, '\0', count);
+  const size_t copied = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - source) : count;
+  std::memcpy(dest, source, copied);
+  // A character cut in two at the end is left out: the last byte copied is
+  // then a lead byte that begins a character, stepping pairs from `source`.
+  if (copied > 0) {
+    const char* last = source + copied - 1;
+    if (isLeadByte(byteAt(last)) && beginsCharacter(source, last)) dest[copied - 1] = '\0';
   }
-  // A character cut in two at the end is left out.
-  if (lastWasLead) out[-1] = '\0';
-  while (count-- > 0) *out++ = '\0';
+  std::memset(dest + copied, 0, count - copied);
 }
 
 const char* findChar(const char* text, unsigned code) {
+  if (code != 0 && code < 0x100 && !isLeadByte(static_cast<unsigned char>(code))) {
+    // A single-byte character: search for its byte and keep the first
+    // place where that byte begins a character. `from` is always the
+    // start of a character.
+    const char* from = text;
+    while (const char* hit = std::strchr(from, static_cast<int>(code))) {
+      if (beginsCharacter(from, hit)) return hit;
+      from = hit + 1;  // the byte was the second of a pair, which ends here
+    }
+    return nullptr;
+  }
   for (;;) {
     size_t size;
     const unsigned c = codeAt(text, &size);

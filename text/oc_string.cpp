@@ -53,6 +53,19 @@ void OCString::release() {
 
 void OCString::clear() { release(); }
 
+void OCString::clearWithRoom(int32_t needed) {
+  const int64_t wanted = (static_cast<int64_t>(needed) & ~int64_t{63}) + 64;
+  if (text_ != nullptr && needed >= 0 && wanted == capacity_) {
+    text_[0] = '\0';
+    text_[capacity_] = '\0';  // the sentinel, as reserve leaves it
+    length_ = 0;
+    cursor_ = text_;
+    return;
+  }
+  release();
+  reserve(needed);
+}
+
 void OCString::reserve(int32_t needed) {
   // Computed in 64 bits: in 32 bits a need close to 2^31 would wrap to a
   // small or negative capacity and the copy below would overrun it.
@@ -238,6 +251,13 @@ void OCString::cursorToNextChar() {
 
 const char* OCString::skipChars(const char* set) {
   if (cursor_ == nullptr) return nullptr;
+  const text_internal::SingleByteSet bytes(set);
+  if (bytes.usable()) {
+    char* p = const_cast<char*>(bytes.skip(cursor_));
+    if (*p == '\0') return nullptr;
+    cursor_ = p;
+    return p;
+  }
   for (char* p = cursor_; *p != '\0'; p = const_cast<char*>(platform::charNext(p))) {
     if (!text_internal::isCharInSet(p, set)) {
       cursor_ = p;

@@ -72,6 +72,14 @@ class OCString {
   // Releases the buffer; all four fields become zero.
   void clear();
 
+  // As clear() followed by reserve(needed): an empty buffer (length 0, the
+  // cursor at its start) with room for `needed` bytes, its capacity the
+  // smallest multiple of 64 above the need. A buffer that already has
+  // exactly that capacity is emptied and kept instead of being released and
+  // allocated again; nothing that reads the string can tell the two apart.
+  // For readers that refill one string many times (nextToken).
+  void clearWithRoom(int32_t needed);
+
   // Replaces the contents with `text` (null: no buffer). The string's own
   // text pointer changes nothing, the cursor neither.
   OCString& assign(const char* text);

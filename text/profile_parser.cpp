@@ -1,6 +1,8 @@
 #include "text/profile_parser.h"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "platform/platform.h"
 #include "text/text_helpers.h"
@@ -17,16 +19,28 @@ const char* earlier(const char* a, const char* b) {
   return a < b ? a : b;
 }
 
-// Puts the name of the header line `line` (its first byte is `[`) into
-// `name`: the bytes after the bracket up to the first `]`, or, without one,
-// up to but not including the line's last byte. Nothing is trimmed. An empty
-// name leaves `name` without a buffer, so it compares unequal to everything.
-void takeHeaderName(const OCString& line, OCString& name) {
+// Whether the header line `line` (its first byte is `[`) names `section`.
+// Its name is the bytes after the bracket up to the first `]`, or, without
+// one, up to but not including the line's last byte. Nothing is trimmed.
+// An empty name matches no section. The name is compared as a text of its
+// own, as OCString::compareNoCase compares; a short one is copied on the
+// stack rather than into a string of its own.
+bool headerNames(const OCString& line, const char* section) {
   const char* start = line.text() + 1;
   const char* end = platform::findChar(start, ']');
   if (end == nullptr) end = line.text() + line.length() - 1;
-  name.clear();
-  if (end > start) line.copyRange(name, start, end);
+  if (end <= start) return false;
+  const size_t length = static_cast<size_t>(end - start);
+  char small[256];
+  std::unique_ptr<char[]> large;
+  char* name = small;
+  if (length >= sizeof small) {
+    large.reset(new char[length + 1]);
+    name = large.get();
+  }
+  std::memcpy(name, start, length);
+  name[length] = '\0';
+  return platform::compareNoCaseMultibyte(name, section) == 0;
 }
 
 // The outcome of reading one key line.
@@ -92,9 +106,7 @@ void getProfileValue(const char* section, const char* key, OCString& value, OCSt
     const uint32_t first = charAtCursor(line);
 
     if (first == '[') {
-      OCString name;
-      takeHeaderName(line, name);
-      if (name.compareNoCase(section) == 0) {
+      if (headerNames(line, section)) {
         // Noted by where the line began in the text: the line read may be a
         // byte shorter when the text ends in a broken character.
         headerStart = static_cast<int32_t>(lineStart - profile.text());
@@ -103,10 +115,13 @@ void getProfileValue(const char* section, const char* key, OCString& value, OCSt
       }
       // Another section: pass over its lines up to the next opening bracket
       // of the text, wherever it stands. The next line read begins with the
-      // character before that bracket.
-      const char* bracket = profile.cursor() != nullptr ? platform::findChar(profile.cursor(), '[') : nullptr;
+      // character before that bracket. The cursor stands at the start of a
+      // character before the bracket (on the line end after the header), so
+      // the step back is taken from there, not from the start of the text.
+      const char* from = profile.cursor();
+      const char* bracket = from != nullptr ? platform::findChar(from, '[') : nullptr;
       if (bracket == nullptr) break;
-      profile.setCursor(static_cast<int32_t>(platform::charPrev(profile.text(), bracket) - profile.text()));
+      profile.setCursor(static_cast<int32_t>(platform::charPrev(from, bracket) - profile.text()));
       continue;
     }
 

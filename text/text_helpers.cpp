@@ -21,13 +21,23 @@ const char* nextToken(OCString& source, OCString& token, const char* delimiters,
   if (source.cursor() == nullptr) return nullptr;
 
   // The token starts at the first character that is not a delimiter; the
-  // source's cursor moves there. None: source and token stay as they are.
-  const char* start = source.skipChars(delimiters);
-  if (start == nullptr) return nullptr;
-
-  // It ends at the next delimiter, or at the end of the text.
-  const char* end = start;
-  while (*end != '\0' && !text_internal::isCharInSet(end, delimiters)) end = platform::charNext(end);
+  // source's cursor moves there (as skipChars moves it). None: source and
+  // token stay as they are. It ends at the next delimiter, or at the end of
+  // the text.
+  const text_internal::SingleByteSet bytes(delimiters);
+  const char* start;
+  const char* end;
+  if (bytes.usable()) {
+    start = bytes.skip(source.cursor());
+    if (*start == '\0') return nullptr;
+    source.setCursor(static_cast<int32_t>(start - source.text()));
+    end = bytes.find(start);
+  } else {
+    start = source.skipChars(delimiters);
+    if (start == nullptr) return nullptr;
+    end = start;
+    while (*end != '\0' && !text_internal::isCharInSet(end, delimiters)) end = platform::charNext(end);
+  }
   if (*end != '\0' && stepPast != 0) end = platform::charNext(end);
   source.setCursor(static_cast<int32_t>(end - source.text()));
 
@@ -36,8 +46,7 @@ const char* nextToken(OCString& source, OCString& token, const char* delimiters,
 
   // The counted copy leaves out a lead byte that would be the last byte
   // copied (a character broken at the end of the source's text).
-  token.clear();
-  token.reserve(n + 1);
+  token.clearWithRoom(n + 1);
   platform::copyCounted(token.buffer(), start, static_cast<size_t>(n));
   token.buffer()[n] = '\0';
   token.remeasure();
