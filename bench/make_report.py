@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""Writes docs/performance.md and the lookup plot from the benchmarks' JSON.
+
+    make_report.py RESULTS_DIR REPORT.md PLOT.png
+
+RESULTS_DIR holds one Google Benchmark JSON file per benchmark program (as
+run-benchmarks.sh leaves them). Every figure is the median over the
+repetitions of a run; a ratio is the median of the per-repetition ratios of
+the code to its lower bound, measured side by side in the same program on
+the same data. The hand-written part of the report (what was changed and
+what it bought) comes from performance_notes.md beside this script.
+"""
+
+import json
+import os
+import platform
+import re
+import subprocess
+import sys
+import tempfile
+
+# name -> (what it is, goal for the median ratio or None, lower bound)
+ROWS = [
+    ("lookup/v0", "Lookup, version 0 (8 x 10,000 entries, last entry)", 1.3,
+     "read index bytes + memcmp scan"),
+    ("lookup/v1", "Lookup, version 1", 1.3, "read + uncompress + memcmp scan"),
+    ("lookup/v2", "Lookup, version 2", 1.3, "read + uncompress + memcmp scan"),
+    ("compressed_entry/memory", "Compressed entry, 64 MiB, from memory", 1.05, "uncompress in memory"),
+    ("compressed_entry/disk", "Compressed entry, 64 MiB, from disk", 1.10, "uncompress in memory"),
+    ("compressed_entry/open", "Compressed entry found and inflated by the lookup (information)", None,
+     "uncompress in memory"),
+    ("stored_entry", "Stored entry, 64 MiB, 64 KiB reads", 1.10, "fread, 64 KiB requests"),
+    ("profile", "Profile text, key in the last section of 1 MiB", 3.0, "one memchr pass for line ends"),
+    ("startup", "Start-up under Wine, launcher to engine entry", 1.2, "empty GUI program"),
+    ("startup_vs_user32", "Start-up under Wine, the same (information)", None,
+     "empty GUI program that loads user32"),
+]
+
+
+def load(results):
+    medians = {}
+    memory = {}
+    context = None
+    for name in sorted(os.listdir(results)):
+        if not name.endswith(".json"):
+            continue
+        with open(os.path.join(results, name)) as f:
+            data = json.load(f)
+        context = context or data.get("context")
+        for b in data["benchmarks"]:
+            base = re.sub(r"/(min_time|iterations|repeats|manual_time).*$", "", b["run_name"])
+            if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median":
+                medians[base] = b
+            elif b.get("run_type") == "iteration" and base.startswith("lookup_memory/"):
+                memory[base] = b
+            elif b.get("run_type") == "iteration" and base not in medians and b.get("repetitions", 1) == 1:
+                medians.setdefault(base, b)
+    return medians, memory, context
+
+
+def seconds(b):
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+    return b["real_time"] * scale
+
+
+def human(s):
+    if s >= 1:
+        return "%.3f s" % s
+    if s >= 1e-3:
+        return "%.3f ms" % (s * 1e3)
+    return "%.1f µs" % (s * 1e6)
+
+
+def machine():
+    model = ""
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    cpus = os.cpu_count() or 0
+    memory = ""
+    try:
+        with open("/proc/meminfo") as f:
+            kib = int(f.readline().split()[1])
+            memory = ", %.0f GiB memory" % (kib / 1024 / 1024)
+    except (OSError, ValueError, IndexError):
+        pass
+    return "%s, %d logical CPUs%s, %s %s" % (model or platform.processor(), cpus, memory,
+                                             platform.system(), platform.release())
+
+
+def plot(medians, path):
+    sizes = sorted({int(k.split("/")[2]) for k in medians if k.startswith("lookup_scaling/")})
+    if not sizes:
+        return False
+    with tempfile.TemporaryDirectory() as tmp:
+        data = os.path.join(tmp, "lookup.dat")
+        with open(data, "w") as f:
+            for n in sizes:
+                row = [str(n)]
+                for v in (0, 1, 2):
+                    b = medians.get("lookup_scaling/v%d/%d" % (v, n))
+                    row += ["%.6f" % (seconds(b) * 1e3), "%.6f" % (b["bound"] * 1e3)] if b else ["NaN", "NaN"]
+                f.write(" ".join(row) + "\n")
+        script = """
+set terminal pngcairo size 900,600 font ',11'
+set output '%s'
+set title 'Archive lookup: 8 archives, wanted entry the last of the last'
+set xlabel 'entries per archive'
+set ylabel 'time per lookup (ms, processor time)'
+set logscale xy
+set xrange [700:140000]
+set grid
+set key top left
+plot '%s' using 1:2 with linespoints lw 2 lc rgb '#1f77b4' title 'version 0', \\
+     '' using 1:3 with lines dt 2 lw 2 lc rgb '#1f77b4' title 'lower bound, version 0', \\
+     '' using 1:4 with linespoints lw 2 lc rgb '#2ca02c' title 'version 1', \\
+     '' using 1:5 with lines dt 2 lw 2 lc rgb '#2ca02c' title 'lower bound, version 1', \\
+     '' using 1:6 with linespoints lw 2 lc rgb '#d62728' title 'version 2', \\
+     '' using 1:7 with lines dt 2 lw 2 lc rgb '#d62728' title 'lower bound, version 2'
+""" % (path, data)
+        subprocess.run(["gnuplot"], input=script, text=True, check=True)
+    return True
+
+
+def main():
+    results, report, plot_path = sys.argv[1:4]
+    medians, memory, context = load(results)
+    date = (context or {}).get("date", "")
+    lines = ["# Performance", "",
+             "Written by `bench/run-benchmarks.sh` (see the README's Benchmarks section); "
+             "do not edit by hand: the notes at the end come from `bench/performance_notes.md`.", "",
+             "- Machine: %s" % machine(),
+             "- Date: %s" % date,
+             "- Every benchmark program times the code beside its lower bound, alternately in the "
+             "same program on the same data; a ratio is the median over the repetitions of "
+             "(code time / lower bound time). In-process benchmarks are timed by the processor "
+             "time of the process (the machine is shared: the wall clock would also count the "
+             "waits for a processor); start-up by the wall clock of whole processes.", "",
+             "| Benchmark | Lower bound | Lower bound (median) | Measured (median) | Ratio (median) | Goal | |",
+             "|---|---|---|---|---|---|---|"]
+    for key, what, goal, bound_what in ROWS:
+        b = medians.get(key)
+        if b is None:
+            lines.append("| %s | %s | – | – | not run | %s | |" % (what, bound_what,
+                                                                  "≤ %.2f×" % goal if goal else "–"))
+            continue
+        ratio = b["ratio"]
+        verdict = "" if goal is None else ("met" if ratio <= goal else "**above**")
+        lines.append("| %s | %s | %s | %s | %.2f× | %s | %s |" % (
+            what, bound_what, human(b["bound"]), human(seconds(b)), ratio,
+            "≤ %.2f×" % goal if goal else "–", verdict))
+    lines += ["", "## Memory of a lookup", "",
+              "One lookup of the benchmark above with its memory counted: every operator new of the "
+              "program and every block of platform pages (platform::allocatePages) held at once, "
+              "above what was held before. The C library's stream buffers and zlib's state "
+              "(malloc) are not counted.", "",
+              "| Version | Peak held | Of it in page blocks | Largest index (indexSize) | Peak − indexSize |",
+              "|---|---|---|---|---|"]
+    for v in (0, 1, 2):
+        m = memory.get("lookup_memory/v%d" % v)
+        if m is None:
+            continue
+        index = int(m["index_bytes"])
+        lines.append("| %d | %d bytes | %d bytes | %s | %d bytes |" % (
+            v, int(m["peak_bytes"]), int(m["page_bytes"]),
+            "%d bytes" % index if v else "– (read in chunks, never held whole)",
+            int(m["over_index"])))
+    png = os.path.basename(plot_path)
+    if plot(medians, plot_path):
+        lines += ["", "## Lookup time against the number of entries", "",
+                  "8 archives of N entries each, the wanted entry the last of the last archive; "
+                  "the lower bound of each version dashed.", "", "![lookup time](%s)" % png, "",
+                  "| Entries per archive | v0 | bound v0 | v1 | bound v1 | v2 | bound v2 |",
+                  "|---|---|---|---|---|---|---|"]
+        sizes = sorted({int(k.split("/")[2]) for k in medians if k.startswith("lookup_scaling/")})
+        for n in sizes:
+            cells = []
+            for v in (0, 1, 2):
+                b = medians.get("lookup_scaling/v%d/%d" % (v, n))
+                cells += [human(seconds(b)), human(b["bound"])] if b else ["–", "–"]
+            lines.append("| %d | %s |" % (n, " | ".join(cells)))
+    notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "performance_notes.md")
+    if os.path.exists(notes):
+        with open(notes) as f:
+            lines += ["", f.read().rstrip()]
+    with open(report, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,85 @@
+#!/bin/sh
+# Runs the benchmarks and writes the report.
+#
+#   bench/run-benchmarks.sh           the whole suite: the native benchmarks
+#                                     (build/native), the start-up benchmark
+#                                     under Wine (build/bench-windows-x64 and
+#                                     its own Wine session); the figures go to
+#                                     docs/performance.md with the plot
+#                                     docs/lookup_scaling.png beside it
+#   bench/run-benchmarks.sh --smoke   builds the native benchmarks and runs
+#                                     each once at a tiny size (the start-up
+#                                     benchmark with native stand-ins, no
+#                                     Wine): proves they still build and run;
+#                                     timings mean nothing then
+#
+# Exits non-zero when a build or a benchmark fails. Raw results (Google
+# Benchmark JSON) are kept in build/bench-results/.
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+smoke=0
+if [ "${1:-}" = "--smoke" ]; then smoke=1; fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+benchmarks="bench_lookup bench_compressed_entry bench_stored_entry bench_profile bench_startup"
+
+cmake --preset native >/dev/null
+# shellcheck disable=SC2086
+cmake --build --preset native -j "$jobs" --target $benchmarks
+bin=build/native/bench
+
+if [ "$smoke" = 1 ]; then
+  for b in $benchmarks; do
+    echo "=== $b --smoke"
+    "$bin/$b" --smoke
+  done
+  echo "All benchmarks ran once."
+  exit 0
+fi
+
+# The plot is drawn with gnuplot.
+if ! command -v gnuplot >/dev/null 2>&1; then
+  sudo=""
+  if [ "$(id -u)" != 0 ]; then sudo=sudo; fi
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends gnuplot-nox >/dev/null
+fi
+
+results=build/bench-results
+rm -rf "$results"
+mkdir -p "$results"
+
+for b in bench_lookup bench_compressed_entry bench_stored_entry bench_profile; do
+  echo "=== $b"
+  "$bin/$b" --benchmark_out="$results/$b.json" --benchmark_out_format=json
+done
+
+# Start-up: the windows-x64 launcher and the pieces of the benchmark that
+# are Windows programs, in a build of their own, run in a Wine session of
+# their own (its prefix is made once and kept in the build directory).
+echo "=== bench_startup (Wine)"
+win=build/bench-windows-x64
+cmake --preset windows-x64 -B "$win" -DOC_BENCH=ON >/dev/null
+cmake --build "$win" -j "$jobs" --target launcher bench_engine bench_engine_marking bench_empty_program \
+  bench_empty_program_user32
+session="$root/$win/wine"
+stop_session() { cmake/wine/wine-session.sh stop "$session" || true; }
+trap stop_session EXIT INT TERM
+cmake/wine/wine-session.sh start "$session"
+"$bin/bench_startup" \
+  --wine-run "$root/$win/wine-run.sh" \
+  --launcher "$root/$win/exebase/launcher.exe" \
+  --engine "$root/$win/bench/bench_engine/system.dll" \
+  --marking-engine "$root/$win/bench/bench_engine_marking/system.dll" \
+  --empty "$root/$win/bench/bench_empty_program.exe" \
+  --empty-user32 "$root/$win/bench/bench_empty_program_user32.exe" \
+  --product-id "$(sed -n 's/^PRODUCT_ID:STRING=//p' "$win/CMakeCache.txt")" \
+  --benchmark_out="$results/bench_startup.json" --benchmark_out_format=json
+stop_session
+trap - EXIT INT TERM
+
+mkdir -p docs
+python3 bench/make_report.py "$results" docs/performance.md docs/lookup_scaling.png
+echo "Wrote docs/performance.md and docs/lookup_scaling.png"
