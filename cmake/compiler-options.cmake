@@ -22,6 +22,14 @@ if(OC_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(OC_FUZZ)
+  # The fuzz build refuses single allocations of file data above 64 MiB
+  # (page memory for an index, the buffer of a compressed entry), as a
+  # machine with little memory would: the readers' answer to a hostile size
+  # is then tested in microseconds instead of seconds.
+  add_compile_definitions(OC_FUZZ_MEMORY_LIMIT=0x4000000u)
+endif()
+
 if(WIN32)
   # Only system DLLs at run time: no libgcc, libstdc++ or winpthread DLLs.
   add_link_options(-static -static-libgcc -static-libstdc++)

@@ -16,8 +16,13 @@ namespace {
 
 // An entry of 2 GiB or more is beyond what the file object can address
 // (size() is a signed 32-bit value) and beyond what the 32-bit program can
-// allocate; every build refuses its buffer alike.
+// allocate; every build refuses its buffer alike. The fuzz build stands in
+// for a machine with little memory, so that hostile sizes cost no time.
+#ifdef OC_FUZZ_MEMORY_LIMIT
+constexpr uint32_t kLargestEntry = OC_FUZZ_MEMORY_LIMIT;
+#else
 constexpr uint32_t kLargestEntry = 0x7FFFFFFFu;
+#endif
 
 uint32_t readU32(OCFile& file, uint32_t* value) {
   unsigned char raw[4] = {0, 0, 0, 0};

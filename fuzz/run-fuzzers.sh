@@ -8,12 +8,11 @@
 # non-zero when a target reports a finding; the input that caused it is kept
 # in the build directory as <target>-crash-..., <target>-leak-... and so on.
 #
-# The lookup may legitimately ask for up to 2 GiB at once (an inflated
-# index in page memory, a compressed entry's buffer, which is zero-filled
-# past a short stream), above libFuzzer's default 2048 MB malloc limit, so
-# the limits are raised. Such an input takes seconds on these machines; the
-# per-input timeout is set well above that and still ends a loop without
-# end.
+# The fuzz build refuses single allocations of file data above 64 MiB (see
+# cmake/compiler-options.cmake), so hostile sizes cost little; the pak tool's
+# reader may still ask for more than libFuzzer's default 2048 MB malloc
+# limit for a large legal entry, so the limits are raised. The per-input
+# timeout ends a loop without end.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -39,7 +38,7 @@ for t in $targets; do
   cp "$seeds"/* "$scratch"/
   echo "=== $target: $seconds s"
   if ! "$build/fuzz/$target" "$scratch" \
-      -max_total_time="$seconds" -timeout=300 \
+      -max_total_time="$seconds" -timeout=60 \
       -malloc_limit_mb=2600 -rss_limit_mb=4096 \
       -print_final_stats=1 -artifact_prefix="$build/$target-"; then
     echo "$target: FINDING (see $build/$target-*)"

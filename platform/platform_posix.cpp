@@ -255,8 +255,17 @@ void DirectoryListing::close() {
 uint32_t lastError() { return threadLastError; }
 void setLastError(uint32_t code) { threadLastError = code; }
 
+// The largest request granted: less than 2 GiB, as in a 32-bit process. The
+// fuzz build stands in for a machine with little memory, so that hostile
+// index sizes are refused at once instead of costing seconds each.
+#ifdef OC_FUZZ_MEMORY_LIMIT
+constexpr uint32_t kLargestPageRequest = OC_FUZZ_MEMORY_LIMIT;
+#else
+constexpr uint32_t kLargestPageRequest = 0x7FFFFFFFu;
+#endif
+
 void* allocatePages(uint32_t size) {
-  if (size == 0 || size >= 0x80000000u) {
+  if (size == 0 || size > kLargestPageRequest) {
     threadLastError = size == 0 ? kErrorInvalidParameter : kErrorNotEnoughMemory;
     return nullptr;
   }
