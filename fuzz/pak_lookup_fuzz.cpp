@@ -8,23 +8,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
 
-#include <unistd.h>
 
 #include "error/oc_exception.h"
 #include "file/file_settings.h"
 #include "file/memory_block.h"
 #include "file/oc_file.h"
 #include "file/pak_lookup.h"
+#include "fuzz/fuzz_work_directory.h"
 #include "platform/platform.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
 // Names that hit entries of the seed archives, a prefix, the empty name
 // (the first entry) and one of double-byte characters.
@@ -41,7 +38,6 @@ int answerIgnore(platform::WindowHandle, const char*, const char*, unsigned) {
   return platform::kIdIgnore;
 }
 
-std::string workDirectory;
 
 // Reads the entry found from its first byte to its end: into a text as the
 // launcher does, or, for an entry that claims more than a few megabytes
@@ -66,31 +62,19 @@ void readEntryWhole(OCFile& file) {
   }
 }
 
-void removeWorkDirectory() {
-  std::error_code ignored;
-  fs::remove_all(workDirectory, ignored);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::setMessageBoxHandler(&answerIgnore);
   fileSettings::silentReadFailures = 1;
-  std::error_code ec;
-  const fs::path dir = fs::temp_directory_path(ec) /
-                       ("pak-lookup-fuzz-" + std::to_string(static_cast<long>(::getpid())));
-  fs::create_directories(dir, ec);
-  workDirectory = dir.string();
-  atexit(removeWorkDirectory);
+  fuzz_support::makeWorkDirectory("pak-lookup-fuzz");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string& workDirectory = fuzz_support::workDirectory();
   const std::string archive = workDirectory + "/input.pak";
-  FILE* out = fopen(archive.c_str(), "wb");
-  if (out == nullptr) return 0;
-  if (size > 0) fwrite(data, 1, size, out);
-  fclose(out);
+  if (!fuzz_support::writeInput(archive, data, size)) return 0;
 
   for (const char* name : kNames) {
     OCFile file;

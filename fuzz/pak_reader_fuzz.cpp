@@ -12,15 +12,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include <unistd.h>
 
+#include "fuzz/fuzz_work_directory.h"
 #include "tools/pak/archive_reader.h"
 #include "tools/pak/commands.h"
 #include "tools/pak/entry_names.h"
@@ -28,14 +26,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
-std::string workDirectory;
-
-void removeWorkDirectory() {
-  std::error_code ignored;
-  fs::remove_all(workDirectory, ignored);
-}
 
 // What extract does before it writes: the checks of each entry's name and
 // data, the host names of a safe name's components, the contents.
@@ -64,21 +55,14 @@ void readAsExtractDoes(const std::string& archive) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::error_code ec;
-  const fs::path dir = fs::temp_directory_path(ec) /
-                       ("pak-reader-fuzz-" + std::to_string(static_cast<long>(::getpid())));
-  fs::create_directories(dir, ec);
-  workDirectory = dir.string();
-  atexit(removeWorkDirectory);
+  fuzz_support::makeWorkDirectory("pak-reader-fuzz");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string& workDirectory = fuzz_support::workDirectory();
   const std::string archive = workDirectory + "/input.pak";
-  FILE* out = fopen(archive.c_str(), "wb");
-  if (out == nullptr) return 0;
-  if (size > 0) fwrite(data, 1, size, out);
-  fclose(out);
+  if (!fuzz_support::writeInput(archive, data, size)) return 0;
 
   std::ostringstream text;
   std::ostringstream messages;
