@@ -10,7 +10,7 @@ program must look:
   - the version block: language 1041 (code page 932), file and product
     version 1.00.
 
-Usage: inspect_launcher.py --objdump PATH [--machine i386|x86-64] LAUNCHER.EXE
+Usage: check_launcher_image.py --objdump PATH [--machine i386|x86-64] LAUNCHER.EXE
 Prints what it checked; exits 1 with the reasons when anything is wrong.
 """
 
