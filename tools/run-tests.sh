@@ -8,7 +8,8 @@
 #   tools/run-tests.sh            everything
 #   FUZZ_SECONDS=10 tools/run-tests.sh
 #
-# Exits non-zero when anything failed; the summary at the end says what.
+# Warnings are errors here. Exits non-zero when anything failed; the summary
+# at the end says what.
 set -u
 cd "$(dirname "$0")/.."
 
@@ -30,7 +31,7 @@ step() {
 }
 
 native_tests() {
-  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs" &&
+  cmake --preset "$1" -DOC_WERROR=ON >/dev/null && cmake --build --preset "$1" -j "$jobs" &&
     ctest --preset "$1" -j "$jobs"
 }
 
@@ -41,7 +42,7 @@ native_tests() {
 windows_tests() {
   host_pak="$PWD/build/native/tools/pak/pak"
   [ -x "$host_pak" ] || host_pak=""
-  cmake --preset "$1" -DOC_HOST_PAK="$host_pak" >/dev/null &&
+  cmake --preset "$1" -DOC_WERROR=ON -DOC_HOST_PAK="$host_pak" >/dev/null &&
     cmake --build --preset "$1" -j "$jobs" &&
     ctest --test-dir "build/$1" --output-on-failure --no-tests=error
 }
