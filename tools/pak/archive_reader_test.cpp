@@ -171,27 +171,7 @@ TEST(Verify, WarnsOfAnEntryThatCanNeverBeOpened) {
 
 // ---- Archives from the independent writer (file/testdata/pak_samples.py) ----
 
-struct SampleExpectation {
-  const char* request;
-  size_t requestLength;
-  const char* name;
-  size_t nameLength;
-  const char* content;
-  size_t contentLength;
-  int repeat;
-  uint32_t noiseSize;
-  uint32_t noiseSeed;
-};
-
-struct Sample {
-  const char* name;
-  const unsigned char* bytes;
-  size_t size;
-  const SampleExpectation* expectations;
-  size_t count;
-};
-
-#include "file/testdata/pak_samples.inc"
+#include "file/testdata/pak_samples.h"
 
 TEST(Verify, ListsAndVerifiesTheIndependentSamples) {
   for (const Sample& sample : kSamples) {
