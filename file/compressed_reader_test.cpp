@@ -8,7 +8,7 @@
 #include "file/pak_test_damage.h"
 #include "platform/platform.h"
 #include "tests/support/temp_dir.h"
-#include "tools/pak/pak_writer.h"
+#include "file/pak_writer.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "file/pak_name_match.h"
 #include "file/pak_test_damage.h"
 #include "tests/support/temp_dir.h"
-#include "tools/pak/pak_writer.h"
+#include "file/pak_writer.h"
 
 namespace {
 

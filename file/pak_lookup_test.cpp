@@ -16,7 +16,7 @@
 #include "platform/platform.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
-#include "tools/pak/pak_writer.h"
+#include "file/pak_writer.h"
 
 #ifndef _WIN32
 #include <sys/socket.h>

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "tools/pak/pak_writer.h"
+#include "file/pak_writer.h"
 
 namespace pak_test {
 

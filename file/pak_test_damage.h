@@ -1,6 +1,6 @@
 // Damaged PAK archives for the file layer's tests.
 //
-// Valid archives come from the pak tool's writer (tools/pak/pak_writer.h).
+// Valid archives come from the format's writer (file/pak_writer.h).
 // ArchiveDamage takes one of them apart and changes what the writer never
 // writes: header fields that disagree with the index, index fields that
 // point outside the archive, a replaced stored index or entry data, bytes

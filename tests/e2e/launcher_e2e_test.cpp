@@ -17,7 +17,7 @@
 #include "tests/e2e/dialog_helper.h"
 #include "tests/e2e/launcher_process.h"
 #include "tests/support/temp_dir.h"
-#include "tools/pak/pak_writer.h"
+#include "file/pak_writer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "tests/support/temp_dir.h"
 #include "tools/pak/archive_reader.h"
 #include "tools/pak/commands.h"
-#include "tools/pak/pak_writer.h"
+#include "file/pak_writer.h"
 
 namespace {
 
@@ -84,6 +84,62 @@ std::string craftV0(uint32_t count, uint32_t nameLength) {
   std::string entry = pak::encodeEntry(0, e);
   pak::putU32(reinterpret_cast<unsigned char*>(&entry[0]), nameLength);
   return pak::encodeHeader(header) + entry + "x";
+}
+
+// What the reader lists of the writer's archives is what was written, in
+// every version and with every compression choice, and verify passes them.
+TEST(ArchiveReader, ListsTheWritersArchivesAsWritten) {
+  const std::string text(20000, 't');     // shrinks
+  const std::string noise = [] {          // grows when compressed
+    std::string out(5000, '\0');
+    uint32_t x = 2463534242u;
+    for (char& c : out) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      c = static_cast<char>(x >> 24);
+    }
+    return out;
+  }();
+  const std::vector<pak_writer::Entry> entries = {
+      {"data\\noise.bin", noise, {}}, {"data\\text.txt", text, {}}, {"empty.dat", "", {}}};
+  struct Choice {
+    uint32_t version;
+    pak_writer::Compression compression;
+  };
+  using C = pak_writer::Compression;
+  const Choice choices[] = {{0, C::Auto}, {0, C::Never}, {1, C::Auto}, {1, C::Always},
+                            {1, C::Never}, {2, C::Auto}, {2, C::Always}, {2, C::Never}};
+  for (const Choice& choice : choices) {
+    SCOPED_TRACE("version " + std::to_string(choice.version) + ", compression " +
+                 std::to_string(static_cast<int>(choice.compression)));
+    testing_support::ScopedTempDir dir;
+    pak_writer::Settings settings;
+    settings.version = choice.version;
+    settings.compression = choice.compression;
+    testing_support::writeFile("game.pak", pak_writer::build(entries, settings));
+
+    pak_tool::ArchiveReader reader;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(reader.open("game.pak", problems));
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(reader.entries().size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const pak_tool::IndexEntry& listed = reader.entries()[i];
+      EXPECT_EQ(listed.name, entries[i].name);
+      EXPECT_EQ(listed.fields.size, entries[i].data.size());
+      // Auto compresses only what shrinks: the text.
+      const bool expectCompressed =
+          choice.version != 0 && (choice.compression == C::Always ||
+                                  (choice.compression == C::Auto && entries[i].data == text));
+      EXPECT_EQ(listed.compressed(), expectCompressed) << listed.name;
+      if (!listed.compressed()) {
+        EXPECT_EQ(listed.storedSize, entries[i].data.size());
+      }
+    }
+    Output output;
+    EXPECT_EQ(pak_tool::runVerify("game.pak", output.console()), 0) << output.out.str();
+  }
 }
 
 TEST(Verify, AGoodArchiveIsOk) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pak/pak_writer.h"
+#include "file/pak_writer.h"
 
 namespace pak_tool {
 

@@ -12,7 +12,7 @@
 #include "tests/support/temp_dir.h"
 #include "tools/pak/cli.h"
 #include "tools/pak/host.h"
-#include "tools/pak/pak_writer.h"
+#include "file/pak_writer.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

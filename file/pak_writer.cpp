@@ -1,4 +1,4 @@
-#include "tools/pak/pak_writer.h"
+#include "file/pak_writer.h"
 
 #include <zlib.h>
 

@@ -1,5 +1,5 @@
-// Writing PAK archives: the pak tool's writer, also used by tests to build
-// the archives they read.
+// Writing PAK archives: the format's one writer, used by the pak tool and by
+// the tests and benchmarks to build the archives they read.
 //
 // The layout comes from file/pak_format.h. The writer lays an archive out
 // as header, index, data area, with the entries' data in the order they

@@ -1,17 +1,14 @@
 // The writer against the launcher's own lookup: every archive it makes, in
 // every version and with every compression choice, opens entry by entry
-// and byte for byte through findInArchives.
-#include "tools/pak/pak_writer.h"
+// and byte for byte through findInArchives. (The pak tool's reader of the
+// same archives is tested beside it, in tools/pak.)
+#include "file/pak_writer.h"
 
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 #include "file/oc_file.h"
 #include "file/pak_lookup.h"
 #include "tests/support/temp_dir.h"
-#include "tools/pak/archive_reader.h"
-#include "tools/pak/commands.h"
 
 namespace {
 
@@ -85,32 +82,6 @@ TEST(PakWriter, EveryVersionAndChoiceReadsBackThroughTheLookup) {
       EXPECT_EQ(std::string(file.name.text()), e.name);
       EXPECT_EQ(readEntry(file), e.data);
     }
-
-    // What the tool lists is what was asked for.
-    pak_tool::ArchiveReader reader;
-    std::vector<std::string> problems;
-    ASSERT_TRUE(reader.open("game.pak", problems));
-    EXPECT_TRUE(problems.empty());
-    ASSERT_EQ(reader.entries().size(), entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-      const pak_tool::IndexEntry& listed = reader.entries()[i];
-      EXPECT_EQ(listed.name, entries[i].name);
-      EXPECT_EQ(listed.fields.size, entries[i].data.size());
-      bool expectCompressed = false;
-      if (choice.version != 0 && choice.compression == Compression::Always) expectCompressed = true;
-      // Auto: only the text shrinks; noise, the short ini and the empty
-      // file would grow.
-      if (choice.version != 0 && choice.compression == Compression::Auto) {
-        expectCompressed = entries[i].name == "data\\text.txt" || entries[i].name == kHyou + "\\readme.txt";
-      }
-      EXPECT_EQ(listed.compressed(), expectCompressed) << listed.name;
-      if (!listed.compressed()) {
-        EXPECT_EQ(listed.storedSize, entries[i].data.size());
-      }
-    }
-
-    std::ostringstream out, err;
-    EXPECT_EQ(pak_tool::runVerify("game.pak", {out, err, false}), 0) << out.str();
   }
 }
 
@@ -121,11 +92,13 @@ TEST(PakWriter, PerEntryChoiceOverridesTheSettings) {
   testing_support::writeFile("a.pak", pak_writer::build({{"packed", "tiny", Compression::Always},
                                                          {"plain", repeated("x", 1000), {}}},
                                                         settings));
-  pak_tool::ArchiveReader reader;
-  std::vector<std::string> problems;
-  ASSERT_TRUE(reader.open("a.pak", problems));
-  EXPECT_TRUE(reader.entries()[0].compressed());
-  EXPECT_FALSE(reader.entries()[1].compressed());
+  OCFile packed;
+  ASSERT_EQ(findInArchives(packed, ".", "packed"), 1);
+  EXPECT_EQ(packed.compressed, 1);
+  EXPECT_EQ(readEntry(packed), "tiny");
+  OCFile plain;
+  ASSERT_EQ(findInArchives(plain, ".", "plain"), 1);
+  EXPECT_EQ(plain.compressed, 0);
 }
 
 // The index keeps the caller's order, even when it hides an entry: tests
