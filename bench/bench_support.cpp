@@ -168,21 +168,17 @@ std::string deflateStream(const std::string& data) {
 
 std::string buildArchive(const std::vector<pak_writer::Entry>& entries, const pak_writer::Settings& settings,
                          std::vector<EntryPlace>* places) {
-  pak_writer::MemorySpool spool;
-  pak_writer::ArchiveWriter writer(settings, spool);
-  for (const pak_writer::Entry& entry : entries) writer.add(entry.name, entry.data, entry.compression);
-  pak_writer::StringSink out;
-  writer.finish(out);
+  std::vector<pak_writer::StoredEntry> stored;
+  const std::string bytes = pak_writer::build(entries, settings, &stored);
   if (places != nullptr) {
     pak::HeaderFields header;
-    pak::decodeHeader(reinterpret_cast<const unsigned char*>(out.bytes.data()), out.bytes.size(), header);
+    pak::decodeHeader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), header);
     places->clear();
-    for (const pak_writer::StoredEntry& stored : writer.entries()) {
-      places->push_back(
-          {pak::entryDataPosition(settings.version, header.packedIndexSize, stored.offset), stored.storedSize});
+    for (const pak_writer::StoredEntry& e : stored) {
+      places->push_back({pak::entryDataPosition(settings.version, header.packedIndexSize, e.offset), e.storedSize});
     }
   }
-  return out.bytes;
+  return bytes;
 }
 
 void check(bool ok, const std::string& what) {

@@ -3,6 +3,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
+
+#include "file/pak_compress_pool.h"
+#include "file/pak_deflate.h"
 
 namespace pak_writer {
 
@@ -14,31 +18,97 @@ namespace {
 constexpr int kWindowBits = 15;
 constexpr int kMemoryLevel = 8;
 
-bool compressionWanted(Compression choice, const std::string& data, int level,
-                       std::string& stream) {
-  if (choice == Compression::Never) return false;
-  stream = zlibStream(data, level);
-  return choice == Compression::Always || stream.size() < data.size();
+// Jobs (block buffers, about 2 MiB each with their output) per compressing
+// thread: one being compressed, one read ahead, and two more for the
+// writer's side; never more than kMostJobs, which keeps the writer's
+// memory below 64 MiB besides the index.
+constexpr size_t kMostJobs = 20;
+
+size_t jobCount(unsigned threads) {
+  if (threads == 0) return 2;
+  return std::min<size_t>(size_t{2} * threads + 2, kMostJobs);
 }
 
-uint32_t checkedU32(uint64_t value, const char* what) {
-  if (value > kLargestArchive) {
-    throw WriteError(std::string(what) + " would reach 2 GiB, beyond what the format can address");
-  }
-  return static_cast<uint32_t>(value);
+uint32_t headerSizeOf(uint32_t version) { return pak::headerSize(version); }
+
+// The choice for one entry, after the rules of its version.
+Compression choiceFor(const Settings& settings, const PlannedEntry& entry) {
+  const Compression how = entry.compression ? *entry.compression : settings.compression;
+  if (settings.version == pak::kVersionPlainIndex) return Compression::Never;
+  return how;
 }
+
+BlockJob::Mode modeFor(Compression choice) {
+  switch (choice) {
+    case Compression::Always: return BlockJob::Mode::Compress;
+    case Compression::Never: return BlockJob::Mode::Plain;
+    case Compression::Auto: break;
+  }
+  return BlockJob::Mode::Auto;
+}
+
+std::string tooLarge(const std::string& what) {
+  return what + " would reach 2 GiB, beyond what the format can address";
+}
+
+// The zlib stream of `index` in `room` bytes, the rest zeros.
+std::string packIndex(const std::string& index, uint64_t room, int level) {
+  std::string packed(static_cast<size_t>(room), '\0');
+  z_stream stream{};
+  if (deflateInit2(&stream, level, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) !=
+      Z_OK) {
+    throw WriteError("zlib cannot start compressing");
+  }
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(index.data()));
+  stream.avail_in = static_cast<uInt>(index.size());
+  stream.next_out = reinterpret_cast<Bytef*>(&packed[0]);
+  stream.avail_out = static_cast<uInt>(packed.size());
+  const int result = deflate(&stream, Z_FINISH);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) {
+    throw WriteError("the compressed index does not fit the room left for it");
+  }
+  return packed;
+}
+
+// Contents held in memory, for build().
+class MemorySources : public EntrySources {
+ public:
+  explicit MemorySources(const std::vector<Entry>& entries) : entries_(entries) {}
+  std::unique_ptr<EntryReader> open(size_t index) override {
+    return std::unique_ptr<EntryReader>(new Reader(entries_[index].data));
+  }
+
+ private:
+  class Reader : public EntryReader {
+   public:
+    explicit Reader(const std::string& data) : data_(data) {}
+    void read(void* dest, size_t size) override {
+      if (size > data_.size() - at_) throw WriteError("read past the end of an entry");
+      if (size > 0) std::memcpy(dest, data_.data() + at_, size);
+      at_ += size;
+    }
+
+   private:
+    const std::string& data_;
+    size_t at_ = 0;
+  };
+  const std::vector<Entry>& entries_;
+};
 
 }  // namespace
 
-void StringSink::write(const void* data, size_t size) {
-  bytes.append(static_cast<const char*>(data), size);
+uint64_t packedIndexRoom(uint64_t rawSize) {
+  return rawSize + (rawSize >> 12) + (rawSize >> 14) + (rawSize >> 25) + 13;
 }
 
-void MemorySpool::write(const void* data, size_t size) {
-  bytes.append(static_cast<const char*>(data), size);
+void StringSink::writeAt(uint64_t position, const void* data, size_t size) {
+  const size_t at = static_cast<size_t>(position);
+  if (bytes.size() < at + size) bytes.resize(at + size);
+  if (size > 0) std::memcpy(&bytes[at], data, size);
 }
 
-void MemorySpool::copyTo(ByteSink& out) { out.write(bytes.data(), bytes.size()); }
+void StringSink::truncate(uint64_t size) { bytes.resize(static_cast<size_t>(size)); }
 
 std::string zlibStream(const std::string& data, int level) {
   z_stream stream{};
@@ -59,92 +129,278 @@ std::string zlibStream(const std::string& data, int level) {
   return out;
 }
 
-ArchiveWriter::ArchiveWriter(const Settings& settings, DataSpool& spool)
-    : settings_(settings), spool_(spool) {
-  if (!pak::isKnownVersion(settings.version)) {
-    throw WriteError("unknown archive version " + std::to_string(settings.version));
+ArchiveWriter::ArchiveWriter(const Settings& settings, std::vector<PlannedEntry> entries)
+    : settings_(settings), planned_(std::move(entries)) {
+  const uint32_t version = settings.version;
+  if (!pak::isKnownVersion(version)) {
+    throw WriteError("unknown archive version " + std::to_string(version));
   }
   if (settings.level < 0 || settings.level > 9) {
     throw WriteError("compression level " + std::to_string(settings.level) + " is not 0-9");
   }
-  if (settings.version == pak::kVersionPlainIndex && settings.compression == Compression::Always) {
-    throw WriteError("version 0 stores every entry plainly: it cannot compress");
+  const char* kVersion0 = "version 0 stores every entry plainly: it cannot compress";
+  if (version == pak::kVersionPlainIndex && settings.compression == Compression::Always) {
+    throw WriteError(kVersion0);
   }
-}
+  for (const PlannedEntry& e : planned_) rawIndexSize_ += pak::entrySize(version, 0) + e.name.size();
+  if (rawIndexSize_ > kLargestArchive) throw WriteError(tooLarge("the index"));
+  indexRoom_ = pak::hasPackedIndex(version) ? packedIndexRoom(rawIndexSize_) : rawIndexSize_;
 
-const StoredEntry& ArchiveWriter::add(const std::string& name, const std::string& data,
-                                      std::optional<Compression> choice) {
-  Compression how = choice ? *choice : settings_.compression;
-  if (settings_.version == pak::kVersionPlainIndex) {
-    if (how == Compression::Always) {
-      throw WriteError("version 0 stores every entry plainly: it cannot compress");
+  // What the entries stored plainly take is known now; the others take at
+  // least nothing. When that alone passes the limit, nothing is written.
+  uint64_t leastEnd = headerSizeOf(version) + indexRoom_;
+  for (size_t i = 0; i < planned_.size(); ++i) {
+    const PlannedEntry& e = planned_[i];
+    if (version == pak::kVersionPlainIndex && e.compression == Compression::Always) {
+      throw WriteError(kVersion0, i);
     }
-    how = Compression::Never;
+    if (e.size > kLargestArchive) throw WriteError(tooLarge("the entry"), i);
+    if (choiceFor(settings_, e) == Compression::Never) leastEnd += e.size;
+    if (leastEnd > kLargestArchive) throw WriteError(tooLarge("the archive"), i);
   }
-  StoredEntry entry;
-  entry.name = name;
-  entry.size = checkedU32(data.size(), "the entry");
-  std::string stream;
-  entry.compressed = compressionWanted(how, data, settings_.level, stream);
-  const std::string& stored = entry.compressed ? stream : data;
-  entry.storedSize = checkedU32(stored.size(), "the entry");
-  entry.offset = checkedU32(dataSize_, "the archive");
-  checkedU32(dataSize_ + stored.size(), "the archive");
-
-  spool_.write(stored.data(), stored.size());
-  dataSize_ += stored.size();
-  entries_.push_back(std::move(entry));
-  return entries_.back();
 }
 
-void ArchiveWriter::finish(ByteSink& out) {
-  const uint32_t version = settings_.version;
-  uint64_t plainIndexSize = 0;
-  for (const StoredEntry& e : entries_) plainIndexSize += pak::entrySize(version, 0) + e.name.size();
-  // Version 0 offsets count from the start of the file, whose data area
-  // begins after the header and the plain index.
-  const uint64_t base =
-      version == pak::kVersionPlainIndex ? pak::kHeaderSizeV0 + plainIndexSize : 0;
-  checkedU32(base + dataSize_, "the archive");
+// One write(): the writer's thread reads the contents into jobs and hands
+// them to the pool, and writes the jobs the pool hands back, in order.
+//
+// Invariants, between the steps of the loop:
+//   - every job submitted and not yet written is in the pool, in order;
+//     the jobs are written in exactly the order they were submitted, which
+//     is index order, block by block;
+//   - position_ is where the next byte of the data area goes; written_ is
+//     the end of what the sink holds (larger only after an entry was
+//     written again, shorter, as the last one);
+//   - the entry being written is current_, whose first block set its start
+//     and whose stored bytes and Adler-32 add up block by block.
+class ArchiveWriter::Run {
+ public:
+  Run(ArchiveWriter& writer, EntrySources& sources, ArchiveSink& sink, WriteObserver* observer)
+      : writer_(writer),
+        sources_(sources),
+        sink_(sink),
+        observer_(observer),
+        pool_(writer.settings_, workerCount(writer.settings_.threads),
+              jobCount(workerCount(writer.settings_.threads)), writer.planned_.size()) {}
 
-  std::string index;
-  index.reserve(static_cast<size_t>(plainIndexSize));
-  for (StoredEntry& e : entries_) {
-    e.offset = static_cast<uint32_t>(base + e.offset);
-    pak::EntryFields fields;
-    fields.name = e.name;
-    fields.offset = e.offset;
-    fields.size = e.size;
-    fields.compressed = e.compressed ? 1 : 0;
-    fields.packedSize = e.compressed ? e.storedSize : 0;
-    index += pak::encodeEntry(version, fields);
+  void go() {
+    const Settings& settings = writer_.settings_;
+    dataStart_ = headerSizeOf(settings.version) + writer_.indexRoom_;
+    // The room is written with zeros first, so that the file grows front
+    // to back; the header and the index go into it at the end.
+    writeZeros(0, dataStart_);
+    position_ = dataStart_;
+    writer_.stored_.clear();
+    writer_.stored_.reserve(writer_.planned_.size());
+    for (size_t i = 0; i < writer_.planned_.size(); ++i) readEntry(i);
+    while (BlockJob* job = pool_.takeOldest()) writeJob(job);
+    if (observer_ != nullptr) observer_->finishing();
+    writeIndex();
+    if (written_ > position_) sink_.truncate(position_);
+    writer_.archiveSize_ = position_;
   }
 
-  pak::HeaderFields header;
-  header.version = version;
-  header.entryCount = static_cast<uint32_t>(entries_.size());
-  if (pak::hasPackedIndex(version)) {
-    const std::string packed = zlibStream(index, settings_.level);
-    header.indexSize = checkedU32(index.size(), "the index");
-    header.packedIndexSize = checkedU32(packed.size(), "the index");
-    header.extraValue = settings_.extraValue;
-    std::copy(settings_.extraBlock.begin(), settings_.extraBlock.end(), header.extraBlock);
-    checkedU32(uint64_t{pak::headerSize(version)} + packed.size() + dataSize_, "the archive");
-    index = packed;
+ private:
+  static unsigned workerCount(unsigned threads) {
+    return threads <= 1 ? 0 : std::min(threads, kMostThreads);
   }
-  const std::string head = pak::encodeHeader(header);
-  out.write(head.data(), head.size());
-  out.write(index.data(), index.size());
-  spool_.copyTo(out);
+
+  // Reads entry `index` block by block into jobs and submits them.
+  void readEntry(size_t index) {
+    const PlannedEntry& entry = writer_.planned_[index];
+    if (observer_ != nullptr) observer_->entryStarted(index);
+    const BlockJob::Mode mode = modeFor(choiceFor(writer_.settings_, entry));
+    const uint64_t blocks = blockCount(entry.size);
+    std::unique_ptr<EntryReader> reader = sources_.open(index);
+    for (uint64_t block = 0; block < blocks; ++block) {
+      BlockJob* job = freeJob();
+      const size_t size =
+          static_cast<size_t>(std::min<uint64_t>(kBlockSize, entry.size - block * kBlockSize));
+      // The blocks after the first are primed with the end of the one
+      // before (a full block, so at least kDictionarySize bytes).
+      const size_t dictionary = block > 0 && mode != BlockJob::Mode::Plain ? kDictionarySize : 0;
+      job->entry = index;
+      job->block = block;
+      job->last = block + 1 == blocks;
+      job->wholeEntry = blocks == 1;
+      job->mode = mode;
+      job->dictionarySize = dictionary;
+      job->input.size = 0;
+      job->input.ensure(dictionary + size);
+      if (dictionary > 0) std::memcpy(job->input.data.get(), tail_.data.get(), dictionary);
+      if (size > 0) reader->read(job->input.data.get() + dictionary, size);
+      job->input.size = dictionary + size;
+      if (!job->last && mode != BlockJob::Mode::Plain) {
+        tail_.size = 0;
+        tail_.append(job->contents() + size - kDictionarySize, kDictionarySize);
+      }
+      pool_.submit(job);
+      if (observer_ != nullptr) observer_->contentsRead(size);
+      writeReady();
+    }
+    reader->finish();
+  }
+
+  // A free job, writing the oldest jobs out until one is.
+  BlockJob* freeJob() {
+    for (;;) {
+      if (BlockJob* job = pool_.freeJob()) return job;
+      writeJob(pool_.takeOldest());
+    }
+  }
+
+  // Writes every job that is done, oldest first, up to the first that is
+  // not.
+  void writeReady() {
+    while (pool_.oldestDone()) writeJob(pool_.takeOldest());
+  }
+
+  void writeJob(BlockJob* job) {
+    struct Release {
+      CompressionPool& pool;
+      BlockJob* job;
+      ~Release() { pool.release(job); }
+    } release{pool_, job};
+    if (job->failure) std::rethrow_exception(job->failure);
+    const size_t index = job->entry;
+    if (job->block == 0) {
+      if (position_ > kLargestArchive) throw WriteError(tooLarge("the archive"), index);
+      current_ = Current();
+      current_.start = position_;
+      current_.compressed = job->compressed;
+    }
+    if (job->compressed) {
+      append(index, job->output.data.get(), job->output.size);
+      if (!job->wholeEntry) {
+        current_.adler = job->block == 0 ? job->adler
+                                          : combineAdler(current_.adler, job->adler, job->contentsSize());
+      }
+    } else {
+      append(index, job->contents(), job->contentsSize());
+    }
+    if (!job->last) return;
+
+    if (job->compressed && !job->wholeEntry) {
+      const std::array<unsigned char, 4> trailer = zlibTrailer(current_.adler);
+      append(index, trailer.data(), trailer.size());
+    }
+    const PlannedEntry& entry = writer_.planned_[index];
+    uint64_t stored = position_ - current_.start;
+    // auto compressed an entry whose start compressed; when the whole does
+    // not come out smaller after all, it is stored plainly in its place.
+    if (current_.compressed && job->mode == BlockJob::Mode::Auto && stored >= entry.size) {
+      rewritePlainly(index);
+      stored = entry.size;
+    }
+    StoredEntry record;
+    record.name = entry.name;
+    const uint64_t offset =
+        pak::hasPackedIndex(writer_.settings_.version) ? current_.start - dataStart_ : current_.start;
+    record.offset = static_cast<uint32_t>(offset);
+    record.size = static_cast<uint32_t>(entry.size);
+    record.compressed = current_.compressed;
+    record.storedSize = static_cast<uint32_t>(stored);
+    writer_.stored_.push_back(std::move(record));
+  }
+
+  void rewritePlainly(size_t index) {
+    const uint64_t size = writer_.planned_[index].size;
+    position_ = current_.start;
+    current_.compressed = false;
+    std::unique_ptr<EntryReader> reader = sources_.open(index);
+    rewriteBuffer_.ensure(static_cast<size_t>(std::min<uint64_t>(size, kBlockSize)));
+    for (uint64_t done = 0; done < size;) {
+      const size_t piece = static_cast<size_t>(std::min<uint64_t>(kBlockSize, size - done));
+      reader->read(rewriteBuffer_.data.get(), piece);
+      append(index, rewriteBuffer_.data.get(), piece);
+      done += piece;
+    }
+    reader->finish();
+  }
+
+  // Writes at position_ and moves it on; the archive must stay below 2 GiB.
+  void append(size_t entry, const void* data, size_t size) {
+    if (size > kLargestArchive - std::min(position_, kLargestArchive)) {
+      throw WriteError(tooLarge("the archive"), entry);
+    }
+    sink_.writeAt(position_, data, size);
+    position_ += size;
+    written_ = std::max(written_, position_);
+  }
+
+  void writeZeros(uint64_t from, uint64_t to) {
+    const std::string zeros(static_cast<size_t>(std::min<uint64_t>(to - from, 64 * 1024)), '\0');
+    for (uint64_t at = from; at < to;) {
+      const size_t piece = static_cast<size_t>(std::min<uint64_t>(zeros.size(), to - at));
+      sink_.writeAt(at, zeros.data(), piece);
+      at += piece;
+    }
+    written_ = std::max(written_, to);
+  }
+
+  // The header and the index, into the room before the data area.
+  void writeIndex() {
+    const Settings& settings = writer_.settings_;
+    const uint32_t version = settings.version;
+    std::string index;
+    index.reserve(static_cast<size_t>(writer_.rawIndexSize_));
+    for (const StoredEntry& e : writer_.stored_) {
+      pak::EntryFields fields;
+      fields.name = e.name;
+      fields.offset = e.offset;
+      fields.size = e.size;
+      fields.compressed = e.compressed ? 1 : 0;
+      fields.packedSize = e.compressed ? e.storedSize : 0;
+      index += pak::encodeEntry(version, fields);
+    }
+    pak::HeaderFields header;
+    header.version = version;
+    header.entryCount = static_cast<uint32_t>(writer_.stored_.size());
+    if (pak::hasPackedIndex(version)) {
+      header.indexSize = static_cast<uint32_t>(index.size());
+      header.packedIndexSize = static_cast<uint32_t>(writer_.indexRoom_);
+      header.extraValue = settings.extraValue;
+      std::copy(settings.extraBlock.begin(), settings.extraBlock.end(), header.extraBlock);
+      index = packIndex(index, writer_.indexRoom_, settings.level);
+    }
+    const std::string head = pak::encodeHeader(header) + index;
+    sink_.writeAt(0, head.data(), head.size());
+  }
+
+  struct Current {
+    uint64_t start = 0;
+    bool compressed = false;
+    uint32_t adler = 0;
+  };
+
+  ArchiveWriter& writer_;
+  EntrySources& sources_;
+  ArchiveSink& sink_;
+  WriteObserver* observer_;
+  CompressionPool pool_;
+  uint64_t dataStart_ = 0;
+  uint64_t position_ = 0;
+  uint64_t written_ = 0;
+  Current current_;
+  ByteBuffer tail_;           // the end of the block read last, for the next
+  ByteBuffer rewriteBuffer_;  // contents on their way when stored plainly after all
+};
+
+void ArchiveWriter::write(EntrySources& sources, ArchiveSink& sink, WriteObserver* observer) {
+  Run run(*this, sources, sink, observer);
+  run.go();
 }
 
-std::string build(const std::vector<Entry>& entries, const Settings& settings) {
-  MemorySpool spool;
-  ArchiveWriter writer(settings, spool);
-  for (const Entry& e : entries) writer.add(e.name, e.data, e.compression);
-  StringSink out;
-  writer.finish(out);
-  return out.bytes;
+std::string build(const std::vector<Entry>& entries, const Settings& settings,
+                  std::vector<StoredEntry>* stored) {
+  std::vector<PlannedEntry> planned;
+  planned.reserve(entries.size());
+  for (const Entry& e : entries) planned.push_back({e.name, e.data.size(), e.compression});
+  ArchiveWriter writer(settings, std::move(planned));
+  MemorySources sources(entries);
+  StringSink sink;
+  writer.write(sources, sink);
+  if (stored != nullptr) *stored = writer.entries();
+  return sink.bytes;
 }
 
 }  // namespace pak_writer

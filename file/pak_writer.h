@@ -3,25 +3,51 @@
 //
 // The layout comes from file/pak_format.h. The writer lays an archive out
 // as header, index, data area, with the entries' data in the order they
-// were added and the index in the same order. It neither sorts nor checks
+// are given and the index in the same order. It neither sorts nor checks
 // names: the order of the index is the order in which the lookup compares
 // entries, and that choice belongs to the caller (the pak tool sorts; tests
 // may want any order, duplicates included).
 //
-// Entries are compressed with zlib's deflate (a zlib stream, RFC 1950) at
-// the chosen level. Versions 1 and 2 store the index as one zlib stream at
-// the same level; version 0 stores the index and every entry plainly.
+// One pass, bounded memory. The names and sizes of all entries are given
+// first, so the index's raw size is known before any data: the writer
+// leaves room for the index right after the header, streams every entry's
+// contents through in blocks into the data area behind it, and at the end
+// writes the header and the index into the room. In version 0 the room is
+// the plain index exactly. In versions 1 and 2 it is packedIndexRoom() of
+// the raw size, a bound that the zlib stream of the index never exceeds;
+// packedIndexSize is the whole room, the stream followed by zero bytes,
+// which every reader of the format skips (the lookup's reader stops at the
+// end of the zlib stream and never looks at the rest of packedIndexSize).
+// The contents pass through a fixed set of block buffers (pak_deflate.h,
+// pak_compress_pool.h): the writer holds the index and at most about 2 MiB
+// per buffer, whatever the sizes of the entries.
+//
+// Every core. Entries, and the blocks of a large entry, are compressed on
+// Settings::threads threads. The bytes of the archive depend on the
+// entries, their contents and the settings other than the thread count.
+//
+// Compression. An entry is stored as one zlib stream (RFC 1950) at the
+// chosen level, or plainly. Auto stores it compressed only when that is
+// smaller, deciding an entry larger than 32 KiB from its first 32 KiB: when
+// they do not come out smaller, the entry is stored plainly without being
+// compressed (already-compressed data costs no more than a copy). An entry
+// whose whole stream then still comes out no smaller is written again,
+// plainly, in its place. Versions 1 and 2 store the index as one zlib
+// stream at the same level; version 0 stores the index and every entry
+// plainly.
 //
 // Limits: a version-1 or version-2 archive without entries gets an index
 // size of 0, which is what its empty index inflates to, but the lookup
 // refuses such an archive; write at least one entry. Every data position
-// stays below 2 GiB: an archive that would reach 2 GiB is refused with
-// WriteError, as is an entry of 2 GiB or more.
+// stays below 2 GiB: an entry of 2 GiB or more, or an archive that would
+// reach 2 GiB, is refused with WriteError.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,7 +59,7 @@ namespace pak_writer {
 
 // How an entry is stored.
 enum class Compression {
-  Auto,    // compressed when the zlib stream is smaller than the data
+  Auto,    // compressed when the zlib stream is smaller than the contents
   Always,  // compressed (versions 1 and 2 only)
   Never,   // stored plainly
 };
@@ -47,51 +73,95 @@ struct Settings {
   // The version-2 header fields that the reader reads and gives no meaning.
   uint32_t extraValue = 0;
   std::array<unsigned char, pak::kExtraBlockSize> extraBlock{};
+  // Compressing threads besides the caller's: 0 or 1 compresses on the
+  // caller's thread; more are capped at kMostThreads. The archive's bytes
+  // are the same for every value.
+  unsigned threads = 1;
+  // For tests: called on the compressing thread before each block is
+  // compressed (entry and block index), to fail there.
+  std::function<void(size_t entry, uint64_t block)> blockHook;
 };
+
+// Threads beyond this many would each need buffers of their own and push
+// memory past its bound; they would find little to do on any real data.
+constexpr unsigned kMostThreads = 16;
 
 // Settings that cannot be written (an unknown version, a level outside
-// 0-9, Always with version 0), an archive or entry too large, or a sink
-// that failed.
+// 0-9, Always with version 0), an entry or archive too large, or a sink
+// that failed. `entry` is the index of the entry it concerns, when one
+// does.
 class WriteError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit WriteError(const std::string& what, std::optional<size_t> entry = std::nullopt)
+      : std::runtime_error(what), entry(entry) {}
+  std::optional<size_t> entry;
 };
 
-// Where bytes go.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  // Writes all `size` bytes or throws WriteError.
-  virtual void write(const void* data, size_t size) = 0;
+// What the writer knows of an entry before its contents.
+struct PlannedEntry {
+  std::string name;  // as stored, no terminator
+  uint64_t size = 0;
+  std::optional<Compression> compression;  // unset: the settings' choice
 };
 
-// Keeps the data area while the entries come in: the index, which is
-// written before it, is known only once the last entry is in.
-class DataSpool : public ByteSink {
+// The contents of one entry, read from the first byte on.
+class EntryReader {
  public:
-  // Writes everything written so far to `out`, from the first byte.
-  virtual void copyTo(ByteSink& out) = 0;
+  virtual ~EntryReader() = default;
+  // Fills `dest` with the next `size` bytes, all of them, or throws
+  // (WriteError, or whatever the source throws).
+  virtual void read(void* dest, size_t size) = 0;
+  // Called after the planned size has been read: throws when the source
+  // holds more (it changed since it was planned).
+  virtual void finish() {}
 };
 
-class StringSink : public ByteSink {
+// Where the entries' contents come from.
+class EntrySources {
  public:
-  void write(const void* data, size_t size) override;
+  virtual ~EntrySources() = default;
+  // A reader of entry `index` from its first byte. The writer opens the
+  // entries in index order, one at a time, and may open an entry once more
+  // (while another is open) to store it plainly after all.
+  virtual std::unique_ptr<EntryReader> open(size_t index) = 0;
+};
+
+// Where the archive goes.
+class ArchiveSink {
+ public:
+  virtual ~ArchiveSink() = default;
+  // Writes `size` bytes at `position`: at the end of what was written, or
+  // over bytes written before. All of them, or throws.
+  virtual void writeAt(uint64_t position, const void* data, size_t size) = 0;
+  // Cuts the archive to `size` bytes, after an entry was written again
+  // shorter at the end.
+  virtual void truncate(uint64_t size) = 0;
+};
+
+// How far the writing has come, told on the caller's thread.
+class WriteObserver {
+ public:
+  virtual ~WriteObserver() = default;
+  // Entry `index` is being read.
+  virtual void entryStarted(size_t /*index*/) {}
+  // `bytes` more of the entries' contents have been read.
+  virtual void contentsRead(uint64_t /*bytes*/) {}
+  // The data area is written; the index is next.
+  virtual void finishing() {}
+};
+
+class StringSink : public ArchiveSink {
+ public:
+  void writeAt(uint64_t position, const void* data, size_t size) override;
+  void truncate(uint64_t size) override;
   std::string bytes;
 };
 
-class MemorySpool : public DataSpool {
- public:
-  void write(const void* data, size_t size) override;
-  void copyTo(ByteSink& out) override;
-  std::string bytes;
-};
-
-// One entry as the index will record it.
+// One entry as the index records it.
 struct StoredEntry {
   std::string name;
   uint32_t offset = 0;  // as in the index: from the data area in versions 1
-                        // and 2; in version 0 from the start of the file,
-                        // known only after finish() (relative before)
+                        // and 2, from the start of the file in version 0
   uint32_t size = 0;    // bytes of the contents
   bool compressed = false;
   uint32_t storedSize = 0;  // bytes in the data area (packedSize when compressed)
@@ -99,29 +169,34 @@ struct StoredEntry {
 
 class ArchiveWriter {
  public:
-  // Throws WriteError for settings that cannot be written. The spool must
-  // be empty and outlive the writer.
-  ArchiveWriter(const Settings& settings, DataSpool& spool);
+  // Checks the settings and the entries' sizes (an entry of 2 GiB or more;
+  // with every entry stored plainly, an archive that would reach 2 GiB),
+  // throwing WriteError before anything is written.
+  ArchiveWriter(const Settings& settings, std::vector<PlannedEntry> entries);
 
-  // Compresses or copies `data` into the spool and records the entry under
-  // `name` (stored bytes as given, no terminator). `choice` overrides the
-  // settings' compression for this entry. Throws WriteError (Always in
-  // version 0, an entry or archive too large) with nothing recorded, or
-  // whatever the spool throws.
-  const StoredEntry& add(const std::string& name, const std::string& data,
-                         std::optional<Compression> choice = std::nullopt);
+  // Writes the archive: the entries' contents from `sources`, in order,
+  // into `sink` from position 0. Call once. Throws WriteError (an archive
+  // that reaches 2 GiB, an index that does not fit its room) or whatever
+  // the sources and the sink throw, after stopping every thread; the sink
+  // then holds a part of an archive, to be thrown away.
+  void write(EntrySources& sources, ArchiveSink& sink, WriteObserver* observer = nullptr);
 
-  // Writes header, index and data area to `out`. Call once, after the last
-  // add(). Throws WriteError when the archive would reach 2 GiB.
-  void finish(ByteSink& out);
+  // After write(): the entries as the index records them, and the size of
+  // the archive.
+  const std::vector<StoredEntry>& entries() const { return stored_; }
+  uint64_t archiveSize() const { return archiveSize_; }
 
-  const std::vector<StoredEntry>& entries() const { return entries_; }
+  // Bytes of the index as stored: the room left for it after the header.
+  uint64_t indexRoom() const { return indexRoom_; }
 
  private:
+  class Run;
   Settings settings_;
-  DataSpool& spool_;
-  uint64_t dataSize_ = 0;
-  std::vector<StoredEntry> entries_;
+  std::vector<PlannedEntry> planned_;
+  uint64_t rawIndexSize_ = 0;
+  uint64_t indexRoom_ = 0;
+  std::vector<StoredEntry> stored_;
+  uint64_t archiveSize_ = 0;
 };
 
 // An entry held in memory, for build().
@@ -131,12 +206,21 @@ struct Entry {
   std::optional<Compression> compression;  // unset: the settings' choice
 };
 
-// The bytes of an archive of `entries`, in this order.
-std::string build(const std::vector<Entry>& entries, const Settings& settings = Settings());
+// The bytes of an archive of `entries`, in this order; the entries as its
+// index records them into `stored` when given.
+std::string build(const std::vector<Entry>& entries, const Settings& settings = Settings(),
+                  std::vector<StoredEntry>* stored = nullptr);
 
-// A zlib stream (RFC 1950) of `data` at `level`. Throws WriteError when
-// zlib refuses.
+// A zlib stream (RFC 1950) of `data` at `level`, as zlib's compress2()
+// makes it. Throws WriteError when zlib refuses.
 std::string zlibStream(const std::string& data, int level = 6);
+
+// The room for the zlib stream of an index of `rawSize` bytes: zlib's bound
+// for its default window and memory level at any level (deflateBound, and
+// compressBound), rawSize + rawSize/4096 + rawSize/16384 + rawSize/2^25 +
+// 13, written out here so that the archive's layout does not depend on the
+// zlib the writer is linked with.
+uint64_t packedIndexRoom(uint64_t rawSize);
 
 // The largest archive, and so the largest entry, the writer makes: every
 // position must stay a signed 32-bit value.

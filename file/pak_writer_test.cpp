@@ -5,8 +5,12 @@
 #include "file/pak_writer.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
 
 #include "file/oc_file.h"
+#include "file/pak_compress_pool.h"
 #include "file/pak_lookup.h"
 #include "tests/support/temp_dir.h"
 
@@ -121,23 +125,265 @@ TEST(PakWriter, VersionTwoCarriesTheExtraFieldsAsGiven) {
 }
 
 TEST(PakWriter, RefusesWhatCannotBeWritten) {
-  pak_writer::MemorySpool spool;
+  struct Case {
+    const char* what;
+    uint32_t version;
+    int level;
+    Compression compression;
+    std::vector<pak_writer::PlannedEntry> entries;
+    std::optional<size_t> entry;  // the entry the error names
+  };
+  const uint64_t kTwoGiB = uint64_t{1} << 31;
+  const Case cases[] = {
+      {"unknown version", 3, 6, Compression::Auto, {{"x", 1, {}}}, std::nullopt},
+      {"level 10", 2, 10, Compression::Auto, {{"x", 1, {}}}, std::nullopt},
+      {"always in version 0", 0, 6, Compression::Always, {{"x", 1, {}}}, std::nullopt},
+      {"an entry's always in version 0", 0, 6, Compression::Auto, {{"x", 1, {}}, {"y", 1, Compression::Always}}, 1},
+      {"an entry of 2 GiB", 2, 6, Compression::Auto, {{"x", 1, {}}, {"big", kTwoGiB, {}}}, 1},
+      {"plain entries past 2 GiB", 1, 6, Compression::Never,
+       {{"a", kTwoGiB / 2, {}}, {"b", kTwoGiB / 4, {}}, {"c", kTwoGiB / 4, {}}}, 2},
+      {"plain entries past 2 GiB in version 0", 0, 6, Compression::Auto,
+       {{"a", kTwoGiB - 100, {}}, {"b", 100, {}}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pak_writer::Settings settings;
+    settings.version = c.version;
+    settings.level = c.level;
+    settings.compression = c.compression;
+    try {
+      pak_writer::ArchiveWriter writer(settings, c.entries);
+      ADD_FAILURE() << "not refused";
+    } catch (const pak_writer::WriteError& e) {
+      EXPECT_EQ(e.entry, c.entry);
+    }
+  }
+  // Entries that may still compress below the limit are not refused yet.
   pak_writer::Settings settings;
-  settings.version = 3;
-  EXPECT_THROW(pak_writer::ArchiveWriter(settings, spool), pak_writer::WriteError);
-  settings.version = 2;
-  settings.level = 10;
-  EXPECT_THROW(pak_writer::ArchiveWriter(settings, spool), pak_writer::WriteError);
-  settings.level = 6;
-  settings.version = 0;
-  settings.compression = Compression::Always;
-  EXPECT_THROW(pak_writer::ArchiveWriter(settings, spool), pak_writer::WriteError);
+  EXPECT_NO_THROW(pak_writer::ArchiveWriter(settings, {{"a", kTwoGiB - 1, {}}, {"b", kTwoGiB - 1, {}}}));
+}
 
-  settings.compression = Compression::Auto;
-  pak_writer::ArchiveWriter writer(settings, spool);
-  EXPECT_THROW(writer.add("x", "data", Compression::Always), pak_writer::WriteError);
-  EXPECT_TRUE(writer.entries().empty());
-  EXPECT_TRUE(spool.bytes.empty());
+// ---- Streaming, one pass, every core --------------------------------------
+
+// Entries that cover the writer's cases: small, empty, exactly one block,
+// one byte more, several blocks of text and of noise, text before noise,
+// noise before text.
+std::vector<pak_writer::Entry> blockEntries() {
+  const size_t block = pak_writer::kBlockSize;
+  std::string text;
+  for (int i = 0; text.size() < 3 * block + 12345; ++i) {
+    text += "entry " + std::to_string(i * 7919 % 10007) + " of the game's script\r\n";
+  }
+  return {
+      {"a.txt", "small text small text small text", {}},
+      {"b.dat", "", {}},
+      {"c.txt", text.substr(0, block), {}},
+      {"d.txt", text.substr(0, block + 1), {}},
+      {"e.txt", text, {}},
+      {"f.bin", noise(2 * block + 77), {}},
+      {"g.bin", text.substr(0, 100 * 1024) + noise(block + 1), {}},
+      {"h.bin", noise(40 * 1024) + text.substr(0, 2 * block), {}},
+  };
+}
+
+TEST(PakWriter, TheSameBytesWhateverTheNumberOfThreads) {
+  const std::vector<pak_writer::Entry> entries = blockEntries();
+  for (const Compression compression : {Compression::Auto, Compression::Always}) {
+    SCOPED_TRACE(static_cast<int>(compression));
+    pak_writer::Settings settings;
+    settings.compression = compression;
+    settings.threads = 1;
+    const std::string one = pak_writer::build(entries, settings);
+    for (const unsigned threads : {2u, 3u, 64u}) {
+      settings.threads = threads;
+      EXPECT_EQ(pak_writer::build(entries, settings), one) << threads << " threads";
+    }
+
+    // And every entry reads back through the lookup, its large entries
+    // inflated as the one zlib stream the blocks make.
+    testing_support::ScopedTempDir dir;
+    testing_support::writeFile("game.pak", one);
+    for (const pak_writer::Entry& e : entries) {
+      SCOPED_TRACE(e.name);
+      OCFile file;
+      ASSERT_EQ(findInArchives(file, ".", e.name.c_str()), 1);
+      EXPECT_EQ(readEntry(file), e.data);
+    }
+  }
+}
+
+// An entry of one block is the zlib stream compress2() makes; a larger one
+// is one zlib stream too, and at level 6 hardly larger than compress2's.
+TEST(PakWriter, EntriesAreZlibStreams) {
+  const std::vector<pak_writer::Entry> entries = blockEntries();
+  for (int level = 0; level <= 9; level += 3) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    pak_writer::Settings settings;
+    settings.compression = Compression::Always;
+    settings.level = level;
+    std::vector<pak_writer::StoredEntry> stored;
+    const std::string archive = pak_writer::build(entries, settings, &stored);
+    pak::HeaderFields header;
+    ASSERT_GT(pak::decodeHeader(reinterpret_cast<const unsigned char*>(archive.data()), archive.size(), header), 0u);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      SCOPED_TRACE(entries[i].name);
+      const std::string data =
+          archive.substr(pak::entryDataPosition(2, header.packedIndexSize, stored[i].offset), stored[i].storedSize);
+      const std::string whole = pak_writer::zlibStream(entries[i].data, level);
+      if (entries[i].data.size() <= pak_writer::kBlockSize) {
+        EXPECT_EQ(data, whole);
+        continue;
+      }
+      std::string inflated(entries[i].data.size(), '\0');
+      uLongf size = static_cast<uLongf>(inflated.size());
+      ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(&inflated[0]), &size,
+                           reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size())),
+                Z_OK);
+      EXPECT_EQ(size, inflated.size());
+      EXPECT_EQ(inflated, entries[i].data);
+      EXPECT_LE(data.size(), whole.size() + whole.size() / 500 + 64);
+    }
+  }
+}
+
+// The index lies in a room of packedIndexRoom(raw size) bytes: its zlib
+// stream, then zeros; the data area begins after the room.
+TEST(PakWriter, TheIndexFillsItsRoomWithZeros) {
+  const std::vector<pak_writer::Entry> entries = sampleEntries();
+  for (const uint32_t version : {1u, 2u}) {
+    pak_writer::Settings settings;
+    settings.version = version;
+    const std::string archive = pak_writer::build(entries, settings);
+    pak::HeaderFields header;
+    const uint32_t headerLength =
+        pak::decodeHeader(reinterpret_cast<const unsigned char*>(archive.data()), archive.size(), header);
+    ASSERT_GT(headerLength, 0u);
+    uint64_t raw = 0;
+    for (const pak_writer::Entry& e : entries) raw += pak::entrySize(version, 0) + e.name.size();
+    EXPECT_EQ(header.indexSize, raw);
+    EXPECT_EQ(header.packedIndexSize, pak_writer::packedIndexRoom(raw));
+
+    z_stream stream{};
+    ASSERT_EQ(inflateInit(&stream), Z_OK);
+    std::string index(header.indexSize, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(archive.data())) + headerLength;
+    stream.avail_in = header.packedIndexSize;
+    stream.next_out = reinterpret_cast<Bytef*>(&index[0]);
+    stream.avail_out = static_cast<uInt>(index.size());
+    EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
+    const std::string padding = archive.substr(headerLength + stream.total_in, stream.avail_in);
+    inflateEnd(&stream);
+    EXPECT_GT(padding.size(), 0u);
+    EXPECT_EQ(padding, std::string(padding.size(), '\0'));
+  }
+}
+
+// packedIndexRoom is zlib's bound: nothing deflates beyond it at any level,
+// not even bytes that do not compress, and zlib's deflateBound agrees.
+TEST(PakWriter, TheIndexRoomIsABound) {
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{24}, size_t{4095}, size_t{65536}, size_t{300000}}) {
+    const std::string bytes = noise(size);
+    for (int level = 0; level <= 9; ++level) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, level " + std::to_string(level));
+      EXPECT_LE(pak_writer::zlibStream(bytes, level).size(), pak_writer::packedIndexRoom(size));
+      z_stream stream{};
+      ASSERT_EQ(deflateInit2(&stream, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+      EXPECT_EQ(deflateBound(&stream, static_cast<uLong>(size)), pak_writer::packedIndexRoom(size));
+      deflateEnd(&stream);
+    }
+  }
+}
+
+// auto: decided from the first 32 KiB; an entry whose start compresses but
+// whose whole does not is stored plainly in its place, and the archive ends
+// where its data does.
+TEST(PakWriter, AutoStoresPlainlyWhatDoesNotShrink) {
+  std::vector<pak_writer::Entry> entries = blockEntries();
+  // A start that saves a little (bytes of 200 values, not 256) before
+  // noise on which deflate's stored blocks lose more than that.
+  std::string start = noise(pak_writer::kProbeSize);
+  for (char& c : start) c = static_cast<char>(static_cast<unsigned char>(c) % 200);
+  entries.push_back({"i.bin", start + noise(8 * pak_writer::kBlockSize), {}});
+  struct Expect {
+    const char* name;
+    bool compressed;
+  };
+  const Expect expected[] = {{"a.txt", true}, {"b.dat", false}, {"c.txt", true},  {"d.txt", true}, {"e.txt", true},
+                             {"f.bin", false}, {"g.bin", true}, {"h.bin", false}, {"i.bin", false}};
+  for (const unsigned threads : {1u, 4u}) {
+    pak_writer::Settings settings;
+    settings.threads = threads;
+    std::vector<pak_writer::StoredEntry> stored;
+    const std::string archive = pak_writer::build(entries, settings, &stored);
+    ASSERT_EQ(stored.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      SCOPED_TRACE(expected[i].name);
+      EXPECT_EQ(stored[i].compressed, expected[i].compressed);
+      if (!stored[i].compressed) {
+        EXPECT_EQ(stored[i].storedSize, entries[i].data.size());
+      }
+    }
+    pak::HeaderFields header;
+    pak::decodeHeader(reinterpret_cast<const unsigned char*>(archive.data()), archive.size(), header);
+    const pak_writer::StoredEntry& last = stored.back();
+    EXPECT_EQ(archive.size(), pak::entryDataPosition(2, header.packedIndexSize, last.offset) + last.storedSize);
+  }
+}
+
+// Every failure, on the writer's thread or a compressing one, comes out of
+// write() as it was thrown, with every thread stopped.
+TEST(PakWriter, FailuresComeOutOfWrite) {
+  class Sources : public pak_writer::EntrySources {
+   public:
+    Sources(const std::vector<pak_writer::Entry>& entries, size_t failing) : entries_(entries), failing_(failing) {}
+    std::unique_ptr<pak_writer::EntryReader> open(size_t index) override {
+      return std::unique_ptr<pak_writer::EntryReader>(new Reader(entries_[index].data, index == failing_));
+    }
+
+   private:
+    class Reader : public pak_writer::EntryReader {
+     public:
+      Reader(const std::string& data, bool failing) : data_(data), failing_(failing) {}
+      void read(void* dest, size_t size) override {
+        if (failing_ && at_ > 0) throw std::runtime_error("the disk went away");
+        std::memcpy(dest, data_.data() + at_, size);
+        at_ += size;
+      }
+
+     private:
+      const std::string& data_;
+      bool failing_;
+      size_t at_ = 0;
+    };
+    const std::vector<pak_writer::Entry>& entries_;
+    size_t failing_;
+  };
+
+  const std::vector<pak_writer::Entry> entries = blockEntries();
+  std::vector<pak_writer::PlannedEntry> planned;
+  for (const pak_writer::Entry& e : entries) planned.push_back({e.name, e.data.size(), {}});
+  for (const unsigned threads : {1u, 2u, 8u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    pak_writer::Settings settings;
+    settings.threads = threads;
+    {
+      // The second block of e.txt cannot be read.
+      pak_writer::ArchiveWriter writer(settings, planned);
+      Sources sources(entries, 4);
+      pak_writer::StringSink sink;
+      EXPECT_THROW(writer.write(sources, sink), std::runtime_error);
+    }
+    {
+      // A compressing thread fails on the third block of e.txt.
+      settings.blockHook = [](size_t entry, uint64_t block) {
+        if (entry == 4 && block == 2) throw std::logic_error("injected");
+      };
+      pak_writer::ArchiveWriter writer(settings, planned);
+      Sources sources(entries, entries.size());
+      pak_writer::StringSink sink;
+      EXPECT_THROW(writer.write(sources, sink), std::logic_error);
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+#include "file/pak_deflate.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace pak_writer {
+
+namespace {
+
+// zlib's own choices for everything but the level: a 32 KiB window (15
+// bits) and its default memory level, so that a one-block entry is what
+// compress2() makes. Negative window bits: raw deflate data, the header and
+// trailer being written here.
+constexpr int kRawWindowBits = -15;
+constexpr int kMemoryLevel = 8;
+
+// A sync flush ends a block with an empty stored block: 3 bits, up to 7
+// bits to the byte boundary, 4 bytes of lengths.
+constexpr size_t kSyncFlushBytes = 6;
+
+}  // namespace
+
+struct BlockDeflater::State {
+  z_stream stream{};
+};
+
+uint64_t blockCount(uint64_t size) { return size == 0 ? 1 : (size + kBlockSize - 1) / kBlockSize; }
+
+std::array<unsigned char, 2> zlibHeader(int level) {
+  // zlib's FLEVEL: 0 for levels 0 and 1, 1 for 2-5, 2 for 6, 3 for 7-9.
+  const unsigned levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  const unsigned method = 0x78;  // deflate (8) with a 32 KiB window (7)
+  unsigned header = method << 8 | levelClass << 6;
+  header += 31 - header % 31;  // FCHECK: the 16-bit value is a multiple of 31
+  return {static_cast<unsigned char>(header >> 8), static_cast<unsigned char>(header)};
+}
+
+std::array<unsigned char, 4> zlibTrailer(uint32_t adler) {
+  return {static_cast<unsigned char>(adler >> 24), static_cast<unsigned char>(adler >> 16),
+          static_cast<unsigned char>(adler >> 8), static_cast<unsigned char>(adler)};
+}
+
+uint32_t adlerOf(const unsigned char* data, size_t size) {
+  uLong adler = adler32(0, nullptr, 0);
+  // adler32 takes at most a uInt at a time.
+  while (size > 0) {
+    const uInt piece = static_cast<uInt>(size < 0x40000000u ? size : 0x40000000u);
+    adler = adler32(adler, data, piece);
+    data += piece;
+    size -= piece;
+  }
+  return static_cast<uint32_t>(adler);
+}
+
+uint32_t combineAdler(uint32_t adlerA, uint32_t adlerB, size_t sizeB) {
+  return static_cast<uint32_t>(adler32_combine64(adlerA, adlerB, static_cast<z_off64_t>(sizeB)));
+}
+
+void ByteBuffer::ensure(size_t bytes) {
+  if (bytes <= capacity) return;
+  std::unique_ptr<unsigned char[]> larger(new unsigned char[bytes]);
+  if (size > 0) std::memcpy(larger.get(), data.get(), size);
+  data.swap(larger);
+  capacity = bytes;
+}
+
+void ByteBuffer::append(const void* bytes, size_t count) {
+  ensure(size + count);
+  if (count > 0) std::memcpy(data.get() + size, bytes, count);
+  size += count;
+}
+
+BlockDeflater::BlockDeflater(int level) : level_(level), state_(new State) {
+  if (deflateInit2(&state_->stream, level, Z_DEFLATED, kRawWindowBits, kMemoryLevel,
+                   Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw WriteError("zlib cannot start compressing");
+  }
+}
+
+BlockDeflater::~BlockDeflater() { deflateEnd(&state_->stream); }
+
+void BlockDeflater::deflateBlock(const unsigned char* dictionary, size_t dictionarySize,
+                                 const unsigned char* data, size_t size, bool last,
+                                 ByteBuffer& out) {
+  z_stream& stream = state_->stream;
+  if (deflateReset(&stream) != Z_OK) throw WriteError("zlib cannot compress");
+  if (dictionarySize > 0 &&
+      deflateSetDictionary(&stream, dictionary, static_cast<uInt>(dictionarySize)) != Z_OK) {
+    throw WriteError("zlib cannot compress");
+  }
+  // deflateBound covers the deflate data of `size` bytes finished in one
+  // call; a sync flush adds its empty stored block. Should zlib still want
+  // more room, the buffer grows and deflate goes on.
+  out.ensure(out.size + deflateBound(&stream, static_cast<uLong>(size)) + kSyncFlushBytes);
+  stream.next_in = const_cast<Bytef*>(data);
+  stream.avail_in = static_cast<uInt>(size);
+  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+  for (;;) {
+    stream.next_out = out.data.get() + out.size;
+    stream.avail_out = static_cast<uInt>(out.capacity - out.size);
+    const int result = deflate(&stream, flush);
+    out.size = out.capacity - stream.avail_out;
+    if (result == Z_STREAM_ERROR) throw WriteError("zlib cannot compress");
+    // Done: the stream ended, or, after a sync flush, all input taken and
+    // room left over (with no room left zlib may still hold output).
+    if (last ? result == Z_STREAM_END : (stream.avail_in == 0 && stream.avail_out > 0)) return;
+    out.ensure(out.capacity * 2);
+  }
+}
+
+void BlockDeflater::zlibStream(const unsigned char* data, size_t size, ByteBuffer& out) {
+  out.size = 0;
+  const std::array<unsigned char, 2> header = zlibHeader(level_);
+  out.append(header.data(), header.size());
+  deflateBlock(nullptr, 0, data, size, true, out);
+  const std::array<unsigned char, 4> trailer = zlibTrailer(adlerOf(data, size));
+  out.append(trailer.data(), trailer.size());
+}
+
+}  // namespace pak_writer

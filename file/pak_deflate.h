@@ -1,0 +1,95 @@
+// The zlib streams of an archive's entries, made in pieces that can be
+// compressed on different threads and still join into one stream.
+//
+// An entry of up to kBlockSize bytes is one zlib stream (RFC 1950), byte
+// for byte what zlib's compress2() makes at the level. A larger entry is cut
+// into blocks of kBlockSize bytes (the last one shorter). Each block is
+// deflated on its own, the blocks after the first primed with the last
+// kDictionarySize bytes of the block before as their dictionary, so that
+// matches reach back across the cut as they would in one stream. Every
+// block but the last ends with a sync flush (an empty stored block), which
+// leaves the deflate data on a byte boundary; the last ends the deflate
+// stream. The zlib header goes before the first block and the Adler-32 of
+// the whole contents after the last, combined from the blocks' own values
+// (adler32_combine). Any inflater reads the result as one zlib stream, and
+// its bytes depend on the contents and the level alone: never on the
+// thread that compressed a block, or on how many there were.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include "file/pak_writer.h"
+
+namespace pak_writer {
+
+// The size of the blocks of a large entry, and so the largest entry that is
+// one block. 1 MiB: a block takes about 20 ms to deflate at level 6, long
+// enough that handing it to a thread costs nothing in comparison, and the
+// dictionary primes only 3% of it.
+constexpr size_t kBlockSize = size_t{1} << 20;
+// Deflate looks back at most 32 KiB, so that much of the block before is
+// all a block needs.
+constexpr size_t kDictionarySize = size_t{32} << 10;
+
+// The blocks of an entry of `size` bytes (at least 1: an empty entry is one
+// empty block).
+uint64_t blockCount(uint64_t size);
+
+// The two bytes of the zlib header that zlib writes at `level`: a 32 KiB
+// window, no dictionary, the level's class in FLEVEL, the check bits.
+std::array<unsigned char, 2> zlibHeader(int level);
+
+// The zlib trailer of a stream whose contents have Adler-32 `adler`: the
+// value, big-endian.
+std::array<unsigned char, 4> zlibTrailer(uint32_t adler);
+
+// Adler-32 of `size` bytes at `data`.
+uint32_t adlerOf(const unsigned char* data, size_t size);
+// Adler-32 of A followed by B, from the values of A and of B (B has
+// `sizeB` bytes).
+uint32_t combineAdler(uint32_t adlerA, uint32_t adlerB, size_t sizeB);
+
+// A growable byte buffer that keeps its memory from one use to the next
+// (the writer reuses a fixed set of them).
+struct ByteBuffer {
+  std::unique_ptr<unsigned char[]> data;
+  size_t capacity = 0;
+  size_t size = 0;
+  // Room for `bytes` bytes in all, keeping the `size` bytes held.
+  void ensure(size_t bytes);
+  void append(const void* bytes, size_t count);
+};
+
+// One raw deflate stream at a fixed level, reset for every block. Not
+// shared between threads: each compressing thread owns one.
+class BlockDeflater {
+ public:
+  // Throws WriteError when zlib cannot start.
+  explicit BlockDeflater(int level);
+  ~BlockDeflater();
+  BlockDeflater(const BlockDeflater&) = delete;
+  BlockDeflater& operator=(const BlockDeflater&) = delete;
+
+  // Deflates `size` bytes at `data` as one block, appending the deflate
+  // data to `out`: primed with the `dictionarySize` bytes at
+  // `dictionary` (none for the first block of an entry), ended with a sync
+  // flush, or, when `last`, with the end of the deflate stream. Neither the
+  // zlib header nor the trailer. Throws WriteError when zlib fails.
+  void deflateBlock(const unsigned char* dictionary, size_t dictionarySize,
+                    const unsigned char* data, size_t size, bool last, ByteBuffer& out);
+
+  // The whole zlib stream of `size` bytes at `data` into `out` (replacing
+  // what it held): what compress2() makes at the level.
+  void zlibStream(const unsigned char* data, size_t size, ByteBuffer& out);
+
+  int level() const { return level_; }
+
+ private:
+  int level_;
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace pak_writer
