@@ -1,0 +1,53 @@
+// pak create's first stage: collecting the inputs. Walks the PATHs, turns
+// every file's path into its stored name and checks the names; puts the
+// inputs in the tool's order (entry_names.h). Every problem is reported on
+// the console's error stream and marks the collection as failed, so that
+// nothing is written when any input cannot be packed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/pak/commands.h"
+
+namespace pak_tool {
+
+struct Input {
+  std::string source;  // host path of the file
+  std::string name;    // stored name
+};
+
+class Collector {
+ public:
+  // `outputIdentity` is the archive being written (pak_host::fileIdentity),
+  // left out when the walk meets it.
+  Collector(const Console& console, std::optional<std::string> outputIdentity)
+      : console_(console), outputIdentity_(std::move(outputIdentity)) {}
+
+  // Adds the file or tree at `source`, whose stored name components so far
+  // are `prefix`. `named`: the user gave this path (a link to a directory
+  // is then entered, and anything but a file or directory is an error).
+  void add(const std::string& source, const std::vector<std::string>& prefix, bool named);
+
+  std::vector<Input>& inputs() { return inputs_; }
+  bool failed() const { return failed_; }
+  // Reports `message` and marks the collection as failed.
+  void fail(const std::string& message);
+
+ private:
+  void walk(const std::string& directory, const std::vector<std::string>& prefix);
+  void addFile(const std::string& source, const std::vector<std::string>& components);
+
+  const Console& console_;
+  std::optional<std::string> outputIdentity_;
+  std::vector<Input> inputs_;
+  bool failed_ = false;
+};
+
+// Puts the inputs in the tool's order, drops a file named twice and
+// refuses names that the lookup could not tell apart. False when the
+// collection has failed, now or before.
+bool orderInputs(std::vector<Input>& inputs, Collector& collector);
+
+}  // namespace pak_tool
