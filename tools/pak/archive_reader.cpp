@@ -4,6 +4,7 @@
 
 #include "error/oc_exception.h"
 #include "file/oc_file.h"
+#include "tools/pak/entry_contents.h"
 #include "tools/pak/entry_names.h"
 
 namespace pak_tool {
@@ -32,6 +33,7 @@ int64_t inflateInto(std::string& packed, unsigned char* out, uint32_t outSize) {
 uint64_t largestInflatedSize(uint64_t packedSize) { return packedSize * 1032; }
 
 bool ArchiveReader::open(const std::string& path, std::vector<std::string>& problems) {
+  path_ = path;
   std::string error;
   if (!file_.open(path, error)) {
     problems.push_back("cannot be opened: " + error);
@@ -207,30 +209,7 @@ bool ArchiveReader::readContents(const IndexEntry& entry, std::string& out, std:
     problem = problems.front();
     return false;
   }
-  std::string stored(static_cast<size_t>(entry.storedSize), '\0');
-  if (!stored.empty() && !file_.readAt(entry.position, &stored[0], stored.size())) {
-    problem = "the data cannot be read";
-    return false;
-  }
-  if (!entry.compressed()) {
-    out.swap(stored);
-    return true;
-  }
-  out.assign(entry.fields.size, '\0');
-  unsigned char none = 0;
-  unsigned char* dest = out.empty() ? &none : reinterpret_cast<unsigned char*>(&out[0]);
-  const int64_t produced = inflateInto(stored, dest, entry.fields.size);
-  if (produced < 0) {
-    problem = "the data does not inflate (corrupt or cut short zlib data, or more than " +
-              number(entry.fields.size) + " bytes)";
-    return false;
-  }
-  if (static_cast<uint64_t>(produced) != entry.fields.size) {
-    problem = "the data inflates to " + number(static_cast<uint64_t>(produced)) +
-              " bytes, the index gives " + number(entry.fields.size);
-    return false;
-  }
-  return true;
+  return readWholeContents(file_, entry, out, problem);
 }
 
 }  // namespace pak_tool

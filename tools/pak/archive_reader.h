@@ -52,16 +52,21 @@ class ArchiveReader {
   static std::vector<std::string> nameProblems(const IndexEntry& entry);
   std::vector<std::string> dataProblems(const IndexEntry& entry) const;
 
-  // The entry's contents: its stored bytes, or its zlib data inflated.
-  // False with `problem` when the record places the data wrongly
-  // (dataProblems) or the data does not inflate to exactly the entry's size.
+  // The entry's contents, whole, in memory: its stored bytes, or its zlib
+  // data inflated. False with `problem` when the record places the data
+  // wrongly (dataProblems) or the data does not inflate to exactly the
+  // entry's size. Commands read contents piece by piece instead
+  // (entry_contents.h), on handles of their own to path().
   bool readContents(const IndexEntry& entry, std::string& out, std::string& problem);
+
+  const std::string& path() const { return path_; }
 
  private:
   bool readPlainIndex(std::vector<std::string>& problems);
   bool readPackedIndex(std::vector<std::string>& problems);
   void addEntry(const pak::EntryFields& fields);
 
+  std::string path_;
   pak_host::InputFile file_;
   pak::HeaderFields header_;
   std::vector<IndexEntry> entries_;

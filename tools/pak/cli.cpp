@@ -92,6 +92,9 @@ int runCli(int argc, const char* const* argv, const Console& console) {
       ->check(CLI::Range(0, 9))
       ->capture_default_str();
   createCommand->add_option("-C", create.directory, "Find the PATHs in DIR")->option_text("DIR");
+  createCommand->add_option("-j,--jobs", create.threads, "Compress on N threads (default: one per core)")
+      ->check(CLI::PositiveNumber)
+      ->option_text("N");
   createCommand->footer(kCreateFooter);
 
   std::string listArchive;
@@ -108,11 +111,18 @@ int runCli(int argc, const char* const* argv, const Console& console) {
   extractCommand->add_option("-C", extract.directory, "Write below DIR (made when missing)")
       ->option_text("DIR")
       ->capture_default_str();
+  extractCommand->add_option("-j,--jobs", extract.threads, "Write N entries at once (default: one per core)")
+      ->check(CLI::PositiveNumber)
+      ->option_text("N");
   extractCommand->footer(kExtractFooter);
 
   std::string verifyArchive;
   CLI::App* verifyCommand = app.add_subcommand("verify", "Check an archive");
   verifyCommand->add_option("ARCHIVE", verifyArchive, "The archive")->required();
+  unsigned verifyThreads = 0;
+  verifyCommand->add_option("-j,--jobs", verifyThreads, "Check N entries at once (default: one per core)")
+      ->check(CLI::PositiveNumber)
+      ->option_text("N");
   verifyCommand->footer(kVerifyFooter);
 
   std::string findDirectory;
@@ -141,7 +151,7 @@ int runCli(int argc, const char* const* argv, const Console& console) {
     }
     if (listCommand->parsed()) return runList(listArchive, json, console);
     if (extractCommand->parsed()) return runExtract(extract, console);
-    if (verifyCommand->parsed()) return runVerify(verifyArchive, console);
+    if (verifyCommand->parsed()) return runVerify(verifyArchive, console, verifyThreads);
     return runFind(findDirectory, findName, console);
   } catch (const std::bad_alloc&) {
     console.err << "pak: out of memory\n";

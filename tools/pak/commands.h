@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ struct CreateOptions {
   int level = 6;
   std::string directory;         // -C: where PATHs are found; empty: here
   std::vector<std::string> paths;
+  unsigned threads = 0;          // -j: compressing threads; 0: one per core
+  // For tests: called on the compressing thread before each block of an
+  // entry is compressed, to fail there (pak_writer::Settings::blockHook).
+  std::function<void(size_t entry, uint64_t block)> blockHook;
 };
 int runCreate(const CreateOptions& options, const Console& console);
 
@@ -44,10 +49,12 @@ struct ExtractOptions {
   std::string archive;
   std::string directory = ".";    // -C: where the entries go
   std::vector<std::string> names;  // empty: every entry
+  unsigned threads = 0;            // -j: entries written at once; 0: one per core
 };
 int runExtract(const ExtractOptions& options, const Console& console);
 
-int runVerify(const std::string& archive, const Console& console);
+// `threads` (-j): entries checked at once; 0: one per core.
+int runVerify(const std::string& archive, const Console& console, unsigned threads = 0);
 
 int runFind(const std::string& directory, const std::string& name, const Console& console);
 

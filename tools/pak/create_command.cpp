@@ -1,20 +1,28 @@
 // pak create: packs files and directory trees into a new archive.
 //
-// The run has two stages. Collecting walks the PATHs, turns every file's
-// path into its stored name and checks the names; any problem ends the run
-// there, before anything is written. Writing packs the files in the tool's
-// order (entry_names.h) into a temporary file beside OUT, with the data
-// area spooled into a second temporary file until the index is known, and
-// renames the first over OUT once it is complete. Both temporary files go
-// on every way out. Collecting lives in create_inputs.h.
+// The run has two stages. Collecting (create_inputs.h) walks the PATHs,
+// turns every file's path into its stored name, checks the names and that
+// every file can be read and is small enough; any problem ends the run
+// there, before anything is written, and so does an OUT that cannot be
+// written (a directory, a missing folder) or entries that would pass the
+// format's 2 GiB. Writing streams the files in the tool's order
+// (entry_names.h) through the format's writer (file/pak_writer.h), on -j
+// threads, into one temporary file beside OUT, renamed over OUT once it is
+// complete: the disk needs no more room than the finished archive. The
+// temporary file goes on every way out, a failure thrown from anywhere
+// inside included, and every failure ends with a "pak create:" message and
+// exit code 1.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <new>
 #include <optional>
 
 #include "tools/pak/commands.h"
 #include "tools/pak/create_inputs.h"
+#include "tools/pak/entry_workers.h"
 #include "tools/pak/host.h"
 #include "tools/pak/progress.h"
 
@@ -22,78 +30,122 @@ namespace pak_tool {
 
 namespace {
 
-class FileSink : public pak_writer::ByteSink {
+// A file's contents, front to back, exactly the size it had when it was
+// collected.
+class FileReader : public pak_writer::EntryReader {
  public:
-  FileSink(FILE* stream, std::string path) : stream_(stream), path_(std::move(path)) {}
-  void write(const void* data, size_t size) override {
-    if (size > 0 && fwrite(data, 1, size, stream_) != size) {
-      throw pak_writer::WriteError(path_ + ": cannot be written (disk full?)");
-    }
+  explicit FileReader(const Input& input) : input_(input) {
+    std::string error;
+    if (!file_.open(input.source, error)) throw pak_writer::WriteError(error);
+  }
+  void read(void* dest, size_t size) override {
+    size_t got = 0;
+    std::string error;
+    if (!file_.readNext(dest, size, got, error)) throw pak_writer::WriteError(error);
+    if (got < size) changed("shorter");
+  }
+  void finish() override {
+    char extra;
+    size_t got = 0;
+    std::string error;
+    if (!file_.readNext(&extra, 1, got, error)) throw pak_writer::WriteError(error);
+    if (got > 0) changed("larger");
   }
 
  private:
-  FILE* stream_;
-  std::string path_;
+  void changed(const char* how) {
+    throw pak_writer::WriteError(input_.source + ": changed while being packed: " + how + " than the " +
+                                 std::to_string(input_.size) + " bytes it had");
+  }
+  const Input& input_;
+  pak_host::InputFile file_;
 };
 
-// The data area, kept in a temporary file until the index is written.
-class FileSpool : public pak_writer::DataSpool {
+class FileSources : public pak_writer::EntrySources {
  public:
-  FileSpool(FILE* stream, std::string path) : sink_(stream, path), stream_(stream), path_(std::move(path)) {}
-  void write(const void* data, size_t size) override { sink_.write(data, size); }
-  void copyTo(pak_writer::ByteSink& out) override {
-    if (fflush(stream_) != 0 || fseek(stream_, 0, SEEK_SET) != 0) {
-      throw pak_writer::WriteError(path_ + ": cannot be read back");
-    }
-    std::vector<char> chunk(1 << 20);
-    size_t got;
-    while ((got = fread(chunk.data(), 1, chunk.size(), stream_)) > 0) out.write(chunk.data(), got);
-    if (ferror(stream_)) throw pak_writer::WriteError(path_ + ": cannot be read back");
+  explicit FileSources(const std::vector<Input>& inputs) : inputs_(inputs) {}
+  std::unique_ptr<pak_writer::EntryReader> open(size_t index) override {
+    return std::unique_ptr<pak_writer::EntryReader>(new FileReader(inputs_[index]));
   }
 
  private:
-  FileSink sink_;
+  const std::vector<Input>& inputs_;
+};
+
+// The temporary file, written front to back and, at the end, again at its
+// start. Failures name OUT, the file the user knows.
+class FileSink : public pak_writer::ArchiveSink {
+ public:
+  FileSink(FILE* stream, std::string shownPath) : stream_(stream), shownPath_(std::move(shownPath)) {}
+  void writeAt(uint64_t position, const void* data, size_t size) override {
+    if (position != position_ && !pak_host::seekStream(stream_, position)) fail();
+    position_ = position;
+    if (size > 0 && fwrite(data, 1, size, stream_) != size) fail();
+    position_ += size;
+  }
+  void truncate(uint64_t size) override {
+    if (!pak_host::truncateStream(stream_, size)) fail();
+  }
+
+ private:
+  [[noreturn]] void fail() {
+    throw pak_writer::WriteError(shownPath_ + ": cannot be written: " + std::strerror(errno));
+  }
   FILE* stream_;
-  std::string path_;
+  std::string shownPath_;
+  uint64_t position_ = 0;
+};
+
+class ProgressObserver : public pak_writer::WriteObserver {
+ public:
+  ProgressObserver(Progress& progress, const std::vector<Input>& inputs) : progress_(progress), inputs_(inputs) {}
+  void entryStarted(size_t index) override { progress_.setCurrent(inputs_[index].source); }
+  void contentsRead(uint64_t bytes) override { progress_.advance(bytes); }
+  void finishing() override { progress_.setStage("writing the index"); }
+
+ private:
+  Progress& progress_;
+  const std::vector<Input>& inputs_;
 };
 
 int writeArchive(const CreateOptions& options, const std::vector<Input>& inputs,
                  const Console& console) {
-  pak_host::TempFile output;
-  pak_host::TempFile spoolFile;
-  std::string error;
-  if (!output.create(options.output, error) || !spoolFile.create(options.output, error)) {
-    console.err << "pak create: " << error << '\n';
-    return kExitFailure;
-  }
   pak_writer::Settings settings;
   settings.version = options.version;
   settings.compression = options.compression;
   settings.level = options.level;
-  FileSpool spool(spoolFile.stream(), spoolFile.path());
-  pak_writer::ArchiveWriter writer(settings, spool);
-
-  {
-    Progress progress(console.err, console.progress, "packing", inputs.size());
-    std::string data;
-    for (const Input& input : inputs) {
-      if (!pak_host::readFile(input.source, data, error)) {
-        console.err << "pak create: " << error << '\n';
-        return kExitFailure;
-      }
-      writer.add(input.name, data);
-      progress.advance();
-    }
+  settings.threads = threadsFor(options.threads);
+  settings.blockHook = options.blockHook;
+  std::vector<pak_writer::PlannedEntry> planned;
+  planned.reserve(inputs.size());
+  uint64_t total = 0;
+  for (const Input& input : inputs) {
+    planned.push_back({input.name, input.size, {}});
+    total += input.size;
   }
-  FileSink sink(output.stream(), output.path());
-  writer.finish(sink);
-  const long size = ftell(output.stream());
-  if (!output.commit(error)) {
-    console.err << "pak create: " << error << '\n';
+  // Refuses what cannot be written before the temporary file exists.
+  pak_writer::ArchiveWriter writer(settings, std::move(planned));
+
+  pak_host::TempFile output;
+  std::string error;
+  if (!output.create(options.output, error)) {
+    console.err << "pak create: " << error << "; nothing written\n";
     return kExitFailure;
   }
-  console.out << options.output << ": " << inputs.size() << (inputs.size() == 1 ? " entry, " : " entries, ") << size
-              << " bytes, version " << options.version << '\n';
+  {
+    Progress progress(console.err, console.progress, "packing", total);
+    ProgressObserver observer(progress, inputs);
+    FileSources sources(inputs);
+    FileSink sink(output.stream(), options.output);
+    writer.write(sources, sink, &observer);
+    progress.setStage("writing to the disk");
+    if (!output.commit(error)) {
+      console.err << "pak create: " << error << "; nothing written\n";
+      return kExitFailure;
+    }
+  }
+  console.out << options.output << ": " << inputs.size() << (inputs.size() == 1 ? " entry, " : " entries, ")
+              << writer.archiveSize() << " bytes, version " << options.version << '\n';
   return kExitSuccess;
 }
 
@@ -118,6 +170,12 @@ int runCreate(const CreateOptions& options, const Console& console) {
     paths.push_back(components);
   }
 
+  std::string error;
+  if (!pak_host::checkOutputPath(options.output, error)) {
+    console.err << "pak create: " << error << "; nothing written\n";
+    return kExitFailure;
+  }
+
   Collector collector(console, pak_host::fileIdentity(options.output));
   for (size_t i = 0; i < paths.size(); ++i) {
     std::string source = options.directory;
@@ -138,9 +196,15 @@ int runCreate(const CreateOptions& options, const Console& console) {
   try {
     return writeArchive(options, inputs, console);
   } catch (const pak_writer::WriteError& e) {
-    console.err << "pak create: " << e.what() << "; nothing written\n";
+    // A limit or a failure of one entry names its file.
+    console.err << "pak create: " << (e.entry ? inputs[*e.entry].source + ": " : std::string()) << e.what()
+                << "; nothing written\n";
   } catch (const std::bad_alloc&) {
     console.err << "pak create: out of memory; nothing written\n";
+  } catch (const std::exception& e) {
+    console.err << "pak create: " << e.what() << "; nothing written\n";
+  } catch (...) {
+    console.err << "pak create: unexpected failure; nothing written\n";
   }
   return kExitFailure;
 }

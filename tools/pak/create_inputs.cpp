@@ -78,7 +78,19 @@ void Collector::addFile(const std::string& source, const std::vector<std::string
     fail(source + ": cannot be an entry name: " + *reason);
     return;
   }
-  inputs_.push_back({source, name});
+  // What would stop the writing is found now, before any work.
+  uint64_t size = 0;
+  std::string error;
+  if (!pak_host::probeInput(source, size, error)) {
+    fail(error);
+    return;
+  }
+  if (size > pak_writer::kLargestArchive) {
+    fail(source + ": " + std::to_string(size) +
+         " bytes, 2 GiB or more: the launcher cannot open an entry that large");
+    return;
+  }
+  inputs_.push_back({source, name, size});
 }
 
 bool orderInputs(std::vector<Input>& inputs, Collector& collector) {

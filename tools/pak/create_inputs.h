@@ -5,6 +5,7 @@
 // nothing is written when any input cannot be packed.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ namespace pak_tool {
 struct Input {
   std::string source;  // host path of the file
   std::string name;    // stored name
+  uint64_t size = 0;   // bytes, when it was collected
 };
 
 class Collector {

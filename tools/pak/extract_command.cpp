@@ -7,24 +7,22 @@
 // whose data then turns out not to inflate are reported and skipped; the
 // others are still written, and so they are when the index has a fault that
 // leaves it readable (bytes after its last entry, say). Every problem makes
-// the exit code 1.
+// the exit code 1. The writing streams the entries on -j threads
+// (extract_writing.h).
 #include <new>
 #include <set>
 
 #include "tools/pak/archive_reader.h"
 #include "tools/pak/commands.h"
 #include "tools/pak/entry_names.h"
+#include "tools/pak/extract_writing.h"
 #include "tools/pak/host.h"
-#include "tools/pak/progress.h"
 
 namespace pak_tool {
 
 namespace {
 
-struct Planned {
-  const IndexEntry* entry;
-  std::vector<std::string> components;  // host names
-};
+using Planned = ExtractTarget;
 
 std::string shown(const IndexEntry& entry) { return "\"" + pak_host::forTerminal(entry.name) + "\""; }
 
@@ -127,28 +125,8 @@ int runExtract(const ExtractOptions& options, const Console& console) {
   }
   // Problems of the index that left it readable were reported above; the
   // entries are still written, but the run has not gone cleanly.
-  bool ok = problems.empty();
-  Progress progress(console.err, console.progress, "extracting", plan.size());
-  for (const Planned& planned : plan) {
-    std::string contents;
-    std::string problem;
-    bool read = false;
-    try {
-      read = reader.readContents(*planned.entry, contents, problem);
-    } catch (const std::bad_alloc&) {
-      problem = "out of memory";
-    }
-    if (!read) {
-      console.err << "pak extract: entry " << planned.entry->number << " " << shown(*planned.entry)
-                  << ": " << problem << "; not written\n";
-      ok = false;
-    } else if (!pak_host::writeBelow(options.directory, planned.components, contents, error)) {
-      console.err << "pak extract: " << error << '\n';
-      ok = false;
-    }
-    progress.advance();
-  }
-  return ok ? kExitSuccess : kExitFailure;
+  const bool written = writeTargets(options.archive, plan, options.directory, options.threads, console);
+  return written && problems.empty() ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace pak_tool

@@ -81,7 +81,10 @@ bool makeDirectories(const std::string& path, std::string& error);
 // The whole content of a file.
 bool readFile(const std::string& path, std::string& out, std::string& error);
 
-// A file opened for reading, closed when the object goes.
+// A file opened for reading, closed when the object goes. Positions and
+// sizes are 64-bit on every host, the 32-bit Windows program included
+// (_fseeki64 there, a 64-bit off_t on POSIX), so that a file of 2 GiB or
+// more is seen as such and read as far as wanted.
 class InputFile {
  public:
   InputFile() = default;
@@ -90,15 +93,39 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   bool open(const std::string& path, std::string& error);
-  // Its size in bytes (64-bit, so that an oversized file is seen as such).
+  // Its size in bytes when it was opened.
   uint64_t size() const { return size_; }
   // Reads `count` bytes at `position`; false when they are not all there.
   bool readAt(uint64_t position, void* dest, size_t count);
+  // Reads up to `count` bytes from where the last read ended (the start,
+  // at first), setting `got`: fewer only at the end of the file. False,
+  // with `error` naming the path and the system's reason, when the system
+  // fails.
+  bool readNext(void* dest, size_t count, size_t& got, std::string& error);
 
  private:
   FILE* stream_ = nullptr;
+  std::string path_;
   uint64_t size_ = 0;
+  bool started_ = false;  // Windows: readNext has put the stream at the start
 };
+
+// The size of the file at `path`, and whether it can be opened for
+// reading: pak create checks every input while it collects them, so that a
+// file it cannot read stops the run before any work. False with `error`
+// (the path and the system's reason).
+bool probeInput(const std::string& path, uint64_t& size, std::string& error);
+
+// Whether an archive can be written at `path`: it is no directory, and the
+// folder it goes into exists and is a folder. False with `error` (the path
+// as given and the system's reason).
+bool checkOutputPath(const std::string& path, std::string& error);
+
+// Moves `stream` to byte `position` (64-bit); makes the file `size` bytes
+// long. For the archive being written, which is positioned and cut as a
+// whole.
+bool seekStream(FILE* stream, uint64_t position);
+bool truncateStream(FILE* stream, uint64_t size);
 
 // Which file a path names, so that an archive written into the tree it
 // packs is not packed into itself. Empty when the path names nothing.
@@ -139,6 +166,21 @@ class TempFile {
 // file is written under a temporary name beside it and renamed into place,
 // so whatever stood under its name (a file, or a link, which is replaced and
 // not followed) is replaced whole, and a failed write leaves nothing.
+//
+// The bytes come from `source` piece by piece, so that a file of any size
+// is written in bounded memory. When the source fails, nothing is written
+// and `error` is left empty: the source knows what went wrong.
+class PieceSource {
+ public:
+  virtual ~PieceSource() = default;
+  // The next piece (valid until the next call), or false when there is
+  // none: at the end, or when the bytes cannot be had (failed()).
+  virtual bool next(const unsigned char*& data, size_t& size) = 0;
+  virtual bool failed() const = 0;
+};
+bool writeBelow(const std::string& root, const std::vector<std::string>& components,
+                PieceSource& source, std::string& error);
+// The same with the bytes in memory.
 bool writeBelow(const std::string& root, const std::vector<std::string>& components,
                 const std::string& data, std::string& error);
 

@@ -21,6 +21,33 @@ bool readFile(const std::string& path, std::string& out, std::string& error) {
   return true;
 }
 
+namespace {
+
+class StringPieces : public PieceSource {
+ public:
+  explicit StringPieces(const std::string& data) : data_(data) {}
+  bool next(const unsigned char*& data, size_t& size) override {
+    if (taken_ || data_.empty()) return false;
+    taken_ = true;
+    data = reinterpret_cast<const unsigned char*>(data_.data());
+    size = data_.size();
+    return true;
+  }
+  bool failed() const override { return false; }
+
+ private:
+  const std::string& data_;
+  bool taken_ = false;
+};
+
+}  // namespace
+
+bool writeBelow(const std::string& root, const std::vector<std::string>& components,
+                const std::string& data, std::string& error) {
+  StringPieces pieces(data);
+  return writeBelow(root, components, pieces, error);
+}
+
 InputFile::~InputFile() {
   if (stream_ != nullptr) fclose(stream_);
 }

@@ -1,6 +1,10 @@
 // The pak tool's host services on POSIX: glibc's iconv for code page 932
 // names, and the file system through POSIX calls (not the platform layer,
 // whose paths are Windows paths: a host path here may hold any byte).
+
+// File positions are 64-bit on every POSIX build, a 32-bit one included.
+#define _FILE_OFFSET_BITS 64
+
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -240,6 +244,7 @@ bool makeDirectories(const std::string& path, std::string& error) {
 }
 
 bool InputFile::open(const std::string& path, std::string& error) {
+  path_ = path;
   stream_ = fopen(path.c_str(), "rb");
   if (stream_ == nullptr) {
     error = describeErrno(path);
@@ -260,6 +265,56 @@ bool InputFile::readAt(uint64_t position, void* dest, size_t count) {
   return fread(dest, 1, count, stream_) == count;
 }
 
+bool InputFile::readNext(void* dest, size_t count, size_t& got, std::string& error) {
+  got = fread(dest, 1, count, stream_);
+  if (got < count && ferror(stream_)) {
+    error = describeErrno(path_);
+    return false;
+  }
+  return true;
+}
+
+bool probeInput(const std::string& path, uint64_t& size, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = describeErrno(path);
+    return false;
+  }
+  struct stat st;
+  const bool ok = fstat(fd, &st) == 0;
+  if (!ok) error = describeErrno(path);
+  close(fd);
+  size = ok ? static_cast<uint64_t>(st.st_size) : 0;
+  return ok;
+}
+
+bool checkOutputPath(const std::string& path, std::string& error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    error = path + ": is a directory";
+    return false;
+  }
+  const size_t cut = path.rfind('/');
+  const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+  if (stat(folder.c_str(), &st) != 0) {
+    error = path + ": the folder " + folder + " cannot be used: " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    error = path + ": " + folder + " is not a folder";
+    return false;
+  }
+  return true;
+}
+
+bool seekStream(FILE* stream, uint64_t position) {
+  return fseeko(stream, static_cast<off_t>(position), SEEK_SET) == 0;
+}
+
+bool truncateStream(FILE* stream, uint64_t size) {
+  return fflush(stream) == 0 && ftruncate(fileno(stream), static_cast<off_t>(size)) == 0;
+}
+
 std::optional<std::string> fileIdentity(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return std::nullopt;
@@ -272,7 +327,8 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
   std::string pattern = finalPath + ".tmp-XXXXXX";
   const int fd = mkstemp(&pattern[0]);
   if (fd < 0) {
-    error = describeErrno(pattern);
+    // The user knows the archive's name, not the temporary's.
+    error = describeErrno(finalPath);
     return false;
   }
   path_ = pattern;
@@ -285,7 +341,7 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
   fchmod(fd, 0666 & ~mask);
   stream_ = fdopen(fd, "w+b");
   if (stream_ == nullptr) {
-    error = describeErrno(path_);
+    error = describeErrno(finalPath);
     close(fd);
     discard();
     return false;
@@ -298,7 +354,7 @@ bool TempFile::commit(std::string& error) {
   ok = (fclose(stream_) == 0) && ok;
   stream_ = nullptr;
   if (!ok) {
-    error = describeErrno(path_);
+    error = describeErrno(finalPath_);
     discard();
     return false;
   }
@@ -325,7 +381,7 @@ void TempFile::discard() {
 }
 
 bool writeBelow(const std::string& root, const std::vector<std::string>& components,
-                const std::string& data, std::string& error) {
+                PieceSource& source, std::string& error) {
   int dir = open(root.c_str(), O_RDONLY | O_DIRECTORY);
   if (dir < 0) {
     error = describeErrno(root);
@@ -374,17 +430,37 @@ bool writeBelow(const std::string& root, const std::vector<std::string>& compone
     return false;
   }
   bool ok = true;
-  for (size_t done = 0; ok && done < data.size();) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n >= 0;
-    if (ok) done += static_cast<size_t>(n);
+  int failedErrno = 0;
+  const unsigned char* piece = nullptr;
+  size_t size = 0;
+  while (ok && source.next(piece, size)) {
+    for (size_t done = 0; ok && done < size;) {
+      const ssize_t n = write(fd, piece + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        failedErrno = errno;
+        ok = false;
+      } else {
+        done += static_cast<size_t>(n);
+      }
+    }
   }
-  ok = (close(fd) == 0) && ok;
-  if (ok && renameat(dir, temporary.c_str(), dir, leaf.c_str()) != 0) ok = false;
-  if (!ok) {
-    error = describeErrno(where);
+  if (close(fd) != 0 && ok) {
+    failedErrno = errno;
+    ok = false;
+  }
+  const bool sourceFailed = source.failed();
+  if (ok && !sourceFailed && renameat(dir, temporary.c_str(), dir, leaf.c_str()) != 0) {
+    failedErrno = errno;
+    ok = false;
+  }
+  if (!ok || sourceFailed) {
+    if (!ok) {
+      errno = failedErrno;
+      error = describeErrno(where);
+    }
     unlinkat(dir, temporary.c_str(), 0);
+    ok = false;
   }
   close(dir);
   return ok;

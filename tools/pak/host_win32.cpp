@@ -184,6 +184,7 @@ bool makeDirectories(const std::string& path, std::string& error) {
 }
 
 bool InputFile::open(const std::string& path, std::string& error) {
+  path_ = path;
   stream_ = fopen(path.c_str(), "rb");
   if (stream_ == nullptr) {
     error = describeErrno(path);
@@ -208,6 +209,71 @@ bool InputFile::readAt(uint64_t position, void* dest, size_t count) {
   return fread(dest, 1, count, stream_) == count;
 }
 
+bool InputFile::readNext(void* dest, size_t count, size_t& got, std::string& error) {
+  // InputFile::open left the stream at the end of the file to measure it.
+  if (!started_) {
+    started_ = true;
+    if (_fseeki64(stream_, 0, SEEK_SET) != 0) {
+      error = describeErrno(path_);
+      return false;
+    }
+  }
+  got = fread(dest, 1, count, stream_);
+  if (got < count && ferror(stream_)) {
+    error = describeErrno(path_);
+    return false;
+  }
+  return true;
+}
+
+bool probeInput(const std::string& path, uint64_t& size, std::string& error) {
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = describeLastError(path);
+    return false;
+  }
+  LARGE_INTEGER length;
+  const bool ok = GetFileSizeEx(handle, &length) != 0;
+  if (!ok) error = describeLastError(path);
+  CloseHandle(handle);
+  size = ok ? static_cast<uint64_t>(length.QuadPart) : 0;
+  return ok;
+}
+
+bool checkOutputPath(const std::string& path, std::string& error) {
+  if (nodeKind(path) == NodeKind::Directory || nodeKind(path) == NodeKind::LinkedDirectory) {
+    error = path + ": is a directory";
+    return false;
+  }
+  // The folder: everything before the last separator, stepped as
+  // characters (a trail byte 0x5C is no separator).
+  size_t cut = std::string::npos;
+  for (size_t i = 0; i < path.size();) {
+    if (isSeparatorAt(path, i) || path[i] == ':') cut = i;
+    i = static_cast<size_t>(platform::charNext(path.c_str() + i) - path.c_str());
+  }
+  std::string folder = cut == std::string::npos ? "." : path.substr(0, cut + 1);
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    error = describeLastError(path + ": the folder " + folder + " cannot be used");
+    return false;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    error = path + ": " + folder + " is not a folder";
+    return false;
+  }
+  return true;
+}
+
+bool seekStream(FILE* stream, uint64_t position) {
+  return _fseeki64(stream, static_cast<__int64>(position), SEEK_SET) == 0;
+}
+
+bool truncateStream(FILE* stream, uint64_t size) {
+  return fflush(stream) == 0 && _chsize_s(_fileno(stream), static_cast<__int64>(size)) == 0;
+}
+
 std::optional<std::string> fileIdentity(const std::string& path) {
   HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -226,14 +292,15 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
   std::string path;
   const int fd = createExclusive(finalPath, path);
   if (fd < 0) {
-    error = describeErrno(path);
+    // The user knows the archive's name, not the temporary's.
+    error = describeErrno(finalPath);
     return false;
   }
   path_ = path;
   finalPath_ = finalPath;
   stream_ = _fdopen(fd, "w+b");
   if (stream_ == nullptr) {
-    error = describeErrno(path_);
+    error = describeErrno(finalPath);
     _close(fd);
     discard();
     return false;
@@ -246,7 +313,7 @@ bool TempFile::commit(std::string& error) {
   ok = (fclose(stream_) == 0) && ok;
   stream_ = nullptr;
   if (!ok) {
-    error = describeErrno(path_);
+    error = describeErrno(finalPath_);
     discard();
     return false;
   }
@@ -269,17 +336,18 @@ void TempFile::discard() {
 }
 
 bool writeBelow(const std::string& root, const std::vector<std::string>& components,
-                const std::string& data, std::string& error) {
+                PieceSource& source, std::string& error) {
   std::string where = root;
   for (size_t i = 0; i + 1 < components.size(); ++i) {
     where = joinPath(where, components[i]);
-    const DWORD attributes = GetFileAttributesA(where.c_str());
+    DWORD attributes = GetFileAttributesA(where.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-      if (!CreateDirectoryA(where.c_str(), nullptr)) {
+      // Another thread of extract may make it at the same time.
+      if (!CreateDirectoryA(where.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         error = describeLastError(where);
         return false;
       }
-      continue;
+      attributes = GetFileAttributesA(where.c_str());
     }
     if (isReparsePoint(attributes) || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
       error = where + ": exists and is not a directory (links and junctions are not followed)";
@@ -301,15 +369,19 @@ bool writeBelow(const std::string& root, const std::vector<std::string>& compone
     return false;
   }
   bool ok = true;
-  for (size_t done = 0; ok && done < data.size();) {
-    const unsigned chunk = static_cast<unsigned>(std::min<size_t>(data.size() - done, 1u << 20));
-    const int n = _write(fd, data.data() + done, chunk);
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
+  const unsigned char* piece = nullptr;
+  size_t size = 0;
+  while (ok && source.next(piece, size)) {
+    for (size_t done = 0; ok && done < size;) {
+      const unsigned chunk = static_cast<unsigned>(std::min<size_t>(size - done, 1u << 20));
+      const int n = _write(fd, piece + done, chunk);
+      ok = n > 0;
+      if (ok) done += static_cast<size_t>(n);
+    }
   }
   ok = (_close(fd) == 0) && ok;
-  if (!ok) {
-    error = describeErrno(where);
+  if (!ok || source.failed()) {
+    if (!ok) error = describeErrno(where);
     remove(temporary.c_str());
     return false;
   }

@@ -1,12 +1,28 @@
 // pak: creates, lists, extracts and verifies the game's PAK archives.
+//
+// Every way out ends with an exit code and, for a failure, a "pak:"
+// message: a failure that no command expected is caught here too, after
+// the stack has unwound (so every temporary file is gone), and exits 1
+// instead of ending the program through the runtime's handler.
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include "tools/pak/cli.h"
 #include "tools/pak/host.h"
 
 int main(int argc, char** argv) {
   const pak_tool::Console console{std::cout, std::cerr, pak_host::stderrIsTerminal()};
-  const int code = pak_tool::runCli(argc, argv, console);
+  int code = pak_tool::kExitFailure;
+  try {
+    code = pak_tool::runCli(argc, argv, console);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "pak: out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "pak: " << e.what() << '\n';
+  } catch (...) {
+    std::cerr << "pak: unexpected failure\n";
+  }
   std::cout.flush();
   return code;
 }

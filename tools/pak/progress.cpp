@@ -1,5 +1,7 @@
 #include "tools/pak/progress.h"
 
+#include <cstdio>
+
 namespace pak_tool {
 
 namespace {
@@ -8,29 +10,103 @@ namespace {
 // often.
 constexpr std::chrono::milliseconds kQuietStart{1000};
 constexpr std::chrono::milliseconds kRedraw{200};
+// The line fits an 80-column terminal; a long file name loses its start.
+constexpr size_t kWidth = 79;
+
+std::string bytesText(uint64_t bytes) {
+  static const char* const kUnits[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
+  if (bytes < 1024) return std::to_string(bytes) + " bytes";
+  double value = static_cast<double>(bytes);
+  int unit = 0;
+  while (value >= 1024 && unit < 4) {
+    value /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+  return text;
+}
+
+std::string durationText(double seconds) {
+  const long s = static_cast<long>(seconds + 0.5);
+  if (s < 60) return std::to_string(s) + " s";
+  if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+  return std::to_string(s / 3600) + " h " + std::to_string(s / 60 % 60) + " min";
+}
+
+std::string printable(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return out;
+}
 
 }  // namespace
 
-Progress::Progress(std::ostream& err, bool enabled, std::string what, size_t total)
-    : err_(err), enabled_(enabled), what_(std::move(what)), total_(total), start_(Clock::now()) {}
+Progress::Progress(std::ostream& err, bool enabled, std::string stage, uint64_t total)
+    : err_(err), enabled_(enabled), stage_(std::move(stage)), total_(total), start_(Clock::now()) {}
 
 Progress::~Progress() {
   if (drawnWidth_ > 0) err_ << '\r' << std::string(drawnWidth_, ' ') << '\r' << std::flush;
 }
 
-void Progress::advance() {
-  ++done_;
+void Progress::advance(uint64_t bytes) {
+  done_ += bytes;
+  draw(false);
+}
+
+void Progress::setCurrent(const std::string& name) {
+  if (!enabled_) return;
+  current_ = printable(name);
+  draw(false);
+}
+
+void Progress::setStage(const std::string& stage) {
+  stage_ = stage;
+  current_.clear();
+  draw(true);
+}
+
+std::string Progress::line(const std::string& stage, uint64_t done, uint64_t total, double elapsed,
+                           const std::string& current) {
+  if (done > total) done = total;
+  std::string text = "pak: " + stage + " " +
+                     std::to_string(total == 0 ? 100 : static_cast<unsigned>(done * 100 / total)) + "% " +
+                     bytesText(done) + " of " + bytesText(total);
+  if (elapsed > 0 && done > 0) {
+    const double rate = static_cast<double>(done) / elapsed;
+    text += ", " + bytesText(static_cast<uint64_t>(rate)) + "/s";
+    if (done < total) text += ", " + durationText(static_cast<double>(total - done) / rate) + " left";
+  }
+  if (!current.empty()) {
+    text += ": ";
+    const size_t room = text.size() < kWidth ? kWidth - text.size() : 0;
+    if (current.size() <= room) {
+      text += current;
+    } else if (room > 3) {
+      // Cut at a character: not inside a UTF-8 sequence.
+      size_t cut = current.size() - (room - 3);
+      while (cut < current.size() && (static_cast<unsigned char>(current[cut]) & 0xC0) == 0x80) ++cut;
+      text += "..." + current.substr(cut);
+    }
+  }
+  return text;
+}
+
+void Progress::draw(bool force) {
   if (!enabled_) return;
   const Clock::time_point now = Clock::now();
-  if (now - start_ < kQuietStart || (drawnWidth_ > 0 && now - lastDrawn_ < kRedraw)) return;
+  if (now - start_ < kQuietStart) return;
+  if (!force && drawnWidth_ > 0 && now - lastDrawn_ < kRedraw) return;
   lastDrawn_ = now;
-  const std::string line = "pak: " + what_ + " " + std::to_string(done_) + " of " +
-                           std::to_string(total_) + " entries (" +
-                           std::to_string(total_ == 0 ? 100 : done_ * 100 / total_) + "%)";
-  err_ << '\r' << line;
-  if (line.size() < drawnWidth_) err_ << std::string(drawnWidth_ - line.size(), ' ');
+  const double elapsed = std::chrono::duration<double>(now - start_).count();
+  const std::string text = line(stage_, done_, total_, elapsed, current_);
+  err_ << '\r' << text;
+  if (text.size() < drawnWidth_) err_ << std::string(drawnWidth_ - text.size(), ' ');
   err_ << std::flush;
-  if (line.size() > drawnWidth_) drawnWidth_ = line.size();
+  if (text.size() > drawnWidth_) drawnWidth_ = text.size();
 }
 
 }  // namespace pak_tool

@@ -13,13 +13,17 @@
 // never open by its own name, because an earlier entry's name begins with
 // it without regard to case.
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <new>
 #include <utility>
 
 #include "file/pak_name_match.h"
 #include "tools/pak/archive_reader.h"
 #include "tools/pak/commands.h"
+#include "tools/pak/entry_contents.h"
 #include "tools/pak/entry_names.h"
+#include "tools/pak/entry_workers.h"
 #include "tools/pak/host.h"
 #include "tools/pak/progress.h"
 
@@ -54,7 +58,7 @@ std::vector<int64_t> shadowingEntries(const std::vector<IndexEntry>& entries) {
 
 }  // namespace
 
-int runVerify(const std::string& archive, const Console& console) {
+int runVerify(const std::string& archive, const Console& console, unsigned threads) {
   ArchiveReader reader;
   std::vector<std::string> problems;
   size_t count = 0;
@@ -70,23 +74,50 @@ int runVerify(const std::string& archive, const Console& console) {
     return kExitFailure;
   }
 
+  // Every entry's record, and a compressed entry's data inflated piece by
+  // piece, on -j threads; the problems come out in index order.
   const std::vector<IndexEntry>& entries = reader.entries();
-  try {
-    Progress progress(console.err, console.progress, "checking", entries.size());
-    std::string contents;
-    for (const IndexEntry& entry : entries) {
-      for (const std::string& p : ArchiveReader::nameProblems(entry)) report(describe(entry) + ": " + p);
-      const std::vector<std::string> dataProblems = reader.dataProblems(entry);
-      for (const std::string& p : dataProblems) report(describe(entry) + ": " + p);
-      std::string problem;
-      if (dataProblems.empty() && entry.compressed() && !reader.readContents(entry, contents, problem)) {
-        report(describe(entry) + ": " + problem);
+  uint64_t total = 0;
+  for (const IndexEntry& entry : entries) total += entry.compressed() ? entry.fields.size : 0;
+  const unsigned workers = threadsFor(threads);
+  std::vector<std::unique_ptr<pak_host::InputFile>> files(workers);
+  std::vector<std::vector<std::string>> found(entries.size());
+  std::atomic<uint64_t> done{0};
+  uint64_t shown = 0;
+  Progress progress(console.err, console.progress, "checking", total);
+  auto work = [&](size_t index, unsigned worker) {
+    const IndexEntry& entry = entries[index];
+    std::vector<std::string>& out = found[index];
+    out = ArchiveReader::nameProblems(entry);
+    const std::vector<std::string> dataProblems = reader.dataProblems(entry);
+    out.insert(out.end(), dataProblems.begin(), dataProblems.end());
+    if (!dataProblems.empty() || !entry.compressed()) return;
+    std::unique_ptr<pak_host::InputFile>& file = files[worker];
+    if (!file) {
+      file.reset(new pak_host::InputFile);
+      std::string error;
+      if (!file->open(archive, error)) {
+        file.reset();
+        out.push_back("the data cannot be read: " + error);
+        return;
       }
-      progress.advance();
     }
-  } catch (const std::bad_alloc&) {
-    report("out of memory while inflating an entry");
-  }
+    EntryContents contents(*file, entry);
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    while (contents.next(data, size)) done += size;
+    if (!contents.problem().empty()) out.push_back(contents.problem());
+  };
+  auto reportEntry = [&](size_t index) {
+    for (const std::string& p : found[index]) report(describe(entries[index]) + ": " + p);
+    progress.setCurrent(pak_host::forTerminal(entries[index].name));
+  };
+  auto tick = [&] {
+    const uint64_t now = done;
+    progress.advance(now - shown);
+    shown = now;
+  };
+  runInOrder(entries.size(), workers, work, reportEntry, tick);
 
   const std::vector<int64_t> shadow = shadowingEntries(entries);
   for (const IndexEntry& entry : entries) {

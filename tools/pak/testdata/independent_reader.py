@@ -55,10 +55,14 @@ def u32(data, at):
     return struct.unpack_from("<I", data, at)[0]
 
 
-def inflate_exactly(stream, size, what):
+def inflate_exactly(stream, size, what, padding=False):
+    """One zlib stream inflating to `size` bytes. With `padding` (the
+    index), zero bytes may follow the stream: the writer leaves room for the
+    index before the data and fills what the stream does not take with
+    zeros; every reader stops at the end of the stream."""
     d = zlib.decompressobj()
     out = d.decompress(stream)
-    if not d.eof or d.unused_data:
+    if not d.eof or (d.unused_data and not (padding and d.unused_data.count(0) == len(d.unused_data))):
         fail("%s: not exactly one zlib stream" % what)
     if len(out) != size:
         fail("%s: inflates to %d bytes, not %d" % (what, len(out), size))
@@ -92,7 +96,7 @@ def read_archive(data):
     else:
         index_size, packed_size = u32(data, 8), u32(data, 12)
         header = 16 if version == 1 else 276
-        index = inflate_exactly(data[header:header + packed_size], index_size, "index")
+        index = inflate_exactly(data[header:header + packed_size], index_size, "index", padding=True)
         at = 0
         base = header + packed_size
     for _ in range(count):
