@@ -300,7 +300,11 @@ void OCPakHeader::readFrom(OCFile& file) {
   file.read(extraBlock, sizeof extraBlock);
 }
 
-int findInArchives(OCFile& file, const char* directory, const char* name) {
+namespace {
+
+// The search of findInArchives up to the entry found: `file` left open on
+// its archive with the entry in its record, `header` that archive's.
+int searchArchives(OCFile& file, const char* directory, const char* name, OCPakHeader& header) {
   OCString request(name != nullptr ? name : "");
   replaceAll(request, "\\\\", "\\");
 
@@ -315,15 +319,25 @@ int findInArchives(OCFile& file, const char* directory, const char* name) {
     // An archive that cannot be opened reads as empty: every read delivers
     // nothing, so it looks like a version-0 archive without entries.
     file.open(archive.text(), 0);
-    OCPakHeader header;
+    header = OCPakHeader();
     header.readFrom(file);
     const int hit = pak::hasPackedIndex(header.version) ? scanPackedIndex(file, header, matcher)
                                                         : scanPlainIndex(file, header, matcher);
-    if (hit) {
-      openEntry(file, header);
-      return 1;
-    }
+    if (hit) return 1;
     file.close();
   }
   return 0;
+}
+
+}  // namespace
+
+int findInArchives(OCFile& file, const char* directory, const char* name) {
+  OCPakHeader header;
+  if (!searchArchives(file, directory, name, header)) return 0;
+  openEntry(file, header);
+  return 1;
+}
+
+int locateInArchives(OCFile& file, const char* directory, const char* name, OCPakHeader& header) {
+  return searchArchives(file, directory, name, header);
 }

@@ -64,3 +64,11 @@ class OCPakHeader {
 //   - std::bad_alloc when the buffer of a compressed entry cannot be had, an
 //     entry of 2 GiB or more included.
 int findInArchives(OCFile& file, const char* directory, const char* name);
+
+// findInArchives up to the entry found, without opening it: on 1, `file` is
+// open on the archive that holds it, with the entry in its record
+// (file.entry) and the archive's header in `header`; nothing is positioned
+// or inflated. For tools that show what the lookup finds without holding a
+// large entry in memory (pak find). Throws as findInArchives does, but
+// never for the entry found.
+int locateInArchives(OCFile& file, const char* directory, const char* name, OCPakHeader& header);

@@ -48,6 +48,10 @@ class EntryContents {
 
   // Empty, or what is wrong with the entry's data.
   const std::string& problem() const { return problem_; }
+  // Whether the zlib stream reached its end: a compressed entry whose only
+  // fault is that it inflates to fewer bytes than its size (which the
+  // launcher opens, zero-filling the rest).
+  bool streamEnded() const { return ended_; }
 
  private:
   bool nextStored(const unsigned char*& data, size_t& size);

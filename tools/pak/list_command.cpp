@@ -11,6 +11,7 @@
 #include "file/oc_file.h"
 #include "file/pak_lookup.h"
 #include "tools/pak/archive_reader.h"
+#include "tools/pak/entry_contents.h"
 #include "tools/pak/commands.h"
 #include "tools/pak/host.h"
 
@@ -85,6 +86,39 @@ class SilentReads {
   int saved_;
 };
 
+// What stops the launcher from opening the entry that `file` holds in its
+// record (locateInArchives), or nothing when it opens: an entry of 2 GiB or
+// more cannot be allocated; compressed data that does not inflate throws
+// the launcher's error. A stream that ends short of the entry's size opens
+// (the launcher zero-fills the rest).
+std::string launcherOpenFailure(const std::string& directory, const OCFile& file, const OCPakHeader& header) {
+  const OCPakEntry& found = *file.entry;
+  if (!pak::hasPackedIndex(header.version) || found.compressed == 0) return "";
+  if (found.size > 0x7FFFFFFFu) return "the entry found is too large to inflate";
+  IndexEntry entry;
+  entry.fields.size = found.size;
+  entry.fields.compressed = found.compressed;
+  entry.fields.packedSize = found.packedSize;
+  entry.position = pak::entryDataPosition(header.version, header.packedIndexSize, found.offset);
+  entry.storedSize = found.packedSize;
+  pak_host::InputFile archive;
+  std::string error;
+  if (!archive.open(archiveShown(directory, file.path), error)) return "the archive cannot be read again: " + error;
+  if (entry.position > archive.size() || entry.storedSize > archive.size() - entry.position) {
+    // Read past the end of the file, the launcher's stream delivers
+    // nothing more, so its inflater meets the end of its input.
+    entry.storedSize = entry.position > archive.size() ? 0 : archive.size() - entry.position;
+  }
+  EntryContents contents(archive, entry);
+  const unsigned char* data = nullptr;
+  size_t size = 0;
+  while (contents.next(data, size)) {
+  }
+  if (contents.problem().empty() || contents.streamEnded()) return "";
+  return "the entry found does not inflate; the launcher stops here with its error \"" +
+         pak_host::forTerminal("データ解凍に失敗しました。") + "\"";
+}
+
 }  // namespace
 
 int runList(const std::string& archive, bool json, const Console& console) {
@@ -120,8 +154,9 @@ int runFind(const std::string& directory, const std::string& name, const Console
   // be opened; here it is passed over, as the dialog's Ignore does.
   SilentReads silent;
   OCFile file;
+  OCPakHeader header;
   try {
-    if (!findInArchives(file, directory.c_str(), request.c_str())) {
+    if (!locateInArchives(file, directory.c_str(), request.c_str(), header)) {
       console.out << "not found: no archive in " << directory << " has an entry whose name begins with "
                   << pak_host::forTerminal(request) << '\n';
       return kExitFailure;
@@ -129,7 +164,7 @@ int runFind(const std::string& directory, const std::string& name, const Console
   } catch (const OCErrorException& e) {
     const std::string message = e.message.text() != nullptr ? e.message.text() : "";
     console.err << "pak find: " << archiveShown(directory, file.path)
-                << ": the index or the entry found does not inflate; the launcher stops here "
+                << ": the index does not inflate; the launcher stops here "
                    "with its error \"" << pak_host::forTerminal(message) << "\"\n";
     return kExitFailure;
   } catch (const OCStatusCode&) {
@@ -137,9 +172,13 @@ int runFind(const std::string& directory, const std::string& name, const Console
                 << ": the index size is 0 or the version unknown; the launcher stops here with "
                    "an out-of-memory status (0xC0000017)\n";
     return kExitFailure;
-  } catch (const std::bad_alloc&) {
-    console.err << "pak find: " << archiveShown(directory, file.path)
-                << ": the entry found is too large to inflate\n";
+  }
+  // The entry found is opened as the launcher opens it, but a compressed
+  // one is inflated piece by piece and thrown away (entry_contents.h): the
+  // answer is the same without holding the entry.
+  const std::string failure = launcherOpenFailure(directory, file, header);
+  if (!failure.empty()) {
+    console.err << "pak find: " << archiveShown(directory, file.path) << ": " << failure << '\n';
     return kExitFailure;
   }
   const OCPakEntry& entry = *file.entry;
