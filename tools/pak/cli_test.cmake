@@ -89,6 +89,31 @@ if(NOT archive STREQUAL after OR NOT before STREQUAL now)
   message(SEND_ERROR "a failed create changed the directory: ${before} -> ${now}")
 endif()
 
+# A file of several 1 MiB blocks packs into the same bytes on any number
+# of threads, and extracts and verifies on several.
+string(REPEAT "a line of the opening movie\r\n" 60000 movie)
+file(WRITE ${WORK}/src/movie/opening.mpg "${movie}")
+run(EXPECT 0 ARGS create one.pak -j 1 -C src .)
+run(EXPECT 0 ARGS create many.pak -j 3 -C src .)
+file(SHA256 ${WORK}/one.pak one)
+file(SHA256 ${WORK}/many.pak many)
+if(NOT one STREQUAL many)
+  message(SEND_ERROR "create -j 1 and -j 3 made different archives")
+endif()
+run(EXPECT 0 ARGS extract many.pak -j 2 -C many)
+file(SHA256 ${WORK}/src/movie/opening.mpg want)
+file(SHA256 ${WORK}/many/movie/opening.mpg got)
+if(NOT want STREQUAL got)
+  message(SEND_ERROR "extract -j 2: movie/opening.mpg differs")
+endif()
+run(EXPECT 0 ARGS verify many.pak -j 2)
+
+# An OUT that cannot be written is refused before anything else, with a
+# "pak create:" message that names it.
+file(MAKE_DIRECTORY ${WORK}/folder.pak)
+run(EXPECT 1 ARGS create folder.pak -C src .)
+expect_match("${err}" "^pak create: folder.pak: is a directory" "create into a directory")
+
 # Not an archive at all: its first four bytes read as an unknown version.
 run(EXPECT 1 ARGS verify src/script/product.ini)
 expect_match("${out}" "unknown version" "verify of a text file")

@@ -38,6 +38,10 @@ FILES = {
     "a.txt.bak": b"",
     "_first.txt": b"underscore",
     "deep/er/still/x.dat": b"x" * 10000,
+    # More than one of the writer's 1 MiB blocks: compressed on several
+    # threads and joined into one zlib stream.
+    "movie/opening.mpg": b"".join(b"frame %07d of the opening movie\r\n" % (i * 7919 % 1000003)
+                                  for i in range(90000)),
 }
 
 CHOICES = [("0", "auto"), ("0", "never"), ("1", "auto"), ("1", "always"), ("1", "never"),

@@ -1,0 +1,453 @@
+// The tool at game scale: entries streamed piece by piece, work spread over
+// threads with results that do not depend on them, failures from anywhere
+// inside create, and the limits refused before any work.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+#include "error/oc_exception.h"
+#include "file/oc_file.h"
+#include "file/pak_deflate.h"
+#include "file/pak_writer.h"
+#include "tests/support/temp_dir.h"
+#include "tools/pak/archive_reader.h"
+#include "tools/pak/cli.h"
+#include "tools/pak/entry_contents.h"
+#include "tools/pak/entry_workers.h"
+#include "tools/pak/host.h"
+#include "tools/pak/progress.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+struct Result {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Result pak(const std::vector<std::string>& args) {
+  std::vector<const char*> argv = {"pak"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  const int code = pak_tool::runCli(static_cast<int>(argv.size()), argv.data(), {out, err, false});
+  return {code, out.str(), err.str()};
+}
+
+Result create(pak_tool::CreateOptions options) {
+  std::ostringstream out, err;
+  const int code = pak_tool::runCreate(options, {out, err, false});
+  return {code, out.str(), err.str()};
+}
+
+std::string path(const std::string& a, const std::string& b) { return pak_host::joinPath(a, b); }
+
+void put(const std::string& file, const std::string& bytes) {
+  const size_t cut = file.rfind(pak_host::separator());
+  std::string error;
+  if (cut != std::string::npos) {
+    ASSERT_TRUE(pak_host::makeDirectories(file.substr(0, cut), error)) << error;
+  }
+  FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << file;
+  if (!bytes.empty()) {
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  }
+  std::fclose(f);
+}
+
+std::string contentsOf(const std::string& file) {
+  std::string out, error;
+  EXPECT_TRUE(pak_host::readFile(file, out, error)) << error;
+  return out;
+}
+
+std::vector<std::string> namesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  std::string error;
+  pak_host::listDirectory(dir, names, error);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string noise(size_t size, uint32_t seed = 1) {
+  std::string out(size, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (char& c : out) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x >> 24);
+  }
+  return out;
+}
+
+std::string text(size_t size) {
+  std::string out;
+  for (int i = 0; out.size() < size; ++i) out += "line " + std::to_string(i * 7919 % 10007) + " of the script\r\n";
+  out.resize(size);
+  return out;
+}
+
+// A tree with entries of every kind: several blocks of text (a large
+// entry, the second in the index), noise, small and empty files.
+void putTree(const std::string& root) {
+  put(path(root, "movie.bin"), text(3 * pak_writer::kBlockSize + 999));
+  put(path(root, "noise.ogg"), noise(pak_writer::kBlockSize + 5));
+  put(path(path(root, "script"), "product.ini"), "[product]\r\nname=OCSAMPLE\r\n");
+  put(path(root, "empty.dat"), "");
+}
+
+const char* const kTreeFiles[] = {"movie.bin", "noise.ogg", "empty.dat"};
+
+// ---- Reading an entry piece by piece ------------------------------------------
+
+// EntryContents accepts exactly what the launcher's reader accepts and
+// produces in full, with the same bytes, in pieces.
+TEST(EntryContents, AgreesWithTheLaunchersReader) {
+  const std::string big = text(3 * pak_tool::EntryContents::kPieceSize + 17);
+  const std::string stream = pak_writer::zlibStream(big);
+  std::string badAdler = stream;
+  badAdler.back() = static_cast<char>(badAdler.back() ^ 1);
+  std::string raw = stream.substr(2, stream.size() - 6);  // no zlib header and trailer
+  struct Case {
+    const char* what;
+    std::string stored;   // the entry's data as stored (packedSize bytes)
+    uint32_t size;        // the entry's size
+    bool accepted;        // contents whole and right
+    bool ended;           // the stream reached its end
+  };
+  const Case cases[] = {
+      {"whole", stream, static_cast<uint32_t>(big.size()), true, true},
+      {"bytes after the stream", stream + std::string(5000, 'z'), static_cast<uint32_t>(big.size()), true, true},
+      {"cut short", stream.substr(0, stream.size() - 10), static_cast<uint32_t>(big.size()), false, false},
+      {"more than the size", stream, static_cast<uint32_t>(big.size() - 1), false, false},
+      {"less than the size", stream, static_cast<uint32_t>(big.size() + 1), false, true},
+      {"checksum wrong", badAdler, static_cast<uint32_t>(big.size()), false, false},
+      {"raw deflate", raw, static_cast<uint32_t>(big.size()), false, false},
+      {"nothing stored", "", static_cast<uint32_t>(big.size()), false, false},
+      {"empty contents", pak_writer::zlibStream(""), 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::ScopedTempDir dir;
+    put("data.bin", "head" + c.stored);
+    pak_tool::IndexEntry entry;
+    entry.fields.size = c.size;
+    entry.fields.compressed = 1;
+    entry.fields.packedSize = static_cast<uint32_t>(c.stored.size());
+    entry.position = 4;
+    entry.storedSize = c.stored.size();
+
+    pak_host::InputFile file;
+    std::string error;
+    ASSERT_TRUE(file.open("data.bin", error)) << error;
+    pak_tool::EntryContents contents(file, entry);
+    std::string got;
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    while (contents.next(data, size)) {
+      EXPECT_LE(size, pak_tool::EntryContents::kPieceSize);
+      got.append(reinterpret_cast<const char*>(data), size);
+    }
+    EXPECT_EQ(contents.problem().empty(), c.accepted) << contents.problem();
+    EXPECT_EQ(contents.streamEnded(), c.ended);
+    if (c.accepted) {
+      EXPECT_EQ(got, c.size == 0 ? "" : big);
+    }
+
+    // The launcher's reader over the same bytes.
+    std::string stored = c.stored;
+    std::string out(c.size, '\0');
+    OCFile source;
+    unsigned char none = 0;
+    source.attachBuffer(stored.empty() ? &none : reinterpret_cast<unsigned char*>(&stored[0]), 0,
+                        static_cast<uint32_t>(stored.size()));
+    bool launcherAccepts = false;
+    try {
+      unsigned char* dest = out.empty() ? &none : reinterpret_cast<unsigned char*>(&out[0]);
+      launcherAccepts = source.readCompressed(static_cast<uint32_t>(stored.size()), dest, c.size) == c.size;
+    } catch (const OCErrorException&) {
+    }
+    EXPECT_EQ(launcherAccepts, c.accepted);
+  }
+}
+
+// ---- Work spread over threads, told in order -------------------------------
+
+TEST(EntryWorkers, ReportsInOrderAndPassesFailuresOn) {
+  for (const unsigned threads : {1u, 3u, 8u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    std::vector<int> worked(50, 0);
+    std::vector<size_t> reported;
+    pak_tool::runInOrder(
+        worked.size(), threads, [&](size_t i, unsigned worker) {
+          EXPECT_LT(worker, threads);
+          worked[i] += 1;
+        },
+        [&](size_t i) {
+          EXPECT_EQ(worked[i], 1);
+          reported.push_back(i);
+        },
+        [] {});
+    ASSERT_EQ(reported.size(), worked.size());
+    for (size_t i = 0; i < reported.size(); ++i) EXPECT_EQ(reported[i], i);
+
+    EXPECT_THROW(pak_tool::runInOrder(
+                     20, threads,
+                     [](size_t i, unsigned) {
+                       if (i == 7) throw std::runtime_error("entry 7");
+                     },
+                     [](size_t i) { EXPECT_LT(i, 7u); }, [] {}),
+                 std::runtime_error);
+  }
+}
+
+// ---- create, extract and verify on threads ------------------------------------
+
+TEST(PakStreaming, TheSameArchiveAndFilesOnAnyNumberOfThreads) {
+  testing_support::ScopedTempDir dir;
+  putTree("src");
+  for (const char* compress : {"auto", "always"}) {
+    SCOPED_TRACE(compress);
+    ASSERT_EQ(pak({"create", "one.pak", "-j", "1", "--compress", compress, "-C", "src", "."}).code, 0);
+    const Result many = pak({"create", "many.pak", "-j", "5", "--compress", compress, "-C", "src", "."});
+    ASSERT_EQ(many.code, 0) << many.err;
+    EXPECT_EQ(contentsOf("one.pak"), contentsOf("many.pak"));
+
+    for (const char* threads : {"1", "4"}) {
+      const std::string out = std::string("out-") + compress + threads;
+      const Result extracted = pak({"extract", "many.pak", "-j", threads, "-C", out});
+      ASSERT_EQ(extracted.code, 0) << extracted.err;
+      for (const char* name : kTreeFiles) EXPECT_EQ(contentsOf(path(out, name)), contentsOf(path("src", name))) << name;
+      const Result verified = pak({"verify", "many.pak", "-j", threads});
+      EXPECT_EQ(verified.code, 0) << verified.out;
+    }
+  }
+}
+
+// Damage in several entries is reported entry by entry, in index order,
+// whatever the threads; the sound entries are still written.
+TEST(PakStreaming, ProblemsComeInIndexOrder) {
+  testing_support::ScopedTempDir dir;
+  std::vector<pak_writer::Entry> entries;
+  for (int i = 0; i < 12; ++i) {
+    entries.push_back({"e" + std::to_string(10 + i) + ".txt", text(100000 + i), pak_writer::Compression::Always});
+  }
+  std::vector<pak_writer::StoredEntry> stored;
+  std::string archive = pak_writer::build(entries, pak_writer::Settings(), &stored);
+  pak::HeaderFields header;
+  pak::decodeHeader(reinterpret_cast<const unsigned char*>(archive.data()), archive.size(), header);
+  for (const int bad : {2, 5, 6, 11}) {
+    // A byte in the middle of the deflate data, and the checksum fails.
+    const size_t at = pak::entryDataPosition(2, header.packedIndexSize, stored[bad].offset) + stored[bad].storedSize / 2;
+    archive[at] = static_cast<char>(archive[at] ^ 0x55);
+  }
+  put("game.pak", archive);
+  std::string firstVerify;
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    const Result verified = pak({"verify", "game.pak", "-j", threads});
+    EXPECT_EQ(verified.code, 1);
+    size_t last = 0;
+    for (const int bad : {2, 5, 6, 11}) {
+      const size_t at = verified.out.find("entry " + std::to_string(bad) + " ");
+      ASSERT_NE(at, std::string::npos) << verified.out;
+      EXPECT_GE(at, last);
+      last = at;
+    }
+    if (firstVerify.empty()) firstVerify = verified.out;
+    EXPECT_EQ(verified.out, firstVerify);
+
+    const std::string out = std::string("out") + threads;
+    const Result extracted = pak({"extract", "game.pak", "-j", threads, "-C", out});
+    EXPECT_EQ(extracted.code, 1);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 12; ++i) {
+      if (i != 2 && i != 5 && i != 6 && i != 11) expected.push_back(entries[i].name);
+    }
+    EXPECT_EQ(namesIn(out), expected);
+    EXPECT_LT(extracted.err.find("entry 2 "), extracted.err.find("entry 11 ")) << extracted.err;
+  }
+}
+
+// ---- Failures inside create -------------------------------------------------------
+
+// A failure thrown from deep inside create, on a compressing thread while
+// other blocks are in flight, ends with a "pak create:" message and exit
+// code 1; the temporary file is gone and OUT is as it was.
+TEST(PakStreaming, AFailureFromInsideCreateLeavesNoTrace) {
+  struct Case {
+    const char* what;
+    std::function<void(size_t, uint64_t)> hook;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"std::exception", [](size_t entry, uint64_t block) {
+         if (entry == 1 && block == 2) throw std::logic_error("injected failure");
+       }, "pak create: injected failure; nothing written\n"},
+      {"out of memory", [](size_t entry, uint64_t) {
+         if (entry == 0) throw std::bad_alloc();
+       }, "pak create: out of memory; nothing written\n"},
+      {"anything else", [](size_t entry, uint64_t block) {
+         if (entry == 1 && block == 1) throw 42;
+       }, "pak create: unexpected failure; nothing written\n"},
+  };
+  for (const Case& c : cases) {
+    for (const unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
+      testing_support::ScopedTempDir dir;
+      putTree("src");
+      put("game.pak", "the old archive");
+      const std::vector<std::string> before = namesIn(".");
+      pak_tool::CreateOptions options;
+      options.output = "game.pak";
+      options.directory = "src";
+      options.paths = {"."};
+      options.threads = threads;
+      options.blockHook = c.hook;
+      const Result r = create(options);
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.err, c.message);
+      EXPECT_TRUE(contentsOf("game.pak") == "the old archive");
+      EXPECT_EQ(namesIn("."), before);
+    }
+  }
+}
+
+// A file that changes between its collection and its reading is not
+// packed as half of each.
+TEST(PakStreaming, AFileThatChangesWhileBeingPackedStopsTheRun) {
+  for (const bool grows : {false, true}) {
+    SCOPED_TRACE(grows ? "grows" : "shrinks");
+    testing_support::ScopedTempDir dir;
+    put(path("src", "a.txt"), text(5000));
+    put(path("src", "b.txt"), text(5000));
+    pak_tool::CreateOptions options;
+    options.output = "game.pak";
+    options.directory = "src";
+    options.paths = {"."};
+    options.threads = 1;  // b.txt is opened only after a.txt's block is done
+    options.blockHook = [grows](size_t entry, uint64_t) {
+      if (entry == 0) put(path("src", "b.txt"), text(grows ? 6000 : 4000));
+    };
+    const Result r = create(options);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(path("src", "b.txt") + ": changed while being packed: " + (grows ? "larger" : "shorter") +
+                         " than the 5000 bytes it had; nothing written"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(namesIn("."), std::vector<std::string>{"src"});
+  }
+}
+
+// ---- Limits, refused before any work ----------------------------------------------
+
+TEST(PakStreaming, AnOutputThatCannotBeWrittenIsRefusedFirst) {
+  testing_support::ScopedTempDir dir;
+  put(path("src", "a.txt"), "a");
+  put("file.txt", "not a folder");
+  testing_support::makeDirectories("folder.pak");
+  struct Case {
+    std::string out;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"folder.pak", "pak create: folder.pak: is a directory; nothing written\n"},
+      {path("missing", "game.pak"), "pak create: " + path("missing", "game.pak") + ": the folder missing"},
+      {path("file.txt", "game.pak"), "pak create: " + path("file.txt", "game.pak") + ": "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    // The inputs are not even looked at: the missing one goes unreported.
+    const Result r = pak({"create", c.out, "-C", "src", "a.txt", "missing.txt"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.compare(0, c.message.size(), c.message), 0) << r.err;
+    EXPECT_EQ(r.err.find("missing.txt"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(".tmp"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(namesIn("."), (std::vector<std::string>{"file.txt", "folder.pak", "src"}));
+}
+
+#ifndef _WIN32
+// Entries stored plainly that would pass 2 GiB are refused before the
+// temporary file exists, naming the file that does not fit. (Sparse files:
+// nothing is really written.)
+TEST(PakStreaming, AnArchiveBeyond2GiBIsRefusedBeforeAnyWork) {
+  testing_support::ScopedTempDir dir;
+  put(path("src", "a.bin"), "");
+  put(path("src", "b.bin"), "");
+  ASSERT_EQ(truncate("src/a.bin", off_t{1536} << 20), 0);
+  ASSERT_EQ(truncate("src/b.bin", off_t{768} << 20), 0);
+  const Result r = pak({"create", "game.pak", "--compress", "never", "-C", "src", "."});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "pak create: src/b.bin: the archive would reach 2 GiB, beyond what the format can address; "
+                   "nothing written\n");
+  EXPECT_EQ(namesIn("."), std::vector<std::string>{"src"});
+}
+
+// A file that cannot be read stops the run while the inputs are collected,
+// with the system's reason. (Root reads every file: nothing to test then.)
+TEST(PakStreaming, AnUnreadableFileIsRefusedWhileCollecting) {
+  if (geteuid() == 0) GTEST_SKIP() << "root can read every file";
+  testing_support::ScopedTempDir dir;
+  put(path("src", "a.txt"), "a");
+  put(path("src", "secret.txt"), "s");
+  ASSERT_EQ(chmod("src/secret.txt", 0), 0);
+  const Result r = pak({"create", "game.pak", "-C", "src", "."});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("src/secret.txt: Permission denied"), std::string::npos) << r.err;
+  EXPECT_EQ(namesIn("."), std::vector<std::string>{"src"});
+}
+#else
+// A file that another program holds open without sharing cannot be read:
+// the run stops while the inputs are collected, with the system's reason.
+TEST(PakStreaming, AFileLockedByAnotherProgramIsRefusedWhileCollecting) {
+  testing_support::ScopedTempDir dir;
+  put(path("src", "a.txt"), "a");
+  put(path("src", "locked.txt"), "l");
+  HANDLE lock = CreateFileA("src\\locked.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  const Result r = pak({"create", "game.pak", "-C", "src", "."});
+  CloseHandle(lock);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("src\\locked.txt: "), std::string::npos) << r.err;
+  EXPECT_EQ(namesIn("."), std::vector<std::string>{"src"});
+}
+#endif
+
+// ---- Progress ---------------------------------------------------------------------
+
+TEST(Progress, TheLineCountsBytes) {
+  struct Case {
+    std::string stage;
+    uint64_t done, total;
+    double elapsed;
+    std::string current;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"packing", 0, 3u << 30, 0.0, "", "pak: packing 0% 0 bytes of 3.0 GiB"},
+      {"packing", 1u << 30, 3u << 30, 10.0, "movie/opening.mpg",
+       "pak: packing 33% 1.0 GiB of 3.0 GiB, 102.4 MiB/s, 20 s left: movie/opening.mpg"},
+      {"extracting", 600u << 20, 600u << 20, 2.0, "", "pak: extracting 100% 600.0 MiB of 600.0 MiB, 300.0 MiB/s"},
+      {"packing", 1000, 100000000, 1.0, "a",
+       "pak: packing 0% 1000 bytes of 95.4 MiB, 1000 bytes/s, 27 h 46 min left: a"},
+      {"checking", 5, 10, 1.0, std::string(100, 'x'),
+       "pak: checking 50% 5 bytes of 10 bytes, 5 bytes/s, 1 s left: ..." + std::string(16, 'x')},
+      {"writing the index", 7, 7, 1.0, "", "pak: writing the index 100% 7 bytes of 7 bytes, 7 bytes/s"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pak_tool::Progress::line(c.stage, c.done, c.total, c.elapsed, c.current), c.line);
+  }
+}
+
+}  // namespace
