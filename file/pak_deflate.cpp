@@ -54,7 +54,8 @@ uint32_t adlerOf(const unsigned char* data, size_t size) {
 }
 
 uint32_t combineAdler(uint32_t adlerA, uint32_t adlerB, size_t sizeB) {
-  return static_cast<uint32_t>(adler32_combine64(adlerA, adlerB, static_cast<z_off64_t>(sizeB)));
+  // z_off_t may be a 32-bit long (Windows); B is one block, far below that.
+  return static_cast<uint32_t>(adler32_combine(adlerA, adlerB, static_cast<z_off_t>(sizeB)));
 }
 
 void ByteBuffer::ensure(size_t bytes) {

@@ -48,7 +48,7 @@ std::array<unsigned char, 4> zlibTrailer(uint32_t adler);
 // Adler-32 of `size` bytes at `data`.
 uint32_t adlerOf(const unsigned char* data, size_t size);
 // Adler-32 of A followed by B, from the values of A and of B (B has
-// `sizeB` bytes).
+// `sizeB` bytes, at most kBlockSize).
 uint32_t combineAdler(uint32_t adlerA, uint32_t adlerB, size_t sizeB);
 
 // A growable byte buffer that keeps its memory from one use to the next

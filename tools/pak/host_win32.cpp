@@ -271,6 +271,8 @@ bool seekStream(FILE* stream, uint64_t position) {
 }
 
 bool truncateStream(FILE* stream, uint64_t size) {
+  // mingw-w64 maps _chsize_s onto msvcrt's _chsize in the 32-bit program,
+  // which takes a 32-bit size: enough, as an archive stays below 2 GiB.
   return fflush(stream) == 0 && _chsize_s(_fileno(stream), static_cast<__int64>(size)) == 0;
 }
 

@@ -234,6 +234,31 @@ TEST(PakStreaming, TheSameArchiveAndFilesOnAnyNumberOfThreads) {
   }
 }
 
+// An entry whose start compresses but whose whole does not is written
+// again, plainly, in its place; as the last entry, the archive then ends
+// where its data does.
+TEST(PakStreaming, AnEntryStoredPlainlyAfterAllEndsTheArchive) {
+  testing_support::ScopedTempDir dir;
+  std::string start = noise(32 * 1024, 3);
+  for (char& c : start) c = static_cast<char>(static_cast<unsigned char>(c) % 200);
+  const std::string movie = start + noise(8 * pak_writer::kBlockSize, 4);
+  put(path("src", "a.txt"), text(10000));
+  put(path("src", "z.mpg"), movie);
+  const Result created = pak({"create", "game.pak", "-j", "2", "-C", "src", "."});
+  ASSERT_EQ(created.code, 0) << created.err;
+  pak_tool::ArchiveReader reader;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(reader.open("game.pak", problems));
+  ASSERT_EQ(reader.entries().size(), 2u);
+  const pak_tool::IndexEntry& last = reader.entries()[1];
+  EXPECT_FALSE(last.compressed());
+  EXPECT_EQ(last.position + last.storedSize, reader.fileSize());
+  std::string contents, problem;
+  EXPECT_TRUE(reader.readContents(last, contents, problem)) << problem;
+  EXPECT_TRUE(contents == movie);
+  EXPECT_EQ(pak({"verify", "game.pak"}).code, 0);
+}
+
 // Damage in several entries is reported entry by entry, in index order,
 // whatever the threads; the sound entries are still written.
 TEST(PakStreaming, ProblemsComeInIndexOrder) {
