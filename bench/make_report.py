@@ -46,6 +46,8 @@ def load(results):
             continue
         with open(os.path.join(results, name)) as f:
             data = json.load(f)
+        if "benchmarks" not in data:
+            continue  # pak.json: the pak benchmark's own (pak_section)
         context = context or data.get("context")
         for b in data["benchmarks"]:
             base = re.sub(r"/(min_time|iterations|repeats|manual_time).*$", "", b["run_name"])
@@ -127,6 +129,93 @@ plot '%s' using 1:2 with linespoints lw 2 lc rgb '#1f77b4' title 'version 0', \\
     return True
 
 
+MiB = 1 << 20
+
+# The pak benchmark's goals: (what, pak's run, the peer's run, goal ratio).
+PAK_TIME_GOALS = [
+    ("create, large file, against pigz -6", "large", "pak create", "pigz -6", 1.0),
+    ("create, mixed tree, against zip -r -6", "mixed", "pak create", "zip -r -6", 0.6),
+    ("create, small files, against zip -r -6", "small", "pak create", "zip -r -6", 0.6),
+    ("extract, large file, against unzip", "large", "pak extract", "unzip", 0.8),
+    ("extract, mixed tree, against unzip", "mixed", "pak extract", "unzip", 0.8),
+    ("extract, small files, against unzip", "small", "pak extract", "unzip", 0.8),
+    ("verify, large file, against unzip -t", "large", "pak verify", "unzip -t", 0.8),
+    ("verify, mixed tree, against unzip -t", "mixed", "pak verify", "unzip -t", 0.8),
+    ("verify, small files, against unzip -t", "small", "pak verify", "unzip -t", 0.8),
+    ("--compress auto on random data, against --compress never", "random", "pak create",
+     "pak create --compress never", 1.2),
+]
+PAK_SETS = [
+    ("large", "One compressible file of 1 GiB"),
+    ("mixed", "3,000 files of 1 KiB to 1 MiB, a third incompressible"),
+    ("small", "20,000 text files of 100 bytes to 8 KiB"),
+    ("random", "8 files of 64 MiB of random bytes"),
+]
+
+
+def verdict(ratio, goal):
+    return "met" if ratio <= goal else "**not met**"
+
+
+def pak_section(results):
+    """The pak benchmark's tables, from RESULTS/pak.json."""
+    path = os.path.join(results, "pak.json")
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        r = json.load(f)
+    lines = ["", "## The pak tool against zip, gzip, pigz and tar", "",
+             "`bench/pak_bench.py`: generated game data, every command run once as its own process, "
+             "one after the other, on data and output in the page cache. Wall time; peak resident "
+             "memory of the process and its children (GNU time); size of what it made. pak runs with "
+             "its defaults (level 6, one thread per core). Date %s; %d logical CPUs; load average "
+             "%.2f before the run, %.2f after (the machine is shared: other builds ran beside it)."
+             % (r.get("date", ""), r.get("cores", 0), r.get("load_before", 0), r.get("load_after", 0))]
+    for key, what in PAK_SETS:
+        s = r.get(key)
+        if not s:
+            continue
+        lines += ["", "### %s (%d files, %.1f MiB)" % (what, s["files"], s["input_bytes"] / MiB), "",
+                  "| Command | Wall time | Peak memory | Size |", "|---|---|---|---|"]
+        for name, run in s.items():
+            if not isinstance(run, dict):
+                continue
+            size = "%.1f MiB (%.3f of the input)" % (run["bytes"] / MiB, run["bytes"] / s["input_bytes"]) \
+                if "bytes" in run else ""
+            lines.append("| `%s` | %.2f s | %.1f MiB | %s |" % (run["command"], run["seconds"],
+                                                              run["peak_kib"] / 1024.0, size))
+    lines += ["", "### Goals", "", "| Goal | pak | peer | Ratio | Goal | |", "|---|---|---|---|---|---|"]
+    for what, key, mine, theirs, goal in PAK_TIME_GOALS:
+        s = r.get(key, {})
+        if mine not in s or theirs not in s:
+            continue
+        ratio = s[mine]["seconds"] / s[theirs]["seconds"]
+        lines.append("| %s | %.2f s | %.2f s | %.2f× | ≤ %.2f× | %s |" % (
+            what, s[mine]["seconds"], s[theirs]["seconds"], ratio, goal, verdict(ratio, goal)))
+    large = r.get("large", {})
+    if "pak create" in large and "gzip -6" in large:
+        ratio = large["pak create"]["bytes"] / large["gzip -6"]["bytes"]
+        lines.append("| size, large file, against gzip -6 | %.1f MiB | %.1f MiB | %.3f× | ≤ 1.01× | %s |" % (
+            large["pak create"]["bytes"] / MiB, large["gzip -6"]["bytes"] / MiB, ratio, verdict(ratio, 1.01)))
+    worst = None
+    for key, _ in PAK_SETS:
+        s = r.get(key, {})
+        for name, run in s.items():
+            if isinstance(run, dict) and name.startswith("pak "):
+                beyond = run["peak_kib"] * 1024 - s.get("index_bytes", 0)
+                if worst is None or beyond > worst[0]:
+                    worst = (beyond, key, name)
+    if worst:
+        beyond, key, name = worst
+        lines.append("| peak memory beyond the index, every pak command | %.1f MiB (`%s`, %s) | | | "
+                     "≤ 64 MiB | %s |" % (beyond / MiB, name, key, "met" if beyond <= 64 * MiB else "**not met**"))
+    notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pak_performance_notes.md")
+    if os.path.exists(notes):
+        with open(notes) as f:
+            lines += ["", f.read().rstrip()]
+    return lines
+
+
 def main():
     results, report, plot_path = sys.argv[1:4]
     medians, memory, context = load(results)
@@ -184,6 +273,7 @@ def main():
                 b = medians.get("lookup_scaling/v%d/%d" % (v, n))
                 cells += [human(seconds(b)), human(b["bound"])] if b else ["–", "–"]
             lines.append("| %d | %s |" % (n, " | ".join(cells)))
+    lines += pak_section(results)
     notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "performance_notes.md")
     if os.path.exists(notes):
         with open(notes) as f:

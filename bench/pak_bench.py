@@ -175,6 +175,19 @@ def run(argv, cwd, stdout=None):
     return float(seconds), int(kib)
 
 
+def shown(argv):
+    """The command as the report shows it: the program's name, the data
+    set's folder as data/SET, outputs by their file names."""
+    words = [os.path.basename(argv[0])]
+    for a in argv[1:]:
+        if os.path.isabs(a):
+            parts = a.split(os.sep)
+            a = "/".join(parts[-2:]) if len(parts) >= 2 and parts[-2].startswith("data") else parts[-1]
+            a = a.replace("data-smoke/", "data/")
+        words.append(a)
+    return " ".join(words)
+
+
 def measure(results, key, argv, cwd, repeat, made=None, stdout=None, before=None):
     """Runs argv `repeat` times (calling `before` first each time) and keeps
     the run with the median time."""
@@ -186,8 +199,7 @@ def measure(results, key, argv, cwd, repeat, made=None, stdout=None, before=None
         runs.append((seconds, kib))
     runs.sort()
     seconds, kib = runs[len(runs) // 2]
-    entry = {"seconds": seconds, "peak_kib": kib, "command": " ".join(os.path.basename(a) if i == 0 else a
-                                                                          for i, a in enumerate(argv))}
+    entry = {"seconds": seconds, "peak_kib": kib, "command": shown(argv)}
     if made is not None:
         entry["bytes"] = tree_size(made)
     results[key] = entry

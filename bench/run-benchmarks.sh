@@ -4,14 +4,19 @@
 #   bench/run-benchmarks.sh           the whole suite: the native benchmarks
 #                                     (build/native), the start-up benchmark
 #                                     under Wine (build/bench-windows-x64 and
-#                                     its own Wine session); the figures go to
-#                                     docs/performance.md with the plot
-#                                     docs/lookup_scaling.png beside it
+#                                     its own Wine session), the pak tool
+#                                     against zip, gzip, pigz and tar on
+#                                     generated game data (bench/pak_bench.py,
+#                                     data kept in build/bench-pak); the
+#                                     figures go to docs/performance.md with
+#                                     the plot docs/lookup_scaling.png beside it
 #   bench/run-benchmarks.sh --smoke   builds the native benchmarks and runs
 #                                     each once at a tiny size (the start-up
 #                                     benchmark with native stand-ins, no
-#                                     Wine): proves they still build and run;
-#                                     timings mean nothing then
+#                                     Wine; the pak benchmark on data a
+#                                     thousand times smaller): proves they
+#                                     still build and run; timings mean
+#                                     nothing then
 #
 # Exits non-zero when a build or a benchmark fails. Raw results (Google
 # Benchmark JSON) are kept in build/bench-results/.
@@ -27,25 +32,40 @@ benchmarks="bench_lookup bench_compressed_entry bench_stored_entry bench_profile
 
 cmake --preset native >/dev/null
 # shellcheck disable=SC2086
-cmake --build --preset native -j "$jobs" --target $benchmarks
+cmake --build --preset native -j "$jobs" --target $benchmarks pak
 bin=build/native/bench
+
+# install_missing COMMAND PACKAGE ...: installs the packages with apt-get
+# when COMMAND is not there.
+install_missing() {
+  command=$1
+  shift
+  if command -v "$command" >/dev/null 2>&1; then return 0; fi
+  sudo=""
+  if [ "$(id -u)" != 0 ]; then sudo=sudo; fi
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+}
+# The pak benchmark's peers, and GNU time for their peak memory.
+install_missing zip zip
+install_missing unzip unzip
+install_missing pigz pigz
+install_missing /usr/bin/time time
 
 if [ "$smoke" = 1 ]; then
   for b in $benchmarks; do
     echo "=== $b --smoke"
     "$bin/$b" --smoke
   done
+  echo "=== pak_bench.py --smoke"
+  python3 bench/pak_bench.py --smoke --pak build/native/tools/pak/pak --work build/bench-pak \
+    --out build/bench-pak/smoke.json
   echo "All benchmarks ran once."
   exit 0
 fi
 
 # The plot is drawn with gnuplot.
-if ! command -v gnuplot >/dev/null 2>&1; then
-  sudo=""
-  if [ "$(id -u)" != 0 ]; then sudo=sudo; fi
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends gnuplot-nox >/dev/null
-fi
+install_missing gnuplot gnuplot-nox
 
 results=build/bench-results
 rm -rf "$results"
@@ -79,6 +99,10 @@ cmake/wine/wine-session.sh start "$session"
   --benchmark_out="$results/bench_startup.json" --benchmark_out_format=json
 stop_session
 trap - EXIT INT TERM
+
+# pak against its peers, on data generated once into build/bench-pak.
+echo "=== pak_bench.py (load before: $(cut -d' ' -f1-3 /proc/loadavg))"
+python3 bench/pak_bench.py --pak build/native/tools/pak/pak --work build/bench-pak --out "$results/pak.json"
 
 mkdir -p docs
 python3 bench/make_report.py "$results" docs/performance.md docs/lookup_scaling.png
