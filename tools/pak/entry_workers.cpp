@@ -1,5 +1,6 @@
 #include "tools/pak/entry_workers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -8,12 +9,16 @@
 #include <thread>
 #include <vector>
 
+#include "file/pak_writer.h"
+
 namespace pak_tool {
 
 unsigned threadsFor(unsigned requested) {
-  if (requested > 0) return requested;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? cores : 1;
+  if (requested == 0) requested = std::thread::hardware_concurrency();
+  if (requested == 0) return 1;
+  // Each thread holds buffers of its own; more would pass the memory bound
+  // and find little to do.
+  return std::min(requested, pak_writer::kMostThreads);
 }
 
 void runInOrder(size_t count, unsigned threads, const std::function<void(size_t index, unsigned worker)>& work,

@@ -25,7 +25,8 @@ namespace pak_tool {
 void runInOrder(size_t count, unsigned threads, const std::function<void(size_t index, unsigned worker)>& work,
                 const std::function<void(size_t index)>& report, const std::function<void()>& tick);
 
-// The threads for -j N: N, or one per core when N is 0.
+// The threads for -j N: N, or one per core when N is 0; never more than
+// pak_writer::kMostThreads.
 unsigned threadsFor(unsigned requested);
 
 }  // namespace pak_tool

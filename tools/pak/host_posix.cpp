@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -416,7 +417,7 @@ bool writeBelow(const std::string& root, const std::vector<std::string>& compone
   // the file behind.
   const std::string& leaf = components.back();
   where = joinPath(where, leaf);
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};  // extract writes on several threads
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,7 +39,7 @@ bool isSeparatorAt(const std::string& path, size_t i) { return path[i] == '\\' |
 
 // A new file, opened exclusively, named `base` plus a suffix of its own.
 int createExclusive(const std::string& base, std::string& path) {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};  // extract writes on several threads
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = base + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
     const int fd = _open(path.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY, _S_IREAD | _S_IWRITE);
