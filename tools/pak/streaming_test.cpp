@@ -304,6 +304,26 @@ TEST(PakStreaming, ProblemsComeInIndexOrder) {
   }
 }
 
+// A large entry is read and inflated ahead on a thread of its own while
+// its pieces are written; a fault near its end still leaves no file.
+TEST(PakStreaming, ALargeEntryIsInflatedAheadOfItsWriting) {
+  testing_support::ScopedTempDir dir;
+  const std::string movie = text(9 * pak_writer::kBlockSize + 3);
+  std::vector<pak_writer::StoredEntry> stored;
+  std::string archive = pak_writer::build({{"bad.mpg", movie, {}}, {"good.mpg", movie, {}}},
+                                          pak_writer::Settings(), &stored);
+  pak::HeaderFields header;
+  pak::decodeHeader(reinterpret_cast<const unsigned char*>(archive.data()), archive.size(), header);
+  const size_t end = pak::entryDataPosition(2, header.packedIndexSize, stored[0].offset) + stored[0].storedSize;
+  archive[end - 2] = static_cast<char>(archive[end - 2] ^ 1);  // its checksum
+  put("game.pak", archive);
+  const Result r = pak({"extract", "game.pak", "-j", "2", "-C", "out"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("entry 0 \"bad.mpg\": the data does not inflate"), std::string::npos) << r.err;
+  EXPECT_EQ(namesIn("out"), std::vector<std::string>{"good.mpg"});
+  EXPECT_TRUE(contentsOf(path("out", "good.mpg")) == movie);
+}
+
 // ---- Failures inside create -------------------------------------------------------
 
 // A failure thrown from deep inside create, on a compressing thread while
