@@ -52,18 +52,22 @@ BlockJob* CompressionPool::freeJob() {
   if (free_.empty()) return nullptr;
   BlockJob* job = free_.back();
   free_.pop_back();
+  job->parts.clear();
+  job->input.size = 0;
+  job->output.size = 0;
+  job->failure = nullptr;
   return job;
 }
 
 void CompressionPool::submit(BlockJob* job) {
-  job->compressed = false;
-  job->failure = nullptr;
-  job->adler = 0;
+  const bool plainOnly = std::all_of(job->parts.begin(), job->parts.end(),
+                                     [](const JobPart& p) { return p.mode == PartMode::Plain; });
   std::unique_lock<std::mutex> lock(mutex_);
   job->done = false;
   inFlight_.push_back(job);
   // Contents stored plainly need no thread: they are done as they are.
-  if (job->mode == BlockJob::Mode::Plain) {
+  if (plainOnly) {
+    for (JobPart& p : job->parts) p.compressed = false;
     job->done = true;
     return;
   }
@@ -106,58 +110,74 @@ void CompressionPool::run(Worker& worker) {
       queue_.pop_front();
     }
     process(*job, worker);
+    bool oldest = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       job->done = true;
+      oldest = inFlight_.front() == job;
     }
-    done_.notify_all();
+    // The writer waits for the oldest job only.
+    if (oldest) done_.notify_one();
   }
 }
 
 void CompressionPool::process(BlockJob& job, Worker& worker) {
-  const bool decides = job.mode == BlockJob::Mode::Auto && job.block == 0 && !job.wholeEntry;
-  try {
-    bool compress = job.mode == BlockJob::Mode::Compress;
-    if (job.mode == BlockJob::Mode::Auto) {
-      if (job.block > 0) {
-        compress = awaitDecision(job.entry);
-      } else {
-        compress = probePays(job, worker);
-        if (decides) publishDecision(job.entry, compress);
-      }
-    }
-    if (!compress) return;
-
-    if (settings_.blockHook) settings_.blockHook(job.entry, job.block);
-    if (job.wholeEntry) {
-      worker.deflater.zlibStream(job.contents(), job.contentsSize(), job.output);
-      // auto keeps the compressed form only when it is smaller.
-      job.compressed = job.mode == BlockJob::Mode::Compress || job.output.size < job.contentsSize();
+  job.output.size = 0;
+  for (JobPart& part : job.parts) {
+    try {
+      processPart(job, part, worker);
+    } catch (...) {
+      job.failure = std::current_exception();
+      // The entry's later blocks must not wait for ever; the writer stops
+      // at this job's failure before it takes any of them.
+      if (part.mode == PartMode::Auto && part.block == 0 && !part.wholeEntry) publishDecision(part.entry, false);
       return;
     }
-    job.output.size = 0;
-    if (job.block == 0) {
-      const std::array<unsigned char, 2> header = zlibHeader(settings_.level);
-      job.output.append(header.data(), header.size());
-    }
-    worker.deflater.deflateBlock(job.input.data.get(), job.dictionarySize, job.contents(),
-                                 job.contentsSize(), job.last, job.output);
-    job.adler = adlerOf(job.contents(), job.contentsSize());
-    job.compressed = true;
-  } catch (...) {
-    job.failure = std::current_exception();
-    job.compressed = false;
-    // The entry's later blocks must not wait for ever; the writer stops at
-    // this job's failure before it takes any of them.
-    if (decides) publishDecision(job.entry, false);
   }
 }
 
-bool CompressionPool::probePays(const BlockJob& job, Worker& worker) {
+void CompressionPool::processPart(BlockJob& job, JobPart& part, Worker& worker) {
+  part.compressed = false;
+  part.outputOffset = job.output.size;
+  part.outputSize = 0;
+  bool compress = part.mode == PartMode::Compress;
+  if (part.mode == PartMode::Auto) {
+    if (part.block > 0) {
+      compress = awaitDecision(part.entry);
+    } else {
+      compress = probePays(job, part, worker);
+      if (!part.wholeEntry) publishDecision(part.entry, compress);
+    }
+  }
+  if (!compress) return;
+
+  if (settings_.blockHook) settings_.blockHook(part.entry, part.block);
+  const unsigned char* contents = job.contents(part);
+  if (part.wholeEntry) {
+    worker.deflater.appendZlibStream(contents, part.size, job.output);
+    part.outputSize = job.output.size - part.outputOffset;
+    // auto keeps the compressed form only when it is smaller.
+    part.compressed = part.mode == PartMode::Compress || part.outputSize < part.size;
+    if (!part.compressed) job.output.size = part.outputOffset;
+    return;
+  }
+  if (part.block == 0) {
+    const std::array<unsigned char, 2> header = zlibHeader(settings_.level);
+    job.output.append(header.data(), header.size());
+  }
+  worker.deflater.deflateBlock(contents - part.dictionarySize, part.dictionarySize, contents, part.size,
+                               part.last, job.output);
+  part.outputSize = job.output.size - part.outputOffset;
+  part.adler = adlerOf(contents, part.size);
+  part.compressed = true;
+}
+
+bool CompressionPool::probePays(const BlockJob& job, const JobPart& part, Worker& worker) {
   // An entry no larger than the probe is compressed whole and compared.
-  if (job.wholeEntry && job.contentsSize() <= kProbeSize) return true;
-  const size_t probed = std::min(job.contentsSize(), kProbeSize);
-  worker.deflater.zlibStream(job.contents(), probed, worker.probe);
+  if (part.wholeEntry && part.size <= kProbeSize) return true;
+  const size_t probed = std::min(part.size, kProbeSize);
+  worker.probe.size = 0;
+  worker.deflater.appendZlibStream(job.contents(part), probed, worker.probe);
   return worker.probe.size < probed;
 }
 

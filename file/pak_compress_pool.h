@@ -1,23 +1,25 @@
-// The writer's compressing threads: a fixed set of block jobs that the
-// writer fills with contents, the threads compress, and the writer takes
-// back in the order it handed them out.
+// The writer's compressing threads: a fixed set of jobs that the writer
+// fills with contents, the threads compress, and the writer takes back in
+// the order it handed them out.
 //
-// One job is one block of an entry (pak_deflate.h). The writer's thread
-// reads the contents into free jobs and submits them; the pool's threads
-// take submitted jobs first come, first served, and compress them; the
-// writer takes the oldest job back once it is done, writes it out and
-// frees it. The jobs are the only buffers, so memory is bounded by their
-// number whatever the sizes of the entries, and since a job's result
-// depends on its contents alone, the archive does not depend on the number
-// of threads. With no threads the jobs are done at once, on the writer's
-// thread, in submit().
+// A job holds parts: either one block of a large entry (pak_deflate.h), or
+// several small entries whole, one after the other, so that a tree of many
+// small files costs one hand-over per job and not one per file. The
+// writer's thread reads the contents into a free job and submits it; the
+// pool's threads take submitted jobs first come, first served, and
+// compress each part on its own; the writer takes the oldest job back once
+// it is done, writes its parts out and frees it. The jobs are the only
+// buffers, so memory is bounded by their number whatever the sizes of the
+// entries, and since a part's result depends on its contents alone, the
+// archive does not depend on the number of threads nor on how entries were
+// gathered into jobs. With no threads a job is done at once, on the
+// writer's thread, in submit().
 //
-// --compress auto decides once per entry: the first block of an entry
-// larger than kProbeSize deflates the entry's first kProbeSize bytes and
-// compresses the entry only when they come out smaller. The later blocks of
-// such an entry wait for that decision, which their entry's first block,
-// submitted before them and so taken first, publishes before compressing
-// itself.
+// --compress auto decides once per entry: an entry larger than kProbeSize
+// deflates its first kProbeSize bytes and is compressed only when they
+// come out smaller. The later blocks of a large entry wait for that
+// decision, which the entry's first block, submitted before them and so
+// taken first, publishes before compressing itself.
 #pragma once
 
 #include <condition_variable>
@@ -38,28 +40,40 @@ namespace pak_writer {
 // The bytes of the start of an entry that --compress auto deflates to decide.
 constexpr size_t kProbeSize = size_t{32} << 10;
 
-struct BlockJob {
-  enum class Mode { Plain, Compress, Auto };
+enum class PartMode { Plain, Compress, Auto };
 
-  // Set by the writer before submit().
+// One entry whole, or one block of a large entry, inside a job.
+struct JobPart {
+  // Set by the writer.
   size_t entry = 0;
   uint64_t block = 0;        // from 0
-  bool last = false;         // the entry's last block
-  bool wholeEntry = false;   // the entry is this one block: one zlib stream
-  Mode mode = Mode::Plain;
-  ByteBuffer input;          // the dictionary, then the block's contents
-  size_t dictionarySize = 0;
+  bool last = true;          // the entry's last block
+  bool wholeEntry = true;    // the entry is this one part: one zlib stream
+  PartMode mode = PartMode::Plain;
+  size_t inputOffset = 0;    // where the part begins in the job's input
+  size_t dictionarySize = 0; // bytes of dictionary there, before the contents
+  size_t size = 0;           // bytes of contents after the dictionary
 
   // Set by the pool.
-  bool compressed = false;   // output holds what is stored; else the contents are
-  ByteBuffer output;         // the zlib stream (whole entry), or the block's
+  bool compressed = false;   // the output holds what is stored; else the
+                             // contents are stored as they are
+  size_t outputOffset = 0;   // where its output begins in the job's output
+  size_t outputSize = 0;     // the zlib stream (whole entry), or the block's
                              // deflate data after the zlib header (first block)
-  uint32_t adler = 0;        // of the block's contents, when compressed
-  std::exception_ptr failure;
-  bool done = false;         // guarded by the pool's mutex
+  uint32_t adler = 0;        // of the block's contents (a block of a large entry)
+};
 
-  const unsigned char* contents() const { return input.data.get() + dictionarySize; }
-  size_t contentsSize() const { return input.size - dictionarySize; }
+struct BlockJob {
+  std::vector<JobPart> parts;  // set by the writer, in index order
+  ByteBuffer input;            // the parts' dictionaries and contents
+  ByteBuffer output;           // set by the pool
+  std::exception_ptr failure;  // set by the pool
+  bool done = false;           // guarded by the pool's mutex
+
+  const unsigned char* contents(const JobPart& part) const {
+    return input.data.get() + part.inputOffset + part.dictionarySize;
+  }
+  const unsigned char* outputOf(const JobPart& part) const { return output.data.get() + part.outputOffset; }
 };
 
 class CompressionPool {
@@ -73,8 +87,8 @@ class CompressionPool {
   CompressionPool(const CompressionPool&) = delete;
   CompressionPool& operator=(const CompressionPool&) = delete;
 
-  // A free job, or nullptr when every job is submitted and not yet taken
-  // back (take the oldest back first).
+  // A free job, emptied, or nullptr when every job is submitted and not yet
+  // taken back (take the oldest back first).
   BlockJob* freeJob();
   void submit(BlockJob* job);
   // The oldest job submitted and not yet taken back, waiting until it is
@@ -88,21 +102,22 @@ class CompressionPool {
   struct Worker;
   void run(Worker& worker);
   void process(BlockJob& job, Worker& worker);
+  void processPart(BlockJob& job, JobPart& part, Worker& worker);
   // --compress auto: whether the entry's start pays for compressing.
-  bool probePays(const BlockJob& job, Worker& worker);
+  bool probePays(const BlockJob& job, const JobPart& part, Worker& worker);
   void publishDecision(size_t entry, bool compress);
   bool awaitDecision(size_t entry);
 
   Settings settings_;
   std::vector<std::unique_ptr<BlockJob>> jobs_;
-  std::vector<BlockJob*> free_;
+  std::vector<BlockJob*> free_;      // the writer's alone: no lock
   std::deque<BlockJob*> inFlight_;   // submitted, in submission order
   std::deque<BlockJob*> queue_;      // submitted, not yet taken by a thread
   std::vector<signed char> decisions_;  // per entry: -1 not yet, 0 plain, 1 compress
 
   std::mutex mutex_;
   std::condition_variable work_;      // a job was queued, or stopping
-  std::condition_variable done_;      // a job is done
+  std::condition_variable done_;      // the oldest job is done
   std::condition_variable decided_;   // a decision was published, or stopping
   bool stopping_ = false;
 

@@ -110,8 +110,7 @@ void BlockDeflater::deflateBlock(const unsigned char* dictionary, size_t diction
   }
 }
 
-void BlockDeflater::zlibStream(const unsigned char* data, size_t size, ByteBuffer& out) {
-  out.size = 0;
+void BlockDeflater::appendZlibStream(const unsigned char* data, size_t size, ByteBuffer& out) {
   const std::array<unsigned char, 2> header = zlibHeader(level_);
   out.append(header.data(), header.size());
   deflateBlock(nullptr, 0, data, size, true, out);

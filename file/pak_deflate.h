@@ -25,10 +25,10 @@
 namespace pak_writer {
 
 // The size of the blocks of a large entry, and so the largest entry that is
-// one block. 1 MiB: a block takes about 20 ms to deflate at level 6, long
-// enough that handing it to a thread costs nothing in comparison, and the
-// dictionary primes only 3% of it.
-constexpr size_t kBlockSize = size_t{1} << 20;
+// one block. 128 KiB, as pigz: a block takes 3-4 ms to deflate at level 6,
+// long enough that handing it to a thread costs little, short enough that a
+// thread the system leaves waiting holds the others up only briefly.
+constexpr size_t kBlockSize = size_t{128} << 10;
 // Deflate looks back at most 32 KiB, so that much of the block before is
 // all a block needs.
 constexpr size_t kDictionarySize = size_t{32} << 10;
@@ -80,9 +80,9 @@ class BlockDeflater {
   void deflateBlock(const unsigned char* dictionary, size_t dictionarySize,
                     const unsigned char* data, size_t size, bool last, ByteBuffer& out);
 
-  // The whole zlib stream of `size` bytes at `data` into `out` (replacing
-  // what it held): what compress2() makes at the level.
-  void zlibStream(const unsigned char* data, size_t size, ByteBuffer& out);
+  // The whole zlib stream of `size` bytes at `data`, appended to `out`:
+  // what compress2() makes at the level.
+  void appendZlibStream(const unsigned char* data, size_t size, ByteBuffer& out);
 
   int level() const { return level_; }
 

@@ -18,16 +18,23 @@ namespace {
 constexpr int kWindowBits = 15;
 constexpr int kMemoryLevel = 8;
 
-// Jobs (block buffers, about 2 MiB each with their output) per compressing
-// thread: one being compressed, one read ahead, and two more for the
-// writer's side; never more than kMostJobs, which keeps the writer's
-// memory below 64 MiB besides the index.
-constexpr size_t kMostJobs = 20;
+// Jobs in flight per compressing thread. A job holds one block, or small
+// entries up to a block's size, with its output: about 2 x 160 KiB. Many
+// of them let a thread that the system leaves waiting fall behind the
+// others without holding them up; kMostJobs keeps the writer's memory
+// (with kMostThreads deflate states of 256 KiB) below 64 MiB besides the
+// index.
+constexpr size_t kJobsPerThread = 8;
+constexpr size_t kMostJobs = 128;
 
 size_t jobCount(unsigned threads) {
   if (threads == 0) return 2;
-  return std::min<size_t>(size_t{2} * threads + 2, kMostJobs);
+  return std::min<size_t>(kJobsPerThread * threads + 4, kMostJobs);
 }
+
+// Small entries are gathered into one job up to this many, so that a job
+// never holds more work than a few blocks even for empty files.
+constexpr size_t kMostPartsPerJob = 256;
 
 uint32_t headerSizeOf(uint32_t version) { return pak::headerSize(version); }
 
@@ -38,13 +45,13 @@ Compression choiceFor(const Settings& settings, const PlannedEntry& entry) {
   return how;
 }
 
-BlockJob::Mode modeFor(Compression choice) {
+PartMode modeFor(Compression choice) {
   switch (choice) {
-    case Compression::Always: return BlockJob::Mode::Compress;
-    case Compression::Never: return BlockJob::Mode::Plain;
+    case Compression::Always: return PartMode::Compress;
+    case Compression::Never: return PartMode::Plain;
     case Compression::Auto: break;
   }
-  return BlockJob::Mode::Auto;
+  return PartMode::Auto;
 }
 
 std::string tooLarge(const std::string& what) {
@@ -164,13 +171,14 @@ ArchiveWriter::ArchiveWriter(const Settings& settings, std::vector<PlannedEntry>
 // them to the pool, and writes the jobs the pool hands back, in order.
 //
 // Invariants, between the steps of the loop:
-//   - every job submitted and not yet written is in the pool, in order;
-//     the jobs are written in exactly the order they were submitted, which
-//     is index order, block by block;
+//   - every part read is in the gathering job (small entries not yet
+//     submitted) or in a job submitted to the pool and not yet written;
+//     parts are written in exactly the order they were read, which is index
+//     order, block by block;
 //   - position_ is where the next byte of the data area goes; written_ is
 //     the end of what the sink holds (larger only after an entry was
 //     written again, shorter, as the last one);
-//   - the entry being written is current_, whose first block set its start
+//   - the entry being written is current_, whose first part set its start
 //     and whose stored bytes and Adler-32 add up block by block.
 class ArchiveWriter::Run {
  public:
@@ -192,6 +200,7 @@ class ArchiveWriter::Run {
     writer_.stored_.clear();
     writer_.stored_.reserve(writer_.planned_.size());
     for (size_t i = 0; i < writer_.planned_.size(); ++i) readEntry(i);
+    submitGathered();
     while (BlockJob* job = pool_.takeOldest()) writeJob(job);
     if (observer_ != nullptr) observer_->finishing();
     writeIndex();
@@ -204,40 +213,71 @@ class ArchiveWriter::Run {
     return threads <= 1 ? 0 : std::min(threads, kMostThreads);
   }
 
-  // Reads entry `index` block by block into jobs and submits them.
+  // Reads entry `index` into jobs: a small entry whole into the job being
+  // gathered, a large one block by block into jobs of their own.
   void readEntry(size_t index) {
     const PlannedEntry& entry = writer_.planned_[index];
     if (observer_ != nullptr) observer_->entryStarted(index);
-    const BlockJob::Mode mode = modeFor(choiceFor(writer_.settings_, entry));
+    const PartMode mode = modeFor(choiceFor(writer_.settings_, entry));
     const uint64_t blocks = blockCount(entry.size);
     std::unique_ptr<EntryReader> reader = sources_.open(index);
+    if (blocks == 1) {
+      const size_t size = static_cast<size_t>(entry.size);
+      if (gathering_ != nullptr &&
+          (gathering_->input.size + size > kBlockSize || gathering_->parts.size() == kMostPartsPerJob)) {
+        submitGathered();
+      }
+      if (gathering_ == nullptr) gathering_ = freeJob();
+      readPart(*gathering_, *reader, index, 0, true, mode, 0);
+      reader->finish();
+      return;
+    }
+    submitGathered();
     for (uint64_t block = 0; block < blocks; ++block) {
       BlockJob* job = freeJob();
-      const size_t size =
-          static_cast<size_t>(std::min<uint64_t>(kBlockSize, entry.size - block * kBlockSize));
       // The blocks after the first are primed with the end of the one
       // before (a full block, so at least kDictionarySize bytes).
-      const size_t dictionary = block > 0 && mode != BlockJob::Mode::Plain ? kDictionarySize : 0;
-      job->entry = index;
-      job->block = block;
-      job->last = block + 1 == blocks;
-      job->wholeEntry = blocks == 1;
-      job->mode = mode;
-      job->dictionarySize = dictionary;
-      job->input.size = 0;
-      job->input.ensure(dictionary + size);
-      if (dictionary > 0) std::memcpy(job->input.data.get(), tail_.data.get(), dictionary);
-      if (size > 0) reader->read(job->input.data.get() + dictionary, size);
-      job->input.size = dictionary + size;
-      if (!job->last && mode != BlockJob::Mode::Plain) {
+      const size_t dictionary = block > 0 && mode != PartMode::Plain ? kDictionarySize : 0;
+      readPart(*job, *reader, index, block, block + 1 == blocks, mode, dictionary);
+      const JobPart& part = job->parts.back();
+      if (!part.last && mode != PartMode::Plain) {
         tail_.size = 0;
-        tail_.append(job->contents() + size - kDictionarySize, kDictionarySize);
+        tail_.append(job->contents(part) + part.size - kDictionarySize, kDictionarySize);
       }
       pool_.submit(job);
-      if (observer_ != nullptr) observer_->contentsRead(size);
       writeReady();
     }
     reader->finish();
+  }
+
+  // Reads one part of entry `index` into `job`, after what it holds.
+  void readPart(BlockJob& job, EntryReader& reader, size_t index, uint64_t block, bool last, PartMode mode,
+                size_t dictionary) {
+    const PlannedEntry& entry = writer_.planned_[index];
+    JobPart part;
+    part.entry = index;
+    part.block = block;
+    part.last = last;
+    part.wholeEntry = blockCount(entry.size) == 1;
+    part.mode = mode;
+    part.inputOffset = job.input.size;
+    part.dictionarySize = dictionary;
+    part.size = static_cast<size_t>(std::min<uint64_t>(kBlockSize, entry.size - block * kBlockSize));
+    job.input.ensure(job.input.size + dictionary + part.size);
+    unsigned char* at = job.input.data.get() + job.input.size;
+    if (dictionary > 0) std::memcpy(at, tail_.data.get(), dictionary);
+    if (part.size > 0) reader.read(at + dictionary, part.size);
+    job.input.size += dictionary + part.size;
+    job.parts.push_back(part);
+    if (observer_ != nullptr) observer_->contentsRead(part.size);
+  }
+
+  void submitGathered() {
+    if (gathering_ == nullptr) return;
+    BlockJob* job = gathering_;
+    gathering_ = nullptr;
+    pool_.submit(job);
+    writeReady();
   }
 
   // A free job, writing the oldest jobs out until one is.
@@ -261,25 +301,28 @@ class ArchiveWriter::Run {
       ~Release() { pool.release(job); }
     } release{pool_, job};
     if (job->failure) std::rethrow_exception(job->failure);
-    const size_t index = job->entry;
-    if (job->block == 0) {
+    for (const JobPart& part : job->parts) writePart(*job, part);
+  }
+
+  void writePart(const BlockJob& job, const JobPart& part) {
+    const size_t index = part.entry;
+    if (part.block == 0) {
       if (position_ > kLargestArchive) throw WriteError(tooLarge("the archive"), index);
       current_ = Current();
       current_.start = position_;
-      current_.compressed = job->compressed;
+      current_.compressed = part.compressed;
     }
-    if (job->compressed) {
-      append(index, job->output.data.get(), job->output.size);
-      if (!job->wholeEntry) {
-        current_.adler = job->block == 0 ? job->adler
-                                          : combineAdler(current_.adler, job->adler, job->contentsSize());
+    if (part.compressed) {
+      append(index, job.outputOf(part), part.outputSize);
+      if (!part.wholeEntry) {
+        current_.adler = part.block == 0 ? part.adler : combineAdler(current_.adler, part.adler, part.size);
       }
     } else {
-      append(index, job->contents(), job->contentsSize());
+      append(index, job.contents(part), part.size);
     }
-    if (!job->last) return;
+    if (!part.last) return;
 
-    if (job->compressed && !job->wholeEntry) {
+    if (part.compressed && !part.wholeEntry) {
       const std::array<unsigned char, 4> trailer = zlibTrailer(current_.adler);
       append(index, trailer.data(), trailer.size());
     }
@@ -287,7 +330,7 @@ class ArchiveWriter::Run {
     uint64_t stored = position_ - current_.start;
     // auto compressed an entry whose start compressed; when the whole does
     // not come out smaller after all, it is stored plainly in its place.
-    if (current_.compressed && job->mode == BlockJob::Mode::Auto && stored >= entry.size) {
+    if (current_.compressed && part.mode == PartMode::Auto && stored >= entry.size) {
       rewritePlainly(index);
       stored = entry.size;
     }
@@ -381,6 +424,7 @@ class ArchiveWriter::Run {
   uint64_t position_ = 0;
   uint64_t written_ = 0;
   Current current_;
+  BlockJob* gathering_ = nullptr;  // small entries not yet submitted
   ByteBuffer tail_;           // the end of the block read last, for the next
   ByteBuffer rewriteBuffer_;  // contents on their way when stored plainly after all
 };

@@ -303,7 +303,7 @@ TEST(PakWriter, AutoStoresPlainlyWhatDoesNotShrink) {
   // noise on which deflate's stored blocks lose more than that.
   std::string start = noise(pak_writer::kProbeSize);
   for (char& c : start) c = static_cast<char>(static_cast<unsigned char>(c) % 200);
-  entries.push_back({"i.bin", start + noise(8 * pak_writer::kBlockSize), {}});
+  entries.push_back({"i.bin", start + noise(size_t{8} << 20), {}});
   struct Expect {
     const char* name;
     bool compressed;

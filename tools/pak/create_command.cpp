@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -41,14 +42,14 @@ class FileReader : public pak_writer::EntryReader {
   void read(void* dest, size_t size) override {
     size_t got = 0;
     std::string error;
-    if (!file_.readNext(dest, size, got, error)) throw pak_writer::WriteError(error);
+    if (!file_.read(dest, size, got, error)) throw pak_writer::WriteError(error);
     if (got < size) changed("shorter");
   }
   void finish() override {
     char extra;
     size_t got = 0;
     std::string error;
-    if (!file_.readNext(&extra, 1, got, error)) throw pak_writer::WriteError(error);
+    if (!file_.read(&extra, 1, got, error)) throw pak_writer::WriteError(error);
     if (got > 0) changed("larger");
   }
 
@@ -58,7 +59,7 @@ class FileReader : public pak_writer::EntryReader {
                                  std::to_string(input_.size) + " bytes it had");
   }
   const Input& input_;
-  pak_host::InputFile file_;
+  pak_host::SequentialReader file_;
 };
 
 class FileSources : public pak_writer::EntrySources {
@@ -108,6 +109,8 @@ class ProgressObserver : public pak_writer::WriteObserver {
   const std::vector<Input>& inputs_;
 };
 
+constexpr size_t kStreamBuffer = size_t{256} << 10;
+
 int writeArchive(const CreateOptions& options, const std::vector<Input>& inputs,
                  const Console& console) {
   pak_writer::Settings settings;
@@ -126,12 +129,16 @@ int writeArchive(const CreateOptions& options, const std::vector<Input>& inputs,
   // Refuses what cannot be written before the temporary file exists.
   pak_writer::ArchiveWriter writer(settings, std::move(planned));
 
+  // The stream's buffer, larger than the C library's own so that the many
+  // small entries of a tree go out in few writes; it outlives the stream.
+  std::unique_ptr<char[]> streamBuffer(new char[kStreamBuffer]);
   pak_host::TempFile output;
   std::string error;
   if (!output.create(options.output, error)) {
     console.err << "pak create: " << error << "; nothing written\n";
     return kExitFailure;
   }
+  setvbuf(output.stream(), streamBuffer.get(), _IOFBF, kStreamBuffer);
   {
     Progress progress(console.err, console.progress, "packing", total);
     ProgressObserver observer(progress, inputs);

@@ -24,11 +24,11 @@ unsigned threadsFor(unsigned requested) {
 void runInOrder(size_t count, unsigned threads, const std::function<void(size_t index, unsigned worker)>& work,
                 const std::function<void(size_t index)>& report, const std::function<void()>& tick) {
   if (threads > count) threads = static_cast<unsigned>(count);
-  if (threads <= 1) {
+  if (threads == 0) threads = 1;
+  if (threads == 1 && !tick) {
     for (size_t i = 0; i < count; ++i) {
       work(i, 0);
       report(i);
-      tick();
     }
     return;
   }
@@ -76,12 +76,12 @@ void runInOrder(size_t count, unsigned threads, const std::function<void(size_t 
         if (failure) break;
         if (done[reported] == 0) {
           lock.unlock();
-          tick();
+          if (tick) tick();
           continue;
         }
       }
       report(reported++);
-      tick();
+      if (tick) tick();
     }
   } catch (...) {
     // A report or a tick failed, or a thread could not start.

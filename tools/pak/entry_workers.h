@@ -9,9 +9,11 @@
 //   - report(index) runs on the caller's thread for every index in order,
 //     as soon as that index's work and all before it are done: messages
 //     come out in index order whatever the threads do;
-//   - tick() runs on the caller's thread now and then (at least every
-//     200 ms) while it waits, for progress.
-// With one thread everything runs on the caller's thread. A failure thrown
+//   - tick(), when given, runs on the caller's thread now and then (at
+//     least every 200 ms) while it waits, for progress.
+// With one thread and no tick everything runs on the caller's thread; with
+// a tick, the work runs on one thread of its own, so that the caller can
+// tick while a large entry is worked on. A failure thrown
 // by work() stops the taking of indexes and is thrown again from
 // runInOrder once every thread has stopped; the indexes not yet reported
 // are then not reported.

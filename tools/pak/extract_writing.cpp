@@ -1,6 +1,7 @@
 #include "tools/pak/extract_writing.h"
 
 #include <atomic>
+#include <functional>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -198,11 +199,14 @@ bool writeTargets(const std::string& archive, const std::vector<ExtractTarget>& 
     }
     progress.setCurrent(pak_host::forTerminal(entry.name));
   };
-  auto tick = [&] {
-    const uint64_t now = done;
-    progress.advance(now - shown);
-    shown = now;
-  };
+  std::function<void()> tick;
+  if (console.progress) {
+    tick = [&] {
+      const uint64_t now = done;
+      progress.advance(now - shown);
+      shown = now;
+    };
+  }
   runInOrder(targets.size(), threads, work, report, tick);
   return ok;
 }

@@ -97,17 +97,33 @@ class InputFile {
   uint64_t size() const { return size_; }
   // Reads `count` bytes at `position`; false when they are not all there.
   bool readAt(uint64_t position, void* dest, size_t count);
-  // Reads up to `count` bytes from where the last read ended (the start,
-  // at first), setting `got`: fewer only at the end of the file. False,
-  // with `error` naming the path and the system's reason, when the system
-  // fails.
-  bool readNext(void* dest, size_t count, size_t& got, std::string& error);
 
  private:
   FILE* stream_ = nullptr;
   std::string path_;
   uint64_t size_ = 0;
-  bool started_ = false;  // Windows: readNext has put the stream at the start
+};
+
+// A file read once, front to back, as create reads its inputs: opening,
+// reading and closing and nothing more (straight system calls: the reads
+// are of whole blocks and need no buffer of the C library). Positions are
+// the system's own, so a file of any size reads to its end.
+class SequentialReader {
+ public:
+  SequentialReader() = default;
+  ~SequentialReader();
+  SequentialReader(const SequentialReader&) = delete;
+  SequentialReader& operator=(const SequentialReader&) = delete;
+
+  // False with `error` (the path and the system's reason).
+  bool open(const std::string& path, std::string& error);
+  // Reads up to `count` bytes, setting `got`: fewer only at the end of the
+  // file. False with `error` when the system fails.
+  bool read(void* dest, size_t count, size_t& got, std::string& error);
+
+ private:
+  std::string path_;
+  intptr_t handle_ = -1;  // a file descriptor, or a Windows HANDLE
 };
 
 // The size of the file at `path`, and whether it can be opened for

@@ -266,11 +266,32 @@ bool InputFile::readAt(uint64_t position, void* dest, size_t count) {
   return fread(dest, 1, count, stream_) == count;
 }
 
-bool InputFile::readNext(void* dest, size_t count, size_t& got, std::string& error) {
-  got = fread(dest, 1, count, stream_);
-  if (got < count && ferror(stream_)) {
-    error = describeErrno(path_);
+SequentialReader::~SequentialReader() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+bool SequentialReader::open(const std::string& path, std::string& error) {
+  path_ = path;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = describeErrno(path);
     return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+bool SequentialReader::read(void* dest, size_t count, size_t& got, std::string& error) {
+  got = 0;
+  while (got < count) {
+    const ssize_t n = ::read(static_cast<int>(handle_), static_cast<char*>(dest) + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = describeErrno(path_);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
   }
   return true;
 }

@@ -210,19 +210,33 @@ bool InputFile::readAt(uint64_t position, void* dest, size_t count) {
   return fread(dest, 1, count, stream_) == count;
 }
 
-bool InputFile::readNext(void* dest, size_t count, size_t& got, std::string& error) {
-  // InputFile::open left the stream at the end of the file to measure it.
-  if (!started_) {
-    started_ = true;
-    if (_fseeki64(stream_, 0, SEEK_SET) != 0) {
-      error = describeErrno(path_);
+SequentialReader::~SequentialReader() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+bool SequentialReader::open(const std::string& path, std::string& error) {
+  path_ = path;
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = describeLastError(path);
+    return false;
+  }
+  handle_ = reinterpret_cast<intptr_t>(handle);
+  return true;
+}
+
+bool SequentialReader::read(void* dest, size_t count, size_t& got, std::string& error) {
+  got = 0;
+  while (got < count) {
+    const DWORD piece = static_cast<DWORD>(std::min<size_t>(count - got, 1u << 30));
+    DWORD n = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(handle_), static_cast<char*>(dest) + got, piece, &n, nullptr)) {
+      error = describeLastError(path_);
       return false;
     }
-  }
-  got = fread(dest, 1, count, stream_);
-  if (got < count && ferror(stream_)) {
-    error = describeErrno(path_);
-    return false;
+    if (n == 0) break;
+    got += n;
   }
   return true;
 }

@@ -197,7 +197,7 @@ TEST(EntryWorkers, ReportsInOrderAndPassesFailuresOn) {
           EXPECT_EQ(worked[i], 1);
           reported.push_back(i);
         },
-        [] {});
+        threads == 1 ? std::function<void()>() : [] {});
     ASSERT_EQ(reported.size(), worked.size());
     for (size_t i = 0; i < reported.size(); ++i) EXPECT_EQ(reported[i], i);
 
@@ -241,7 +241,7 @@ TEST(PakStreaming, AnEntryStoredPlainlyAfterAllEndsTheArchive) {
   testing_support::ScopedTempDir dir;
   std::string start = noise(32 * 1024, 3);
   for (char& c : start) c = static_cast<char>(static_cast<unsigned char>(c) % 200);
-  const std::string movie = start + noise(8 * pak_writer::kBlockSize, 4);
+  const std::string movie = start + noise(size_t{8} << 20, 4);
   put(path("src", "a.txt"), text(10000));
   put(path("src", "z.mpg"), movie);
   const Result created = pak({"create", "game.pak", "-j", "2", "-C", "src", "."});
@@ -308,7 +308,7 @@ TEST(PakStreaming, ProblemsComeInIndexOrder) {
 // its pieces are written; a fault near its end still leaves no file.
 TEST(PakStreaming, ALargeEntryIsInflatedAheadOfItsWriting) {
   testing_support::ScopedTempDir dir;
-  const std::string movie = text(9 * pak_writer::kBlockSize + 3);
+  const std::string movie = text((size_t{9} << 20) + 3);  // above the 8 MiB made ahead
   std::vector<pak_writer::StoredEntry> stored;
   std::string archive = pak_writer::build({{"bad.mpg", movie, {}}, {"good.mpg", movie, {}}},
                                           pak_writer::Settings(), &stored);
@@ -374,13 +374,15 @@ TEST(PakStreaming, AFileThatChangesWhileBeingPackedStopsTheRun) {
   for (const bool grows : {false, true}) {
     SCOPED_TRACE(grows ? "grows" : "shrinks");
     testing_support::ScopedTempDir dir;
-    put(path("src", "a.txt"), text(5000));
+    put(path("src", "a.txt"), text(3 * pak_writer::kBlockSize));
     put(path("src", "b.txt"), text(5000));
     pak_tool::CreateOptions options;
     options.output = "game.pak";
     options.directory = "src";
     options.paths = {"."};
-    options.threads = 1;  // b.txt is opened only after a.txt's block is done
+    // One thread: a.txt's blocks are compressed as they are read, before
+    // b.txt is opened.
+    options.threads = 1;
     options.blockHook = [grows](size_t entry, uint64_t) {
       if (entry == 0) put(path("src", "b.txt"), text(grows ? 6000 : 4000));
     };

@@ -14,6 +14,7 @@
 // it without regard to case.
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <new>
 #include <utility>
@@ -112,11 +113,14 @@ int runVerify(const std::string& archive, const Console& console, unsigned threa
     for (const std::string& p : found[index]) report(describe(entries[index]) + ": " + p);
     progress.setCurrent(pak_host::forTerminal(entries[index].name));
   };
-  auto tick = [&] {
-    const uint64_t now = done;
-    progress.advance(now - shown);
-    shown = now;
-  };
+  std::function<void()> tick;
+  if (console.progress) {
+    tick = [&] {
+      const uint64_t now = done;
+      progress.advance(now - shown);
+      shown = now;
+    };
+  }
   runInOrder(entries.size(), workers, work, reportEntry, tick);
 
   const std::vector<int64_t> shadow = shadowingEntries(entries);
