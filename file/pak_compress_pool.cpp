@@ -99,6 +99,11 @@ bool CompressionPool::oldestDone() {
 
 void CompressionPool::release(BlockJob* job) { free_.push_back(job); }
 
+PartMode CompressionPool::decision(size_t entry) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return decisions_[entry] < 0 ? PartMode::Auto : decisions_[entry] == 1 ? PartMode::Compress : PartMode::Plain;
+}
+
 void CompressionPool::run(Worker& worker) {
   for (;;) {
     BlockJob* job = nullptr;

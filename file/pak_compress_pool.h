@@ -96,6 +96,9 @@ class CompressionPool {
   BlockJob* takeOldest();
   // Whether the oldest job is done (takeOldest() would not wait).
   bool oldestDone();
+  // --compress auto's decision for a large entry, once its first block has
+  // published it: Compress or Plain; Auto while it has not.
+  PartMode decision(size_t entry);
   void release(BlockJob* job);
 
  private:

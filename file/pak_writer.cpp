@@ -235,10 +235,15 @@ class ArchiveWriter::Run {
     submitGathered();
     for (uint64_t block = 0; block < blocks; ++block) {
       BlockJob* job = freeJob();
+      // Once auto has decided, the later blocks go as decided: one that is
+      // stored plainly then needs no thread. (The bytes are the same
+      // whether the decision is seen here or by the block's thread.)
+      PartMode blockMode = mode;
+      if (mode == PartMode::Auto && block > 0) blockMode = pool_.decision(index);
       // The blocks after the first are primed with the end of the one
       // before (a full block, so at least kDictionarySize bytes).
-      const size_t dictionary = block > 0 && mode != PartMode::Plain ? kDictionarySize : 0;
-      readPart(*job, *reader, index, block, block + 1 == blocks, mode, dictionary);
+      const size_t dictionary = block > 0 && blockMode != PartMode::Plain ? kDictionarySize : 0;
+      readPart(*job, *reader, index, block, block + 1 == blocks, blockMode, dictionary);
       const JobPart& part = job->parts.back();
       if (!part.last && mode != PartMode::Plain) {
         tail_.size = 0;
@@ -330,7 +335,8 @@ class ArchiveWriter::Run {
     uint64_t stored = position_ - current_.start;
     // auto compressed an entry whose start compressed; when the whole does
     // not come out smaller after all, it is stored plainly in its place.
-    if (current_.compressed && part.mode == PartMode::Auto && stored >= entry.size) {
+    if (current_.compressed && modeFor(choiceFor(writer_.settings_, entry)) == PartMode::Auto &&
+        stored >= entry.size) {
       rewritePlainly(index);
       stored = entry.size;
     }
