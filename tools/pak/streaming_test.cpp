@@ -304,11 +304,11 @@ TEST(PakStreaming, ProblemsComeInIndexOrder) {
   }
 }
 
-// A large entry is read and inflated ahead on a thread of its own while
-// its pieces are written; a fault near its end still leaves no file.
-TEST(PakStreaming, ALargeEntryIsInflatedAheadOfItsWriting) {
+// A large entry is streamed to its file; a fault near its end still leaves
+// no file, and the other entries are written.
+TEST(PakStreaming, AFaultAtTheEndOfALargeEntryLeavesNoFile) {
   testing_support::ScopedTempDir dir;
-  const std::string movie = text((size_t{9} << 20) + 3);  // above the 8 MiB made ahead
+  const std::string movie = text((size_t{9} << 20) + 3);
   std::vector<pak_writer::StoredEntry> stored;
   std::string archive = pak_writer::build({{"bad.mpg", movie, {}}, {"good.mpg", movie, {}}},
                                           pak_writer::Settings(), &stored);
