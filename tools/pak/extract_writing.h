@@ -5,8 +5,8 @@
 // pak_host::writeBelow under a temporary name, renamed into place once
 // whole, so memory stays bounded whatever the entries' sizes and an entry
 // whose data turns out bad leaves no file. Entries go to -j threads, each
-// with a handle of its own on the archive, reading ahead while another
-// writes; messages come out in the entries' order (entry_workers.h).
+// with a handle of its own on the archive; messages come out in the
+// entries' order (entry_workers.h).
 #pragma once
 
 #include <string>
