@@ -138,10 +138,6 @@ void OCFile::seek(int32_t offset) {
   }
 }
 
-void OCFile::attachBuffer(unsigned char* data, int owned) {
-  attachBuffer(data, owned, entry != nullptr ? entry->size : 0);
-}
-
 void OCFile::attachBuffer(unsigned char* data, int owned, uint32_t size) {
   buffer = data;
   bufferCursor = data;
