@@ -116,7 +116,7 @@ void OCString::reserve(int32_t needed) {
 
 OCString& OCString::assign(const char* text) {
   if (text == text_) return *this;
-  if (pointsInto(text, text_, static_cast<int64_t>(capacity_) + 1)) {
+  if (holds(text)) {
     // A text inside our own buffer would be released before it is copied:
     // take it through a string of its own.
     OCString copy(text);
@@ -138,7 +138,7 @@ void OCString::assign(const char* text, int32_t count) {
   if (text == text_ && (text_ != nullptr || count == -1)) return;
   // Negative counts other than -1 are taken as 0.
   if (count < 0 && count != -1) count = 0;
-  if (text != nullptr && count != 0 && pointsInto(text, text_, static_cast<int64_t>(capacity_) + 1)) {
+  if (text != nullptr && count != 0 && holds(text)) {
     OCString copy;
     copy.assign(text, count);
     assign(copy);
@@ -180,7 +180,7 @@ void OCString::append(const char* text, int32_t count) {
   if (total > kMaxNeed) throw std::bad_alloc();
 
   // A text inside our own buffer moves with it when the buffer grows.
-  const bool inside = pointsInto(text, text_, static_cast<int64_t>(capacity_) + 1);
+  const bool inside = holds(text);
   const ptrdiff_t insideOffset = inside ? text - text_ : 0;
   reserve(static_cast<int32_t>(total));
   const char* source = inside ? text_ + insideOffset : text;
@@ -284,4 +284,4 @@ int OCString::compareNoCase(const char* other) const {
   return platform::compareNoCaseMultibyte(cursor_, other);
 }
 
-void OCString::remeasure() { length_ = static_cast<int32_t>(measure(text_)); }
+bool OCString::holds(const char* p) const { return pointsInto(p, text_, static_cast<int64_t>(capacity_) + 1); }

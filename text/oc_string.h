@@ -196,8 +196,9 @@ class OCString {
   // Ends the text after the `written` bytes at `dest` (inside the buffer,
   // after the present text), or at the first NUL among them.
   int32_t endWritten(char* dest, size_t written);
-  // Sets length to the bytes before the first NUL.
-  void remeasure();
+  // Whether `p` points into the buffer (its NUL and the sentinel after the
+  // capacity included).
+  bool holds(const char* p) const;
 
   char* text_ = nullptr;
   int32_t capacity_ = 0;
