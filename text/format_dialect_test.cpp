@@ -286,8 +286,20 @@ TEST(FormatDialect, TheRuntimesTextForEveryRow) {
           kInfinity),
       ROW("+1.#INF00| 1.#QNAN0|   -1.#INF00|001.#INF00", "%+f|% f|%12f|%010f", kInfinity, kNaN, -kInfinity, kInfinity),
       ROW("1.#INF      |1.#INF  e+000  |1.#QNAN |-1.#IND  ", "%-12f|%-15e|%-5f|%-f", kInfinity, kInfinity, kNaN, -kNaN),
-      ROW("0x1.#INF000000000p+0|-0x1.#IND000000000p+0|0X1.#QNAN00000000P+0|0x1.#IOp+0|0x1.#INF         p+0",
-          "%a|%a|%A|%.3a|%-a", kInfinity, -kNaN, kNaN, kInfinity, kInfinity),
+      ROW("0x1.#INF000000000p+0|-0x1.#IND000000000p+0|0X1.#QNAN00000000P+0|0x1.#IOp+0",
+          "%a|%a|%A|%.3a", kInfinity, -kNaN, kNaN, kInfinity),
+      ROW("     0x1.#INF000000000p+0|0x000001.#INF000000000p+0|00000001.#INF00e+000", "%25a|%025a|%020e",
+          kInfinity, kInfinity, kInfinity),
+      // Left-aligned, the padding to the precision becomes spaces at the
+      // end, and the field's padding goes before the exponent.
+      ROW("0x1.#INFp+0         |0x1.#INF     p+0         |0x1.#INF             p+0 ", "%-a|%-25a|%-25.5a",
+          kInfinity, kInfinity, kInfinity),
+      ROW("1.#INFe+000  |1.#INF  e+000  |1.#INF     e+000    |1.#Je+000|-1.#IND      E+000  ",
+          "%-e|%-15e|%-20.8e|%-.2e|%-20E", kInfinity, kInfinity, kInfinity, kInfinity, -kNaN),
+      ROW("1.#INF   |1.#INF              |1.#INF    |1.#QNANE+000 ", "%-9f|%-20.8f|%-10g|%-E", kInfinity,
+          kInfinity, kInfinity, kNaN),
+      ROW("1.500000e+000       |0x1.800               p+0|-0X1.800              P+0", "%-20e|%-25.3a|%-25.3A",
+          1.5, 1.5, -1.5),
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.call);

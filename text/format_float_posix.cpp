@@ -11,8 +11,10 @@
 //   - infinities and NaNs are spelt "1.#INF", "1.#QNAN", "-1.#IND" (the
 //     negative default NaN) and "1.#SNAN", the part after the '.' treated
 //     like digits: cut to the precision with the runtime's rounding (so
-//     "%.3f" of an infinity is "1.#IO"), padded to it with zeros, or with
-//     spaces when left-aligned ("%g" pads nothing).
+//     "%.3f" of an infinity is "1.#IO"), padded to it with zeros ("%g"
+//     pads nothing); left-aligned, that padding becomes spaces at the very
+//     end of the field, and the field's own padding goes before the
+//     exponent, as it always does for a left-aligned 'a'.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -195,18 +197,20 @@ std::string hexBody(const Conversion& c, double magnitude, int* exponent) {
 }
 
 // The runtime's text for an infinity or a NaN: "1." and the spelling after
-// it, cut or padded to `places` characters as described at the top; no
-// point when none are left.
-std::string nonFiniteBody(const char* spelling, int64_t places, bool pad, char padding) {
+// it, cut to `places` characters as described at the top (no point when
+// none are left), or padded to them with `padding` characters, whose
+// number is left in `*padded` for the caller to write.
+std::string nonFiniteBody(const char* spelling, int64_t places, bool pad, int64_t* padded) {
   const int64_t length = static_cast<int64_t>(std::strlen(spelling));
   std::string after;
+  *padded = 0;
   if (places < length) {
     after.assign(spelling, static_cast<size_t>(places));
     // The runtime's rounding, applied to the spelling as if to digits.
     if (places > 0 && spelling[places] >= '5') ++after.back();
   } else {
     after = spelling;
-    if (pad) after.append(static_cast<size_t>(places - length), padding);
+    if (pad) *padded = places - length;
   }
   return after.empty() ? "1" : "1." + after;
 }
@@ -234,7 +238,12 @@ void putFloat(Output* out, const Conversion& c, double value) {
   if (hex) prefix += upper ? "0X" : "0x";
 
   std::string body;
-  std::string exponent;  // 'a' only: padding of a left-aligned field goes before it
+  // The exponent, kept apart where a left-aligned field puts its padding
+  // before it: always for 'a', for 'e' when the value is not finite.
+  std::string exponent;
+  // An infinity or a NaN padded to its precision: zeros at the end of the
+  // body, or, left-aligned, spaces at the very end of the field.
+  int64_t filler = 0;
   if (!std::isfinite(value)) {
     const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
     const uint64_t quiet = uint64_t{1} << 51;
@@ -242,14 +251,17 @@ void putFloat(Output* out, const Conversion& c, double value) {
                            : (negative && fraction == quiet) ? "#IND"
                            : (fraction & quiet) != 0 ? "#QNAN"
                                                      : "#SNAN";
-    const char padding = c.leftAlign ? ' ' : '0';
     if (conversion == 'g' || conversion == 'G') {
       int64_t significant = defaultedPrecision(c, 6);
       if (significant == 0) significant = 1;
-      body = nonFiniteBody(spelling, significant - 1, false, padding);
+      body = nonFiniteBody(spelling, significant - 1, false, &filler);
     } else {
-      body = nonFiniteBody(spelling, defaultedPrecision(c, hex ? 13 : 6), true, padding);
-      if (conversion == 'e' || conversion == 'E') body += exponentText(upper ? 'E' : 'e', 0);
+      body = nonFiniteBody(spelling, defaultedPrecision(c, hex ? 13 : 6), true, &filler);
+      if (!c.leftAlign) {
+        body.append(static_cast<size_t>(filler), '0');
+        filler = 0;
+      }
+      if (conversion == 'e' || conversion == 'E') exponent = exponentText(upper ? 'E' : 'e', 0);
       if (hex) exponent = upper ? "P+0" : "p+0";
     }
   } else if (hex) {
@@ -262,13 +274,15 @@ void putFloat(Output* out, const Conversion& c, double value) {
     body = decimalBody(c, magnitude);
   }
 
-  const int64_t pad = paddingFor(c, static_cast<int64_t>(prefix.size() + body.size() + exponent.size()));
+  const int64_t pad =
+      paddingFor(c, static_cast<int64_t>(prefix.size() + body.size() + exponent.size()) + filler);
   if (c.leftAlign) {
     out->put(prefix.data(), prefix.size());
     out->put(body.data(), body.size());
-    if (hex) out->putRepeated(' ', pad);
+    out->putRepeated(' ', exponent.empty() ? 0 : pad);
     out->put(exponent.data(), exponent.size());
-    if (!hex) out->putRepeated(' ', pad);
+    out->putRepeated(' ', exponent.empty() ? pad : 0);
+    out->putRepeated(' ', filler);
     return;
   }
   if (!c.zeroPad) out->putRepeated(' ', pad);
