@@ -136,10 +136,18 @@ class OCString {
 
   // ---- Formatted text ---------------------------------------------------------
   //
-  // printf-style formatting in the platform's dialect: `I64` for 64-bit
-  // integers, `S` (or `ls`) for texts of 16-bit units. The room is estimated
-  // once and reserved in one step; the write is bounded to that room and,
-  // should a format produce more than its estimate, grows and writes again.
+  // printf-style formatting in the Windows runtime's dialect (see
+  // format_dialect.h): `I64` for 64-bit integers, `S` (or `ls`) for texts
+  // of 16-bit units, and the texts msvcrt writes, in every build. The room
+  // is estimated once and reserved in one step; the write is bounded to
+  // that room and, should a format produce more than its estimate, grows
+  // and writes again. The format may lie in the string's own buffer; the
+  // arguments may not.
+  //
+  // Only reserve fails (std::bad_alloc, before anything is written; format
+  // has released the old buffer by then). When the runtime cannot format
+  // the output (a wide character the C locale cannot convert), the string
+  // keeps its text and what the runtime wrote after it.
 
   // Releases the buffer, then appends the formatted text; cursor at start.
   void format(const char* fmt, ...);
