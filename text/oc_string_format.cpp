@@ -81,7 +81,12 @@ void OCString::appendFormatV(const char* fmt, va_list args) {
     va_copy(pass, args);
     const int64_t written = text_internal::writeFormatted(text_ + length_, room, fmt, pass);
     va_end(pass);
-    if (written >= 0 && static_cast<uint64_t>(written) < room) break;
+    if (written >= 0 && static_cast<uint64_t>(written) < room) {
+      // The output ends where the runtime says it does, whatever it wrote
+      // (msvcrt miscounts a right-aligned %C it cannot convert).
+      text_[length_ + written] = '\0';
+      break;
+    }
     if (written < 0) {
       // The runtime could not format the output: keep what it wrote, ended
       // at the latest where the room ends.
