@@ -38,18 +38,6 @@ void putIntoRecord(const IndexEntryView& view, uint32_t version, OCPakEntry& rec
 MemoryIndexReader::MemoryIndexReader(const unsigned char* bytes, size_t size, uint32_t version)
     : bytes_(bytes), size_(size), fields_(fieldsAfterName(version)) {}
 
-bool MemoryIndexReader::next() {
-  const size_t left = size_ - nextAt_;
-  if (left < 4) return false;
-  const uint32_t nameLength = pak::getU32(bytes_ + nextAt_);
-  if (static_cast<uint64_t>(nameLength) + fields_ > left - 4) return false;
-  current_.name = bytes_ + nextAt_ + 4;
-  current_.nameLength = nameLength;
-  current_.fields = current_.name + nameLength;
-  nextAt_ += 4 + static_cast<size_t>(nameLength) + fields_;
-  return true;
-}
-
 // ---- PlainIndexReader -------------------------------------------------------
 
 PlainIndexReader::PlainIndexReader(OCFile& file)
@@ -60,15 +48,7 @@ uint64_t PlainIndexReader::nextEntrySize() const {
   return 4 + static_cast<uint64_t>(pak::getU32(buffer_.get() + nextAt_)) + fields_;
 }
 
-void PlainIndexReader::takeEntryAt(size_t at, uint32_t nameLength) {
-  currentAt_ = at;
-  current_.name = buffer_.get() + at + 4;
-  current_.nameLength = nameLength;
-  current_.fields = current_.name + nameLength;
-  nextAt_ = at + 4 + static_cast<size_t>(nameLength) + fields_;
-}
-
-bool PlainIndexReader::next() {
+bool PlainIndexReader::nextAfterReading() {
   // Until the entry at nextAt_ is whole in the held bytes: its name length
   // first (4 bytes), then all of it.
   for (;;) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "file/oc_file.h"
+#include "file/pak_format.h"
 
 // One index entry where it lies.
 struct IndexEntryView {
@@ -33,7 +34,17 @@ class MemoryIndexReader {
 
   // Moves to the next entry: true when it lies whole in the bytes. False at
   // the end; current() then stays the last entry taken.
-  bool next();
+  bool next() {
+    const size_t left = size_ - nextAt_;
+    if (left < 4) return false;
+    const uint32_t nameLength = pak::getU32(bytes_ + nextAt_);
+    if (static_cast<uint64_t>(nameLength) + fields_ > left - 4) return false;
+    current_.name = bytes_ + nextAt_ + 4;
+    current_.nameLength = nameLength;
+    current_.fields = current_.name + nameLength;
+    nextAt_ += 4 + static_cast<size_t>(nameLength) + fields_;
+    return true;
+  }
   // The entry taken last; valid (and its bytes too) once next() has been
   // true, for as long as the bytes given to the constructor.
   const IndexEntryView& current() const { return current_; }
@@ -77,13 +88,25 @@ class PlainIndexReader {
   PlainIndexReader& operator=(const PlainIndexReader&) = delete;
 
   // As MemoryIndexReader::next; an entry is taken only when all its bytes
-  // are in the file.
-  bool next();
+  // are in the file. The usual case, an entry whole in the held bytes, is
+  // decided here; the rest reads more first.
+  bool next() {
+    if (held_ - nextAt_ >= 4) {
+      const uint32_t nameLength = pak::getU32(buffer_.get() + nextAt_);
+      if (held_ - nextAt_ - 4 >= static_cast<uint64_t>(nameLength) + fields_) {
+        takeEntryAt(nextAt_, nameLength);
+        return true;
+      }
+    }
+    return nextAfterReading();
+  }
   // The entry taken last; valid once next() has been true, until the
   // reader is destroyed.
   const IndexEntryView& current() const { return current_; }
 
  private:
+  // next() when the entry at nextAt_ is not whole in the held bytes.
+  bool nextAfterReading();
   // The bytes the entry at nextAt_ takes, when enough of it is held to know
   // (its name length); otherwise 0.
   uint64_t nextEntrySize() const;
@@ -91,7 +114,13 @@ class PlainIndexReader {
   // to the front, growing the buffer when the file can still hold them) and
   // reads more. False when no more bytes can come.
   bool readMore(uint64_t needed);
-  void takeEntryAt(size_t at, uint32_t nameLength);
+  void takeEntryAt(size_t at, uint32_t nameLength) {
+    currentAt_ = at;
+    current_.name = buffer_.get() + at + 4;
+    current_.nameLength = nameLength;
+    current_.fields = current_.name + nameLength;
+    nextAt_ = at + 4 + static_cast<size_t>(nameLength) + fields_;
+  }
 
   OCFile& file_;
   uint32_t fields_;
