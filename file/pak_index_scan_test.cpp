@@ -78,8 +78,8 @@ TEST(PakIndexScan, FindsEveryKindOfPlaceInALongIndex) {
 }
 
 TEST(PakIndexScan, NameLongerThanAChunk) {
-  // A name of 100,000 bytes lies in no chunk of a plain index: it is read
-  // field by field, and the scan goes on behind it.
+  // A name of 100,000 bytes is larger than a chunk of a plain index: the
+  // reader's buffer grows for it, and the scan goes on behind it.
   const std::string longName = "long\\" + std::string(100000, 'x');
   const std::vector<pak_writer::Entry> entries = {
       {"first", "1", Compression::Never}, {longName, "2", Compression::Never}, {"last", "3", Compression::Never}};
