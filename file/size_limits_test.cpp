@@ -78,7 +78,11 @@ TEST(FileSizeLimits, HugeCountedReadsTakeOnlyWhatIsThere) {
 }
 
 // A stored entry whose size claims 2 GiB or 4 GiB: what can be read of it is
-// what its archive still holds after the data position.
+// what its archive still holds after the data position. (Its reads go to
+// the runtime's fread, whose destination must hold the whole count: a
+// 32-bit process is refused a count its memory cannot hold and gets
+// nothing, so readers size their reads by remaining() or read in steps, as
+// readCountedBytes does.)
 TEST(FileSizeLimits, StoredEntrySizesPastTwoGiBReadOnlyTheArchive) {
   for (uint32_t size : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
     for (uint32_t version : {0u, 1u, 2u}) {
@@ -94,10 +98,10 @@ TEST(FileSizeLimits, StoredEntrySizesPastTwoGiBReadOnlyTheArchive) {
       ASSERT_EQ(findInArchives(file, ".", "x.bin"), 1);
       file.position = 0;
       EXPECT_EQ(file.remaining(), 4u);
-      std::vector<char> out(64, '#');
-      EXPECT_EQ(file.read(out.data(), size), 4u);
-      EXPECT_EQ(std::string(out.data(), 4), "tail");
-      EXPECT_EQ(out[4], '#');
+      OCString out;
+      EXPECT_EQ(readCountedBytes(file, size, out), 0);
+      EXPECT_EQ(textOf(out), "tail");
+      EXPECT_LE(out.capacity(), 64 * 1024 + 64);
     }
   }
 }
