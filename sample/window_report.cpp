@@ -5,9 +5,9 @@
 //   caption "ファイルエラー" class "#32770" text "ファイル script\product.ini が開けません。"
 //
 // A message box's text is its static control (id 0xFFFF). Captions and
-// texts are converted from the ANSI code page to UTF-8; control characters
-// are written as escapes (\n, \xNN), so nothing a window holds can steer
-// the terminal. Exits 0 when it listed at least one window, 1 when there
+// texts are converted from the ANSI code page to UTF-8 and written for a
+// person to read; control characters become escapes (\n, \xNN), so
+// nothing a window holds can steer the terminal. Exits 0 when it listed at least one window, 1 when there
 // was none.
 
 #include <windows.h>
@@ -53,9 +53,6 @@ std::string quoted(const std::string& ansi) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\x%02X", c);
       out += escape;
-    } else if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
     } else {
       out += static_cast<char>(c);
     }

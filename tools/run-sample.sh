@@ -174,9 +174,8 @@ launcher_windows() {
 report_failure() {
   echo "The game window (caption \"$title\") did not appear: $1." >&2
   echo "On the screen:" >&2
-  if ! "$loader" "$root/$build/sample/window_report.exe" </dev/null 2>/dev/null | sed 's/^/  /' >&2; then
-    echo "  no window" >&2
-  fi
+  shown=$("$loader" "$root/$build/sample/window_report.exe" </dev/null 2>/dev/null || true)
+  if [ -n "$shown" ]; then printf '%s\n' "$shown" | sed 's/^/  /' >&2; else echo "  no window" >&2; fi
   if [ -s "$sample/launcher.log" ]; then
     echo "The launcher's output:" >&2
     sed 's/^/  /' "$sample/launcher.log" >&2
