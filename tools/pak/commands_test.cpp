@@ -194,7 +194,8 @@ TEST(PakCommands, FindAnswersAsTheLauncher) {
 
   r = pak({"find", ".", "z.txt"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.out.find("not found"), std::string::npos);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("pak find: not found"), std::string::npos);
 
   // An archive that sorts first and that the launcher cannot read stops
   // the search there.
@@ -290,9 +291,11 @@ TEST(PakCommands, NamesWithoutACodePage932FormAreRefused) {
     const char* expected;
   };
   const Case cases[] = {
-      {"caf\xC3\xA9.txt", "has a character with no code page 932 form"},         // é
-      {"\xC2\xA5.txt", "reads back as another character"},                      // ¥ would become '\'
-      {"\xE3\x80\x9C.txt", "reads back as another character"},                  // 〜 (U+301C)
+      {"caf\xC3\xA9.txt", "has U+00E9 LATIN SMALL LETTER E WITH ACUTE (\xC3\xA9), which has no code page 932 form\n"},
+      // ¥ would become '\'
+      {"\xC2\xA5.txt", "has U+00A5 YEN SIGN (\xC2\xA5), which has no code page 932 form; use U+FFE5 FULLWIDTH YEN SIGN"},
+      {"\xE3\x80\x9C.txt", "U+301C WAVE DASH (\xE3\x80\x9C), which has no code page 932 form; use U+FF5E FULLWIDTH TILDE "
+                         "(\xEF\xBD\x9E) instead"},
       {"back\\slash.txt", "holds a backslash"},
       {"what?.txt", "cannot be an entry name"},
   };

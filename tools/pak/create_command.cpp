@@ -74,7 +74,7 @@ int writeArchive(const CreateOptions& options, const std::vector<Input>& inputs,
   pak_writer::ArchiveWriter writer(settings, spool);
 
   {
-    Progress progress(console.err, console.progress, "packing", inputs.size());
+    Progress progress(console.err, console.progress && !console.quiet(), "packing", inputs.size());
     std::string data;
     for (const Input& input : inputs) {
       if (!pak_host::readFile(input.source, data, error)) {
@@ -92,7 +92,8 @@ int writeArchive(const CreateOptions& options, const std::vector<Input>& inputs,
     console.err << "pak create: " << error << '\n';
     return kExitFailure;
   }
-  console.out << options.output << ": " << inputs.size() << (inputs.size() == 1 ? " entry, " : " entries, ") << size
+  if (console.quiet()) return kExitSuccess;
+  console.out << pak_host::hostForTerminal(options.output) << ": " << inputs.size() << (inputs.size() == 1 ? " entry, " : " entries, ") << size
               << " bytes, version " << options.version << '\n';
   return kExitSuccess;
 }
@@ -106,27 +107,10 @@ int runCreate(const CreateOptions& options, const Console& console) {
                    "--format 1 or 2\n";
     return kExitUsage;
   }
-  std::vector<std::vector<std::string>> paths;
-  for (const std::string& path : options.paths) {
-    std::vector<std::string> components;
-    std::string why;
-    if (!pak_host::relativeComponents(path, components, why)) {
-      console.err << "pak create: " << path << " " << why
-                  << ": a PATH is relative (to -C DIR), and names the entries below it\n";
-      return kExitUsage;
-    }
-    paths.push_back(components);
-  }
-
-  Collector collector(console, pak_host::fileIdentity(options.output));
-  for (size_t i = 0; i < paths.size(); ++i) {
-    std::string source = options.directory;
-    for (const std::string& component : paths[i]) source = pak_host::joinPath(source, component);
-    if (source.empty()) source = ".";
-    collector.add(source, paths[i], true);
-  }
-  std::vector<Input>& inputs = collector.inputs();
-  if (!orderInputs(inputs, collector)) {
+  std::vector<Input> inputs;
+  bool usage = false;
+  if (!collectInputs(options, console, inputs, usage)) {
+    if (usage) return kExitUsage;
     console.err << "pak create: nothing written\n";
     return kExitFailure;
   }
