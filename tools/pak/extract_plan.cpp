@@ -66,9 +66,13 @@ bool chooseEntries(const std::vector<IndexEntry>& entries, const std::vector<std
   for (const IndexEntry& e : entries) comparable.push_back(comparableName(e.name));
 
   for (const std::string& name : names) {
+    // "data/" is the folder data. ('/' is never the trail byte of a
+    // double-byte character; '\' can be, so it is not stripped here.)
+    std::string folder = name;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     std::string stored;
     std::string why;
-    if (!pak_host::storedFromArgument(name, stored, why, true)) {
+    if (!pak_host::storedFromArgument(folder, stored, why, true)) {
       console.err << "pak extract: " << pak_host::hostForTerminal(name) << ": the name " << why << '\n';
       ok = false;
       continue;

@@ -50,8 +50,8 @@ std::string forTerminal(const std::string& stored) {
     const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
     const size_t length = lead && i + 1 < stored.size() ? 2 : 1;
     const std::string character = stored.substr(i, length);
-    const bool candidate = byte >= 0x80 && pak_tool::invalidTextAt(character) == std::string::npos &&
-                           !(byte >= kUserDefinedFirst && byte <= kUserDefinedLast);
+    const bool wellFormed = pak_tool::invalidTextAt(character) == std::string::npos;
+    const bool candidate = byte >= 0x80 && wellFormed && !(byte >= kUserDefinedFirst && byte <= kUserDefinedLast);
     if (candidate && detail::displayCharacter(character.data(), length, out)) {
       i += length;
       continue;
@@ -59,7 +59,7 @@ std::string forTerminal(const std::string& stored) {
     // Escaped: a control byte, a byte that is no text, a character with no
     // form in the output. A lead byte before a byte that cannot follow it
     // goes alone, so that the next byte is read afresh.
-    const size_t escaped = candidate ? length : 1;
+    const size_t escaped = wellFormed ? length : 1;
     for (size_t k = 0; k < escaped; ++k) out += detail::escapedByte(static_cast<unsigned char>(stored[i + k]));
     i += escaped;
   }
