@@ -7,8 +7,13 @@ The run is stopped at a known point, not after a guessed time: pak extract
 -v prints each file's name once its temporary file exists, and its standard
 output here is a pipe filled to the brim, so the print blocks with the file
 open. The test then waits for the temporary file, sends SIGINT and checks
-that the run ended by the signal and left only folders behind. Under Wine
-(EMULATOR given) the signal reaches the program as a console Ctrl-C.
+that the run ended by the signal and left only folders behind.
+
+Under Wine (EMULATOR given) the signal reaches the program's console control
+handler, which deletes the open file (it goes at its last close); Wine then
+ends the process only once the blocked print returns, with exit code 0. So
+the pipe is drained there, and what shows the handler at work is that no
+file is left: without it the run would go on to write the whole file.
 """
 import fcntl
 import os
@@ -67,17 +72,16 @@ def main():
         time.sleep(0.01)
     os.kill(run.pid, signal.SIGINT)
     try:
+        if emulator:
+            while os.read(read_end, 1 << 20):
+                pass
         code = run.wait(timeout=120)
     finally:
         os.close(read_end)
 
     left = files_below(out)
     ok = True
-    if emulator:
-        if code == 0:
-            print("under Wine the interrupted run exited with 0")
-            ok = False
-    elif code != -signal.SIGINT:
+    if not emulator and code != -signal.SIGINT:
         print("the run did not end by SIGINT: exit", code)
         ok = False
     if left:
