@@ -9,7 +9,9 @@
 #include "tests/support/temp_dir.h"
 #include "tools/pak/pak_test_support.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -127,6 +129,22 @@ TEST(CreateInputs, OutKeepsItsModeAndItsLink) {
   const pak_test::Run dangling = pak({"create", "dangling.pak", "-C", "src", "a.txt"});
   EXPECT_EQ(dangling.code, 1);
   EXPECT_TRUE(contains(dangling.err, "dangling.pak: a symbolic link to nothing")) << dangling.err;
+}
+#endif
+
+#ifdef _WIN32
+// Windows' form of keeping the mode: a read-only archive is replaced and
+// stays read-only.
+TEST(CreateInputs, AReadOnlyOutIsReplacedAndStaysReadOnly) {
+  testing_support::ScopedTempDir dir;
+  putTree();
+  testing_support::writeFile("game.pak", "old");
+  ASSERT_TRUE(SetFileAttributesA("game.pak", FILE_ATTRIBUTE_READONLY));
+  const pak_test::Run r = pak({"create", "game.pak", "-C", "src", "a.txt"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(GetFileAttributesA("game.pak") & FILE_ATTRIBUTE_READONLY, 0u);
+  SetFileAttributesA("game.pak", FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(entriesOf("game.pak"), (std::vector<std::string>{"a.txt"}));
 }
 #endif
 
