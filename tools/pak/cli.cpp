@@ -292,6 +292,12 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
                     << "'\n";
         return kExitUsage;
       }
+      if (create.output == "-") {
+        // The archive is written whole to a temporary file and renamed into
+        // place; a stream has no place to rename into.
+        console.err << "pak create: OUT must be a file: the archive cannot be written to standard output\n";
+        return kExitUsage;
+      }
       if (create.paths.empty() && create.namesFrom.empty()) {
         console.err << "pak create: no PATH to pack: name files or directories, or give -T FILE\n";
         return kExitUsage;

@@ -220,6 +220,13 @@ TEST(PakCommands, UsageErrorsExitWithTwo) {
       {"create", "out.pak", "file.txt", "--format", "0", "--compress", "always"},
       {"create", "out.pak", "../file.txt"},
       {"create", "out.pak", pak_host::separator() + std::string("file.txt")},
+      {"create", "-", "file.txt"},
+      {"create", "out.pak", "file.txt", "--level", "x"},
+      {"create", "out.pak", "-T", "missing-list.txt"},
+      {"extract", "a.pak", "--bogus"},
+      {"verify", "a.pak", "--strict", "b.pak"},
+      {"-q", "-v", "list", "a.pak"},
+      {"help", "bogus"},
       {"list"},
       {"list", "a.pak", "b.pak"},
       {"extract"},
@@ -231,7 +238,8 @@ TEST(PakCommands, UsageErrorsExitWithTwo) {
     for (const std::string& a : args) label += a + " ";
     const Result r = pak(args);
     EXPECT_EQ(r.code, 2) << label << "\n" << r.out << r.err;
-    EXPECT_FALSE(r.err.empty()) << label;
+    EXPECT_EQ(r.err.compare(0, 3, "pak"), 0) << label << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << label;
   }
   EXPECT_FALSE(exists("out.pak"));
 }
