@@ -33,7 +33,9 @@ TEST(ExtractPlan, EntriesThatLandOnOneFileAreRefusedWhole) {
       {{"x\\y.txt", "x/y.txt"},
        "asked for \"x\\y.txt\", the launcher opens entry 0, asked for \"x/y.txt\", entry 1"},
       // 纊 in its NEC-selected IBM and its IBM extension form
-      {{"ok.txt", "\xED\x40.txt", "\xFA\x5C.txt"}, "entry 1 \"\xE7\xBA\x8A.txt\" and entry 2 \"\xE7\xBA\x8A.txt\" would both"},
+      {{"ok.txt", "\xED\x40.txt", "\xFA\x5C.txt"},
+       "entry 1 \"" + pak_host::forTerminal("\xED\x40.txt") + "\" and entry 2 \"" +
+           pak_host::forTerminal("\xFA\x5C.txt") + "\" would both be written"},
       {{"Readme.txt", "README.TXT"}, "asked for either name, the launcher opens entry 0"},
       {{"a.txt", "a.txt"}, "entry 0 \"a.txt\" and entry 1 \"a.txt\" would both be written"},
       {{"a", "a\\b"}, "entry 0 \"a\" is a file where entry 1 \"a\\b\" needs a folder"},
@@ -47,11 +49,7 @@ TEST(ExtractPlan, EntriesThatLandOnOneFileAreRefusedWhole) {
     testing_support::writeFile("game.pak", archiveOf(c.names));
     const pak_test::Run r = pak({"extract", "game.pak", "-C", "out"});
     EXPECT_EQ(r.code, 1);
-#ifdef _WIN32
-    // the NEC pair is shown in the ANSI code page there
-    if (!contains(c.expected, "\xE7\xBA\x8A"))
-#endif
-      EXPECT_TRUE(contains(r.err, c.expected)) << r.err;
+    EXPECT_TRUE(contains(r.err, c.expected)) << r.err;
     EXPECT_TRUE(contains(r.err, "pak extract: nothing written")) << r.err;
     EXPECT_EQ(pak_host::nodeKind("out"), pak_host::NodeKind::Missing);
   }
@@ -121,6 +119,7 @@ TEST(ExtractPlan, NamesAreFoundAsTheLauncherFindsThem) {
       {{"*.txt"}, {"data/a.txt", "data/sub/b.txt", "database.txt", "x.txt"}},
       {{"data/*.txt"}, {"data/a.txt", "data/sub/b.txt"}},
       {{"d*"}, {"data/a.txt", "data/sub/b.txt", "database.txt"}},
+      {{"?.txt"}, {"x.txt"}},
       {{"--exclude", "sub", "--exclude", "*.ini*"}, {"data/a.txt", "database.txt", "x.txt"}},
       {{"data", "x.txt", "data\\a.txt"}, {"data/a.txt", "data/sub/b.txt", "x.txt"}},
   };

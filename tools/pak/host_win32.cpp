@@ -124,12 +124,10 @@ bool hostFromStored(const std::string& stored, std::string& hostName, std::strin
   return true;
 }
 
-bool storedFromArgument(const std::string& text, std::string& stored, std::string& why,
-                        bool slashSeparates) {
-  if (text.find('?') != std::string::npos) {
-    why = "has a character outside the ANSI code page";
-    return false;
-  }
+bool storedFromArgument(const std::string& text, std::string& stored, std::string&, bool slashSeparates) {
+  // A '?' may be the system's stand-in for a character outside the ANSI
+  // code page, or a pattern's; no entry name holds one, so either way it
+  // matches no name but as a pattern.
   stored.clear();
   // '/' as a separator becomes '\'; a trail byte is never '/' (0x2F).
   for (const char c : text) stored += slashSeparates && c == '/' ? '\\' : c;
