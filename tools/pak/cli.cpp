@@ -239,7 +239,7 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
       return kExitSuccess;
     }
     for (const CLI::App* sub : app.get_subcommands()) where = "pak " + sub->get_name();
-    console.err << where << ": " << e.what() << "\n"
+    console.err << where << ": " << pak_host::hostForTerminal(e.what()) << "\n"
                 << where << ": '" << (where == "pak" ? "pak help" : "pak help " + where.substr(4))
                 << "' shows the usage\n";
     return kExitUsage;

@@ -70,7 +70,7 @@ int writeArchive(const CreateOptions& options, const std::vector<Input>& inputs,
   settings.version = options.version;
   settings.compression = options.compression;
   settings.level = options.level;
-  FileSpool spool(spoolFile.stream(), spoolFile.path());
+  FileSpool spool(spoolFile.stream(), pak_host::hostForTerminal(spoolFile.path()));
   pak_writer::ArchiveWriter writer(settings, spool);
 
   {
@@ -85,7 +85,7 @@ int writeArchive(const CreateOptions& options, const std::vector<Input>& inputs,
       progress.advance();
     }
   }
-  FileSink sink(output.stream(), output.path());
+  FileSink sink(output.stream(), pak_host::hostForTerminal(output.path()));
   writer.finish(sink);
   const long size = ftell(output.stream());
   if (!output.commit(error)) {

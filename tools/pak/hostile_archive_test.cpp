@@ -41,6 +41,8 @@ TEST(HostileArchive, NamesReachTheTerminalEscaped) {
            {"extract", "game.pak", "-C", "out"},
            {"extract", "game.pak", "-C", "out", "\x1b]0;x\x07"},
            {"find", ".", "\x1b[2K"},
+           {"list", "--\x1b[2K", "game.pak"},  // CLI11's own message names the option
+           {"\x1b[2K"},                        // an unknown command
        }) {
     SCOPED_TRACE(args.front());
     const pak_test::Run r = pak(args);
