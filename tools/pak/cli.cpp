@@ -29,7 +29,7 @@ constexpr const char* kFooter =
     "escapes).\n"
     "\n"
     "Results go to standard output, errors and warnings to standard error, each line\n"
-    "beginning with 'pak'. Exit codes: 0 success; 1 a bad archive, a failed check or a\n"
+    "beginning with 'pak:'. Exit codes: 0 success; 1 a bad archive, a failed check or a\n"
     "failed operation; 2 bad usage.";
 
 constexpr const char* kCreateFooter =
@@ -230,7 +230,6 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
   CLI::App* helpCommand = app.add_subcommand("help", "Show the usage of pak or of a command");
   helpCommand->add_option("COMMAND", helpTopic, "The command");
 
-  std::string where = "pak";  // the prefix of a usage error
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -238,10 +237,9 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
       app.exit(e, console.out, console.err);  // --help, --version
       return kExitSuccess;
     }
-    for (const CLI::App* sub : app.get_subcommands()) where = "pak " + sub->get_name();
-    console.err << where << ": " << pak_host::hostForTerminal(e.what()) << "\n"
-                << where << ": '" << (where == "pak" ? "pak help" : "pak help " + where.substr(4))
-                << "' shows the usage\n";
+    std::string help = "pak help";
+    for (const CLI::App* sub : app.get_subcommands()) help += " " + sub->get_name();
+    console.err << "pak: " << pak_host::hostForTerminal(e.what()) << " ('" << help << "' shows the usage)\n";
     return kExitUsage;
   }
   console.verbosity = quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal;
@@ -262,7 +260,7 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
         return kExitSuccess;
       }
     }
-    console.err << "pak help: unknown command '" << pak_host::hostForTerminal(helpTopic) << "'; the commands are "
+    console.err << "pak: unknown command '" << pak_host::hostForTerminal(helpTopic) << "'; the commands are "
                 << commandList() << "\n";
     return kExitUsage;
   }
@@ -279,31 +277,31 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
           {"never", pak_writer::Compression::Never}};
       int version = 0;
       if (!parseNumber(format, 0, 2, version)) {
-        console.err << "pak create: --format must be 0, 1 or 2, not '" << pak_host::hostForTerminal(format) << "'\n";
+        console.err << "pak: --format must be 0, 1 or 2, not '" << pak_host::hostForTerminal(format) << "'\n";
         return kExitUsage;
       }
       if (kCompression.count(compression) == 0) {
-        console.err << "pak create: --compress must be auto, always or never, not '"
+        console.err << "pak: --compress must be auto, always or never, not '"
                     << pak_host::hostForTerminal(compression) << "'\n";
         return kExitUsage;
       }
       if (!parseNumber(level, 0, 9, create.level)) {
-        console.err << "pak create: --level must be a number from 0 to 9, not '" << pak_host::hostForTerminal(level)
+        console.err << "pak: --level must be a number from 0 to 9, not '" << pak_host::hostForTerminal(level)
                     << "'\n";
         return kExitUsage;
       }
       if (create.output == "-") {
         // The archive is written whole to a temporary file and renamed into
         // place; a stream has no place to rename into.
-        console.err << "pak create: OUT must be a file: the archive cannot be written to standard output\n";
+        console.err << "pak: OUT must be a file: the archive cannot be written to standard output\n";
         return kExitUsage;
       }
       if (create.paths.empty() && create.namesFrom.empty()) {
-        console.err << "pak create: no PATH to pack: name files or directories, or give -T FILE\n";
+        console.err << "pak: no PATH to pack: name files or directories, or give -T FILE\n";
         return kExitUsage;
       }
       if (create.nullSeparated && create.namesFrom.empty()) {
-        console.err << "pak create: --null describes the -T list, and there is none\n";
+        console.err << "pak: --null describes the -T list, and there is none\n";
         return kExitUsage;
       }
       create.version = static_cast<uint32_t>(version);

@@ -6,7 +6,7 @@
 //   2  bad usage.
 // Results go to `out` (a listing, what find opens, the summary of a
 // create or a verify); every diagnostic goes to `err`, one line each,
-// beginning with "pak COMMAND: ". Progress goes to `err` only when
+// beginning with "pak: ". Progress goes to `err` only when
 // Console::progress is set (the run's stderr is a terminal) and a run
 // lasts long. Names from archives and from the file system reach either
 // stream through pak_host::forTerminal or hostForTerminal.

@@ -195,7 +195,7 @@ TEST(PakCommands, FindAnswersAsTheLauncher) {
   r = pak({"find", ".", "z.txt"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("pak find: not found"), std::string::npos);
+  EXPECT_NE(r.err.find("pak: not found"), std::string::npos);
 
   // An archive that sorts first and that the launcher cannot read stops
   // the search there.
@@ -238,7 +238,7 @@ TEST(PakCommands, UsageErrorsExitWithTwo) {
     for (const std::string& a : args) label += a + " ";
     const Result r = pak(args);
     EXPECT_EQ(r.code, 2) << label << "\n" << r.out << r.err;
-    EXPECT_EQ(r.err.compare(0, 3, "pak"), 0) << label << "\n" << r.err;
+    EXPECT_EQ(r.err.compare(0, 5, "pak: "), 0) << label << "\n" << r.err;
     EXPECT_EQ(r.out, "") << label;
   }
   EXPECT_FALSE(exists("out.pak"));

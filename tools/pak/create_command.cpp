@@ -1,4 +1,4 @@
-// pak create: packs files and directory trees into a new archive.
+// pak: packs files and directory trees into a new archive.
 //
 // The run has two stages. Collecting walks the PATHs, turns every file's
 // path into its stored name and checks the names; any problem ends the run
@@ -63,7 +63,7 @@ int writeArchive(const CreateOptions& options, const std::vector<Input>& inputs,
   pak_host::TempFile spoolFile;
   std::string error;
   if (!output.create(options.output, error) || !spoolFile.create(options.output, error)) {
-    console.err << "pak create: " << error << '\n';
+    console.err << "pak: " << error << '\n';
     return kExitFailure;
   }
   pak_writer::Settings settings;
@@ -78,7 +78,7 @@ int writeArchive(const CreateOptions& options, const std::vector<Input>& inputs,
     std::string data;
     for (const Input& input : inputs) {
       if (!pak_host::readFile(input.source, data, error)) {
-        console.err << "pak create: " << error << '\n';
+        console.err << "pak: " << error << '\n';
         return kExitFailure;
       }
       writer.add(input.name, data);
@@ -89,7 +89,7 @@ int writeArchive(const CreateOptions& options, const std::vector<Input>& inputs,
   writer.finish(sink);
   const long size = ftell(output.stream());
   if (!output.commit(error)) {
-    console.err << "pak create: " << error << '\n';
+    console.err << "pak: " << error << '\n';
     return kExitFailure;
   }
   if (console.quiet()) return kExitSuccess;
@@ -103,7 +103,7 @@ int writeArchive(const CreateOptions& options, const std::vector<Input>& inputs,
 int runCreate(const CreateOptions& options, const Console& console) {
   if (options.version == pak::kVersionPlainIndex &&
       options.compression == pak_writer::Compression::Always) {
-    console.err << "pak create: version 0 stores every entry plainly: --compress always needs "
+    console.err << "pak: version 0 stores every entry plainly: --compress always needs "
                    "--format 1 or 2\n";
     return kExitUsage;
   }
@@ -111,20 +111,20 @@ int runCreate(const CreateOptions& options, const Console& console) {
   bool usage = false;
   if (!collectInputs(options, console, inputs, usage)) {
     if (usage) return kExitUsage;
-    console.err << "pak create: nothing written\n";
+    console.err << "pak: nothing written\n";
     return kExitFailure;
   }
   if (inputs.empty()) {
-    console.err << "pak create: no files to pack; nothing written\n";
+    console.err << "pak: no files to pack; nothing written\n";
     return kExitFailure;
   }
 
   try {
     return writeArchive(options, inputs, console);
   } catch (const pak_writer::WriteError& e) {
-    console.err << "pak create: " << e.what() << "; nothing written\n";
+    console.err << "pak: " << e.what() << "; nothing written\n";
   } catch (const std::bad_alloc&) {
-    console.err << "pak create: out of memory; nothing written\n";
+    console.err << "pak: out of memory; nothing written\n";
   }
   return kExitFailure;
 }

@@ -47,7 +47,7 @@ void Collector::add(const std::string& source, const std::vector<std::string>& p
       if (named) {
         fail(shownPath(source) + ": a symbolic link to nothing");
       } else if (!console_.quiet()) {
-        console_.err << "pak create: warning: " << shownPath(source) << ": a symbolic link to nothing, left out\n";
+        console_.err << "pak: warning: " << shownPath(source) << ": a symbolic link to nothing, left out\n";
       }
       return;
     case pak_host::NodeKind::Other:
@@ -62,12 +62,12 @@ void Collector::add(const std::string& source, const std::vector<std::string>& p
 }
 
 void Collector::fail(const std::string& message) {
-  console_.err << "pak create: " << message << '\n';
+  console_.err << "pak: " << message << '\n';
   failed_ = true;
 }
 
 void Collector::note(const std::string& source, const std::string& what) {
-  if (console_.verbose()) console_.err << "pak create: " << shownPath(source) << ": " << what << '\n';
+  if (console_.verbose()) console_.err << "pak: " << shownPath(source) << ": " << what << '\n';
 }
 
 bool Collector::excluded(const std::vector<std::string>& components) const {
@@ -151,7 +151,7 @@ bool readNameList(const CreateOptions& options, const Console& console, std::vec
   } else {
     std::string error;
     if (!pak_host::readFile(options.namesFrom, text, error)) {
-      console.err << "pak create: -T " << error << '\n';
+      console.err << "pak: -T " << error << '\n';
       return false;
     }
   }
@@ -182,7 +182,7 @@ bool collectInputs(const CreateOptions& options, const Console& console, std::ve
     std::vector<std::string> components;
     std::string why;
     if (!pak_host::relativeComponents(path, components, why)) {
-      console.err << "pak create: " << shownPath(path) << " " << why
+      console.err << "pak: " << shownPath(path) << " " << why
                   << ": a PATH is relative (to -C DIR), and names the entries below it\n";
       usage = true;
       return false;
@@ -197,7 +197,7 @@ bool collectInputs(const CreateOptions& options, const Console& console, std::ve
     std::string stored;
     std::string why;
     if (!pak_host::storedFromArgument(exclude, stored, why, true)) {
-      console.err << "pak create: --exclude " << shownPath(exclude) << ": the pattern " << why << '\n';
+      console.err << "pak: --exclude " << shownPath(exclude) << ": the pattern " << why << '\n';
       usage = true;
       return false;
     }

@@ -73,7 +73,7 @@ TEST(CreateInputs, NamesFromAListFileOrStandardInput) {
 
   r = pak({"create", "three.pak", "-C", "src", "-T", "missing.txt"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_TRUE(contains(r.err, "pak create: -T missing.txt")) << r.err;
+  EXPECT_TRUE(contains(r.err, "pak: -T missing.txt")) << r.err;
   EXPECT_EQ(pak({"create", "three.pak", "-C", "src", "a.txt", "--null"}).code, 2);
   EXPECT_EQ(pak({"create", "three.pak", "-C", "src"}).code, 2);
 }
@@ -89,7 +89,7 @@ TEST(CreateInputs, LinksToDirectoriesAndToNothing) {
   pak_test::Run r = pak({"create", "-v", "plain.pak", "-C", "src", "."});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(contains(r.err, "src/linked: a link to a directory, not followed")) << r.err;
-  EXPECT_TRUE(contains(r.err, "pak create: warning: src/dangling: a symbolic link to nothing, left out")) << r.err;
+  EXPECT_TRUE(contains(r.err, "pak: warning: src/dangling: a symbolic link to nothing, left out")) << r.err;
   EXPECT_EQ(entriesOf("plain.pak"), (std::vector<std::string>{"a.txt", "b.bak", "data\\d.txt", "tmp\\t.txt"}));
 
   r = pak({"create", "followed.pak", "-C", "src", ".", "--follow"});

@@ -1,4 +1,4 @@
-// pak extract: writes entries out as files below a directory, or their
+// pak: writes entries out as files below a directory, or their
 // contents to standard output (-O).
 //
 // Every target is chosen and planned before anything is written
@@ -33,7 +33,7 @@ bool readEntry(ArchiveReader& reader, const IndexEntry& entry, const Console& co
     problem = "out of memory";
   }
   if (!read) {
-    console.err << "pak extract: entry " << entry.number << " " << shown(entry) << ": " << problem
+    console.err << "pak: entry " << entry.number << " " << shown(entry) << ": " << problem
                 << "; not written\n";
   }
   return read;
@@ -45,12 +45,12 @@ int writeToStdout(ArchiveReader& reader, const std::vector<const IndexEntry*>& c
   bool ok = indexOk;
   for (const IndexEntry* e : chosen) {
     for (const std::string& p : reader.dataProblems(*e)) {
-      console.err << "pak extract: entry " << e->number << " " << shown(*e) << ": " << p << '\n';
+      console.err << "pak: entry " << e->number << " " << shown(*e) << ": " << p << '\n';
       ok = false;
     }
   }
   if (!ok) {
-    console.err << "pak extract: nothing written\n";
+    console.err << "pak: nothing written\n";
     return kExitFailure;
   }
   pak_host::makeStdoutBinary();
@@ -70,26 +70,26 @@ int runExtract(const ExtractOptions& options, const Console& console) {
   std::vector<std::string> problems;
   const bool complete = reader.open(options.archive, problems);
   for (const std::string& p : problems) {
-    console.err << "pak extract: " << pak_host::hostForTerminal(options.archive) << ": " << p << '\n';
+    console.err << "pak: " << pak_host::hostForTerminal(options.archive) << ": " << p << '\n';
   }
   if (!complete) return kExitFailure;
 
   std::vector<const IndexEntry*> chosen;
   if (!chooseEntries(reader.entries(), options.names, options.excludes, console, chosen)) {
-    console.err << "pak extract: nothing written\n";
+    console.err << "pak: nothing written\n";
     return kExitFailure;
   }
   if (options.toStdout) return writeToStdout(reader, chosen, problems.empty(), console);
 
   std::vector<PlannedFile> plan;
   if (!planTargets(reader.entries(), chosen, reader, options, console, plan)) {
-    console.err << "pak extract: nothing written\n";
+    console.err << "pak: nothing written\n";
     return kExitFailure;
   }
 
   std::string error;
   if (!pak_host::makeDirectories(options.directory, error)) {
-    console.err << "pak extract: " << error << '\n';
+    console.err << "pak: " << error << '\n';
     return kExitFailure;
   }
   // Problems of the index that left it readable were reported above; the
@@ -99,7 +99,7 @@ int runExtract(const ExtractOptions& options, const Console& console) {
   for (const PlannedFile& planned : plan) {
     if (planned.keep) {
       if (console.verbose()) {
-        console.err << "pak extract: entry " << planned.entry->number << " " << shown(*planned.entry)
+        console.err << "pak: entry " << planned.entry->number << " " << shown(*planned.entry)
                     << ": the file exists, kept\n";
       }
       progress.advance();
@@ -110,7 +110,7 @@ int runExtract(const ExtractOptions& options, const Console& console) {
     if (!readEntry(reader, *planned.entry, console, contents)) {
       ok = false;
     } else if (!file.createBelow(options.directory, planned.components, error)) {
-      console.err << "pak extract: " << error << '\n';
+      console.err << "pak: " << error << '\n';
       ok = false;
     } else {
       if (console.verbose()) {
@@ -120,10 +120,10 @@ int runExtract(const ExtractOptions& options, const Console& console) {
         console.out.flush();
       }
       if (!contents.empty() && fwrite(contents.data(), 1, contents.size(), file.stream()) != contents.size()) {
-        console.err << "pak extract: " << pak_host::hostForTerminal(file.path()) << ": cannot be written\n";
+        console.err << "pak: " << pak_host::hostForTerminal(file.path()) << ": cannot be written\n";
         ok = false;
       } else if (!file.commit(error, !options.keep)) {
-        console.err << "pak extract: " << error << '\n';
+        console.err << "pak: " << error << '\n';
         ok = false;
       }
     }

@@ -73,7 +73,7 @@ bool chooseEntries(const std::vector<IndexEntry>& entries, const std::vector<std
     std::string stored;
     std::string why;
     if (!pak_host::storedFromArgument(folder, stored, why, true)) {
-      console.err << "pak extract: " << pak_host::hostForTerminal(name) << ": the name " << why << '\n';
+      console.err << "pak: " << pak_host::hostForTerminal(name) << ": the name " << why << '\n';
       ok = false;
       continue;
     }
@@ -100,7 +100,7 @@ bool chooseEntries(const std::vector<IndexEntry>& entries, const std::vector<std
       }
     }
     if (!any) {
-      console.err << "pak extract: " << pak_host::hostForTerminal(name) << ": no such entry\n";
+      console.err << "pak: " << pak_host::hostForTerminal(name) << ": no such entry\n";
       ok = false;
     }
   }
@@ -110,7 +110,7 @@ bool chooseEntries(const std::vector<IndexEntry>& entries, const std::vector<std
     std::string stored;
     std::string why;
     if (!pak_host::storedFromArgument(exclude, stored, why, true)) {
-      console.err << "pak extract: --exclude " << pak_host::hostForTerminal(exclude) << ": the pattern " << why
+      console.err << "pak: --exclude " << pak_host::hostForTerminal(exclude) << ": the pattern " << why
                   << '\n';
       ok = false;
       continue;
@@ -123,7 +123,7 @@ bool chooseEntries(const std::vector<IndexEntry>& entries, const std::vector<std
     bool excluded = false;
     for (const std::string& p : patterns) excluded = excluded || excludedBy(p, components);
     if (excluded) {
-      if (console.verbose()) console.err << "pak extract: " << shown(e) << ": excluded\n";
+      if (console.verbose()) console.err << "pak: " << shown(e) << ": excluded\n";
       continue;
     }
     chosen.push_back(&e);
@@ -201,7 +201,7 @@ bool planTargets(const std::vector<IndexEntry>& entries, const std::vector<const
                  std::vector<PlannedFile>& plan) {
   bool ok = true;
   auto refuse = [&](const IndexEntry& e, const std::string& why) {
-    console.err << "pak extract: " << shown(e) << " refused: " << why << '\n';
+    console.err << "pak: " << shown(e) << " refused: " << why << '\n';
     ok = false;
   };
 
@@ -215,7 +215,7 @@ bool planTargets(const std::vector<IndexEntry>& entries, const std::vector<const
     }
     bool dataOk = true;
     for (const std::string& p : reader.dataProblems(*e)) {
-      console.err << "pak extract: " << shown(*e) << ": " << p << '\n';
+      console.err << "pak: " << shown(*e) << ": " << p << '\n';
       ok = false;
       dataOk = false;
     }
@@ -228,7 +228,7 @@ bool planTargets(const std::vector<IndexEntry>& entries, const std::vector<const
   }
 
   for (const std::string& clash : findClashes(entries, plan, options.directory)) {
-    console.err << "pak extract: " << clash << '\n';
+    console.err << "pak: " << clash << '\n';
     ok = false;
   }
   if (!ok) return false;

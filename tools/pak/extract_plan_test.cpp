@@ -50,7 +50,7 @@ TEST(ExtractPlan, EntriesThatLandOnOneFileAreRefusedWhole) {
     const pak_test::Run r = pak({"extract", "game.pak", "-C", "out"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(contains(r.err, c.expected)) << r.err;
-    EXPECT_TRUE(contains(r.err, "pak extract: nothing written")) << r.err;
+    EXPECT_TRUE(contains(r.err, "pak: nothing written")) << r.err;
     EXPECT_EQ(pak_host::nodeKind("out"), pak_host::NodeKind::Missing);
   }
 }
@@ -151,7 +151,7 @@ TEST(ExtractPlan, ANameThatSelectsNothingWritesNothing) {
   testing_support::writeFile("game.pak", archiveOf({"a.txt", "b.txt"}));
   const pak_test::Run r = pak({"extract", "game.pak", "-C", "out", "a.txt", "*.ini"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_TRUE(contains(r.err, "pak extract: *.ini: no such entry\n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "pak: *.ini: no such entry\n")) << r.err;
   EXPECT_EQ(pak_host::nodeKind("out"), pak_host::NodeKind::Missing);
 }
 

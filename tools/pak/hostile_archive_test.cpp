@@ -85,7 +85,7 @@ TEST(HostileArchive, VerifyWarnsOfWhatExtractRefuses) {
     testing_support::writeFile("game.pak", pak_writer::build(entries));
     pak_test::Run r = pak({"verify", "game.pak"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(contains(r.err, "pak verify: game.pak: warning: ")) << r.err;
+    EXPECT_TRUE(contains(r.err, "pak: game.pak: warning: ")) << r.err;
     EXPECT_TRUE(contains(r.err, c.warning)) << r.err;
     EXPECT_TRUE(contains(r.out, "game.pak: ok, version 2, ")) << r.out;
     r = pak({"verify", "game.pak", "--strict"});
@@ -119,7 +119,7 @@ TEST(HostileArchive, ListJsonOfABrokenIndex) {
   EXPECT_EQ(json["entries"][0]["name"], "a.txt");
   ASSERT_EQ(json["problems"].size(), 1u);
   EXPECT_TRUE(contains(json["problems"][0], "entry 1 of 3 runs past the end")) << r.out;
-  EXPECT_TRUE(contains(r.err, "pak list: broken.pak: the index ends early")) << r.err;
+  EXPECT_TRUE(contains(r.err, "pak: broken.pak: the index ends early")) << r.err;
 
   // A file that is no archive at all: a document, with nothing read.
   testing_support::writeFile("text.pak", "[section]\r\n");

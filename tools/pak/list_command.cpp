@@ -1,4 +1,4 @@
-// pak list: the entries of an archive in index order; pak find: what the
+// pak: the entries of an archive in index order; pak: what the
 // launcher's own lookup opens for a name.
 #include <nlohmann/json.hpp>
 
@@ -103,7 +103,7 @@ int runList(const std::string& archive, bool json, const Console& console) {
     printText(reader, console.out);
   }
   for (const std::string& problem : problems) {
-    console.err << "pak list: " << pak_host::hostForTerminal(archive) << ": " << problem << '\n';
+    console.err << "pak: " << pak_host::hostForTerminal(archive) << ": " << problem << '\n';
   }
   return complete && problems.empty() ? kExitSuccess : kExitFailure;
 }
@@ -112,12 +112,12 @@ int runFind(const std::string& directory, const std::string& name, const Console
   std::string request;
   std::string why;
   if (!pak_host::storedFromArgument(name, request, why)) {
-    console.err << "pak find: " << pak_host::hostForTerminal(name) << ": the name " << why << '\n';
+    console.err << "pak: " << pak_host::hostForTerminal(name) << ": the name " << why << '\n';
     return kExitFailure;
   }
   if (pak_host::nodeKind(directory) != pak_host::NodeKind::Directory &&
       pak_host::nodeKind(directory) != pak_host::NodeKind::LinkedDirectory) {
-    console.err << "pak find: " << pak_host::hostForTerminal(directory) << ": not a directory\n";
+    console.err << "pak: " << pak_host::hostForTerminal(directory) << ": not a directory\n";
     return kExitFailure;
   }
 
@@ -127,23 +127,23 @@ int runFind(const std::string& directory, const std::string& name, const Console
   OCFile file;
   try {
     if (!findInArchives(file, directory.c_str(), request.c_str())) {
-      console.err << "pak find: not found: no archive in " << pak_host::hostForTerminal(directory)
+      console.err << "pak: not found: no archive in " << pak_host::hostForTerminal(directory)
                   << " has an entry whose name begins with " << pak_host::forTerminal(request) << '\n';
       return kExitFailure;
     }
   } catch (const OCErrorException& e) {
     const std::string message = e.message.text() != nullptr ? e.message.text() : "";
-    console.err << "pak find: " << pak_host::hostForTerminal(archiveShown(directory, file.path))
+    console.err << "pak: " << pak_host::hostForTerminal(archiveShown(directory, file.path))
                 << ": the index or the entry found does not inflate; the launcher stops here "
                    "with its error \"" << pak_host::forTerminal(message) << "\"\n";
     return kExitFailure;
   } catch (const OCStatusCode&) {
-    console.err << "pak find: " << pak_host::hostForTerminal(archiveShown(directory, file.path))
+    console.err << "pak: " << pak_host::hostForTerminal(archiveShown(directory, file.path))
                 << ": the index size is 0 or the version unknown; the launcher stops here with "
                    "an out-of-memory status (0xC0000017)\n";
     return kExitFailure;
   } catch (const std::bad_alloc&) {
-    console.err << "pak find: " << pak_host::hostForTerminal(archiveShown(directory, file.path))
+    console.err << "pak: " << pak_host::hostForTerminal(archiveShown(directory, file.path))
                 << ": the entry found is too large to inflate\n";
     return kExitFailure;
   }

@@ -1,4 +1,4 @@
-// pak verify: checks an archive the way the launcher will read it.
+// pak: checks an archive the way the launcher will read it.
 //
 // Problems (each on its own line on stderr, and the exit code is 1):
 //   - the header: a file too short for it, an unknown version;
@@ -83,7 +83,7 @@ int runVerify(const std::string& archive, const Console& console, bool strict) {
   std::vector<std::string> problems;
   size_t count = 0;
   auto report = [&](const std::string& what) {
-    console.err << "pak verify: " << shownArchive << ": " << what << '\n';
+    console.err << "pak: " << shownArchive << ": " << what << '\n';
     ++count;
   };
   auto verdict = [&](const std::string& what) {
@@ -126,7 +126,7 @@ int runVerify(const std::string& archive, const Console& console, bool strict) {
                        describe(entries[static_cast<size_t>(shadow[entry.number])]) + " first");
   }
   if (!console.quiet() || strict) {
-    for (const std::string& w : warnings) console.err << "pak verify: " << shownArchive << ": warning: " << w << '\n';
+    for (const std::string& w : warnings) console.err << "pak: " << shownArchive << ": warning: " << w << '\n';
   }
 
   std::string summary = count > 0 ? plural(count, "problem", "problems")
