@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "tools/pak/host.h"
 #include "tools/pak/entry_names.h"
@@ -29,11 +30,37 @@ namespace {
 // "path: reason", the path escaped for the terminal.
 std::string describeErrno(const std::string& path) { return hostForTerminal(path) + ": " + std::strerror(errno); }
 
+// An iconv descriptor for a pair of encodings, opened once per thread and
+// reset for each use: opening one costs far more than converting a name.
+iconv_t descriptor(const char* to, const char* from) {
+  struct Cache {
+    struct Entry {
+      std::string to;
+      std::string from;
+      iconv_t cd;
+    };
+    std::vector<Entry> entries;
+    ~Cache() {
+      for (const Entry& e : entries) iconv_close(e.cd);
+    }
+  };
+  thread_local Cache cache;
+  for (const Cache::Entry& e : cache.entries) {
+    if (e.to == to && e.from == from) {
+      iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+      return e.cd;
+    }
+  }
+  iconv_t cd = iconv_open(to, from);
+  if (cd != reinterpret_cast<iconv_t>(-1)) cache.entries.push_back({to, from, cd});
+  return cd;
+}
+
 // iconv between two encodings; false at the first sequence that does not
 // convert, with `*failedAt` set to its offset in the input.
 bool convert(const char* to, const char* from, const std::string& in, std::string& out,
              size_t* failedAt) {
-  iconv_t cd = iconv_open(to, from);
+  iconv_t cd = descriptor(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     *failedAt = 0;
     return false;
@@ -48,7 +75,6 @@ bool convert(const char* to, const char* from, const std::string& in, std::strin
   const size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
   bool ok = result != static_cast<size_t>(-1);
   if (ok) ok = iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != static_cast<size_t>(-1);
-  iconv_close(cd);
   *failedAt = in.size() - inLeft;
   out.resize(out.size() - outLeft);
   return ok;
@@ -192,6 +218,13 @@ bool storedFromHost(const std::string& hostName, std::string& stored, std::strin
   if (hostName.find('\\') != std::string::npos) {
     why = "holds a backslash, which an archive takes as a separator";
     return false;
+  }
+  // ASCII is itself in code page 932 (the backslash aside, refused above).
+  bool ascii = true;
+  for (const char c : hostName) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    stored = hostName;
+    return true;
   }
   // Composed first: a name from macOS holds "カ" + U+3099 where code page
   // 932 has "ガ".
