@@ -92,7 +92,7 @@ void openEntry(OCFile& file, const OCPakHeader& header) {
   const uint32_t produced = file.readCompressed(entry.packedSize, file.buffer, entry.size);
   // A stream shorter than the entry claims leaves the rest defined.
   if (produced < entry.size) memset(file.buffer + produced, 0, entry.size - produced);
-  // The state attachBuffer(buffer, 1) leaves.
+  // The state attachBuffer(buffer, 1, entry.size) leaves.
   file.bufferCursor = file.buffer;
   file.bufferSize = entry.size;
   file.dataOffset = 0;
