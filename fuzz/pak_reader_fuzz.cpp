@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     pak_tool::runList(archive, false, console);
     pak_tool::runList(archive, true, console);
-    pak_tool::runVerify(archive, console, 1);  // one thread: no threads to start per input
+    pak_tool::runVerify(archive, console, false, 1);  // one thread: no threads to start per input
   } catch (const std::bad_alloc&) {
   }
   readAsExtractDoes(archive);

@@ -95,7 +95,10 @@ bool isTrailByte(unsigned char byte) { return _ismbbtrail(byte) != 0; }
 const char* charNext(const char* p) { return CharNextA(p); }
 const char* charPrev(const char* start, const char* p) { return CharPrevA(start, p); }
 
-size_t textLength(const char* text) { return static_cast<size_t>(lstrlenA(text)); }
+// lstrlenA gives 0 for null by catching the fault of reading through it; a
+// string without a buffer is measured on every start, so null is answered
+// here instead of raising that fault each time.
+size_t textLength(const char* text) { return text != nullptr ? static_cast<size_t>(lstrlenA(text)) : 0; }
 
 int compareNoCaseMultibyte(const char* a, const char* b) {
   return _mbsicmp(reinterpret_cast<const unsigned char*>(a),

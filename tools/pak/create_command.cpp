@@ -10,8 +10,8 @@
 // threads, into one temporary file beside OUT, renamed over OUT once it is
 // complete: the disk needs no more room than the finished archive. The
 // temporary file goes on every way out, a failure thrown from anywhere
-// inside included, and every failure ends with a "pak create:" message and
-// exit code 1.
+// inside included, and every failure ends with a "pak:" message and exit
+// code 1.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -55,8 +55,8 @@ class FileReader : public pak_writer::EntryReader {
 
  private:
   void changed(const char* how) {
-    throw pak_writer::WriteError(input_.source + ": changed while being packed: " + how + " than the " +
-                                 std::to_string(input_.size) + " bytes it had");
+    throw pak_writer::WriteError(pak_host::hostForTerminal(input_.source) + ": changed while being packed: " +
+                                 how + " than the " + std::to_string(input_.size) + " bytes it had");
   }
   const Input& input_;
   pak_host::SequentialReader file_;
@@ -90,7 +90,8 @@ class FileSink : public pak_writer::ArchiveSink {
 
  private:
   [[noreturn]] void fail() {
-    throw pak_writer::WriteError(shownPath_ + ": cannot be written: " + std::strerror(errno));
+    throw pak_writer::WriteError(pak_host::hostForTerminal(shownPath_) + ": cannot be written: " +
+                                 std::strerror(errno));
   }
   FILE* stream_;
   std::string shownPath_;
@@ -100,7 +101,7 @@ class FileSink : public pak_writer::ArchiveSink {
 class ProgressObserver : public pak_writer::WriteObserver {
  public:
   ProgressObserver(Progress& progress, const std::vector<Input>& inputs) : progress_(progress), inputs_(inputs) {}
-  void entryStarted(size_t index) override { progress_.setCurrent(inputs_[index].source); }
+  void entryStarted(size_t index) override { progress_.setCurrent(pak_host::hostForTerminal(inputs_[index].source)); }
   void contentsRead(uint64_t bytes) override { progress_.advance(bytes); }
   void finishing() override { progress_.setStage("writing the index"); }
 
@@ -135,24 +136,26 @@ int writeArchive(const CreateOptions& options, const std::vector<Input>& inputs,
   pak_host::TempFile output;
   std::string error;
   if (!output.create(options.output, error)) {
-    console.err << "pak create: " << error << "; nothing written\n";
+    console.err << "pak: " << error << "; nothing written\n";
     return kExitFailure;
   }
   setvbuf(output.stream(), streamBuffer.get(), _IOFBF, kStreamBuffer);
   {
-    Progress progress(console.err, console.progress, "packing", total);
+    Progress progress(console.err, console.progress && !console.quiet(), "packing", total);
     ProgressObserver observer(progress, inputs);
     FileSources sources(inputs);
     FileSink sink(output.stream(), options.output);
     writer.write(sources, sink, &observer);
     progress.setStage("writing to the disk");
     if (!output.commit(error)) {
-      console.err << "pak create: " << error << "; nothing written\n";
+      console.err << "pak: " << error << "; nothing written\n";
       return kExitFailure;
     }
   }
-  console.out << options.output << ": " << inputs.size() << (inputs.size() == 1 ? " entry, " : " entries, ")
-              << writer.archiveSize() << " bytes, version " << options.version << '\n';
+  if (console.quiet()) return kExitSuccess;
+  console.out << pak_host::hostForTerminal(options.output) << ": " << inputs.size()
+              << (inputs.size() == 1 ? " entry, " : " entries, ") << writer.archiveSize() << " bytes, version "
+              << options.version << '\n';
   return kExitSuccess;
 }
 
@@ -161,42 +164,19 @@ int writeArchive(const CreateOptions& options, const std::vector<Input>& inputs,
 int runCreate(const CreateOptions& options, const Console& console) {
   if (options.version == pak::kVersionPlainIndex &&
       options.compression == pak_writer::Compression::Always) {
-    console.err << "pak create: version 0 stores every entry plainly: --compress always needs "
+    console.err << "pak: version 0 stores every entry plainly: --compress always needs "
                    "--format 1 or 2\n";
     return kExitUsage;
   }
-  std::vector<std::vector<std::string>> paths;
-  for (const std::string& path : options.paths) {
-    std::vector<std::string> components;
-    std::string why;
-    if (!pak_host::relativeComponents(path, components, why)) {
-      console.err << "pak create: " << path << " " << why
-                  << ": a PATH is relative (to -C DIR), and names the entries below it\n";
-      return kExitUsage;
-    }
-    paths.push_back(components);
-  }
-
-  std::string error;
-  if (!pak_host::checkOutputPath(options.output, error)) {
-    console.err << "pak create: " << error << "; nothing written\n";
-    return kExitFailure;
-  }
-
-  Collector collector(console, pak_host::fileIdentity(options.output));
-  for (size_t i = 0; i < paths.size(); ++i) {
-    std::string source = options.directory;
-    for (const std::string& component : paths[i]) source = pak_host::joinPath(source, component);
-    if (source.empty()) source = ".";
-    collector.add(source, paths[i], true);
-  }
-  std::vector<Input>& inputs = collector.inputs();
-  if (!orderInputs(inputs, collector)) {
-    console.err << "pak create: nothing written\n";
+  std::vector<Input> inputs;
+  bool usage = false;
+  if (!collectInputs(options, console, inputs, usage)) {
+    if (usage) return kExitUsage;
+    console.err << "pak: nothing written\n";
     return kExitFailure;
   }
   if (inputs.empty()) {
-    console.err << "pak create: no files to pack; nothing written\n";
+    console.err << "pak: no files to pack; nothing written\n";
     return kExitFailure;
   }
 
@@ -204,14 +184,14 @@ int runCreate(const CreateOptions& options, const Console& console) {
     return writeArchive(options, inputs, console);
   } catch (const pak_writer::WriteError& e) {
     // A limit or a failure of one entry names its file.
-    console.err << "pak create: " << (e.entry ? inputs[*e.entry].source + ": " : std::string()) << e.what()
-                << "; nothing written\n";
+    console.err << "pak: " << (e.entry ? pak_host::hostForTerminal(inputs[*e.entry].source) + ": " : std::string())
+                << e.what() << "; nothing written\n";
   } catch (const std::bad_alloc&) {
-    console.err << "pak create: out of memory; nothing written\n";
+    console.err << "pak: out of memory; nothing written\n";
   } catch (const std::exception& e) {
-    console.err << "pak create: " << e.what() << "; nothing written\n";
+    console.err << "pak: " << e.what() << "; nothing written\n";
   } catch (...) {
-    console.err << "pak create: unexpected failure; nothing written\n";
+    console.err << "pak: unexpected failure; nothing written\n";
   }
   return kExitFailure;
 }

@@ -20,12 +20,17 @@ struct Input {
   uint64_t size = 0;   // bytes, when it was collected
 };
 
+// What the walk takes besides the paths.
+struct CollectSettings {
+  std::optional<std::string> outputIdentity;  // the archive being written (pak_host::fileIdentity): left out
+  std::vector<std::string> excludes;          // stored patterns (name_patterns.h)
+  bool follow = false;                        // enter links to directories met inside trees
+};
+
 class Collector {
  public:
-  // `outputIdentity` is the archive being written (pak_host::fileIdentity),
-  // left out when the walk meets it.
-  Collector(const Console& console, std::optional<std::string> outputIdentity)
-      : console_(console), outputIdentity_(std::move(outputIdentity)) {}
+  Collector(const Console& console, CollectSettings settings)
+      : console_(console), settings_(std::move(settings)) {}
 
   // Adds the file or tree at `source`, whose stored name components so far
   // are `prefix`. `named`: the user gave this path (a link to a directory
@@ -40,12 +45,24 @@ class Collector {
  private:
   void walk(const std::string& directory, const std::vector<std::string>& prefix);
   void addFile(const std::string& source, const std::vector<std::string>& components);
+  // A note for -v.
+  void note(const std::string& source, const std::string& what);
+  // Whether --exclude leaves the path out (checked as the walk goes down,
+  // so every run of components is met once).
+  bool excluded(const std::vector<std::string>& components) const;
 
   const Console& console_;
-  std::optional<std::string> outputIdentity_;
+  CollectSettings settings_;
+  std::vector<std::string> walking_;  // identities of the directories being walked (--follow)
   std::vector<Input> inputs_;
   bool failed_ = false;
 };
+
+// The whole first stage: the PATHs and the -T list resolved against -C,
+// walked, named and put in order. False, with every problem reported, when
+// anything cannot be packed; `usage` is then set when the fault was in the
+// command line (an absolute PATH, a -T list that cannot be read).
+bool collectInputs(const CreateOptions& options, const Console& console, std::vector<Input>& inputs, bool& usage);
 
 // Puts the inputs in the tool's order, drops a file named twice and
 // refuses names that the lookup could not tell apart. False when the

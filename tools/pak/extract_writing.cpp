@@ -1,6 +1,7 @@
 #include "tools/pak/extract_writing.h"
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,84 +15,115 @@ namespace pak_tool {
 
 namespace {
 
-// An entry's contents as writeBelow takes them, counting the bytes for the
-// progress line.
-class ContentsPieces : public pak_host::PieceSource {
- public:
-  ContentsPieces(EntryContents& contents, std::atomic<uint64_t>& done) : contents_(contents), done_(done) {}
-  bool next(const unsigned char*& data, size_t& size) override {
-    if (!contents_.next(data, size)) return false;
-    done_ += size;
-    return true;
-  }
-  bool failed() const override { return !contents_.problem().empty(); }
-
- private:
-  EntryContents& contents_;
-  std::atomic<uint64_t>& done_;
-};
+std::string shown(const IndexEntry& entry) { return "\"" + pak_host::forTerminal(entry.name) + "\""; }
 
 struct Outcome {
-  std::string problem;  // the entry's data is at fault
+  std::string problem;  // the entry's data is at fault: not written
   std::string error;    // the file could not be written
+  std::string path;     // the file written (for -v)
 };
 
 }  // namespace
 
-bool writeTargets(const std::string& archive, const std::vector<ExtractTarget>& targets,
-                  const std::string& directory, unsigned threads, const Console& console) {
-  threads = threadsFor(threads);
+bool writePlannedFiles(const std::string& archive, const std::vector<PlannedFile>& plan,
+                       const ExtractOptions& options, const Console& console) {
+  const unsigned threads = threadsFor(options.threads);
   uint64_t total = 0;
-  for (const ExtractTarget& t : targets) total += t.entry->fields.size;
+  for (const PlannedFile& p : plan) total += p.keep ? 0 : p.entry->fields.size;
   std::vector<std::unique_ptr<pak_host::InputFile>> files(threads);
-  std::vector<Outcome> outcomes(targets.size());
+  std::vector<Outcome> outcomes(plan.size());
   std::atomic<uint64_t> done{0};
-  uint64_t shown = 0;
+  uint64_t shownDone = 0;
   bool ok = true;
-  Progress progress(console.err, console.progress, "extracting", total);
+  Progress progress(console.err, console.progress && !console.quiet(), "extracting", total);
 
   auto work = [&](size_t index, unsigned worker) {
+    const PlannedFile& planned = plan[index];
+    if (planned.keep) return;
     Outcome& outcome = outcomes[index];
     std::unique_ptr<pak_host::InputFile>& file = files[worker];
     if (!file) {
       file.reset(new pak_host::InputFile);
-      std::string error;
-      if (!file->open(archive, error)) {
+      if (!file->open(archive, outcome.error)) {
         file.reset();
-        outcome.error = error;
         return;
       }
     }
-    const ExtractTarget& target = targets[index];
-    EntryContents contents(*file, *target.entry);
-    ContentsPieces pieces(contents, done);
-    if (!pak_host::writeBelow(directory, target.components, pieces, outcome.error)) {
-      outcome.problem = contents.problem();
+    pak_host::TempFile out;
+    if (!out.createBelow(options.directory, planned.components, outcome.error)) return;
+    outcome.path = out.path();
+    EntryContents contents(*file, *planned.entry);
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    while (contents.next(data, size)) {
+      if (fwrite(data, 1, size, out.stream()) != size) {
+        outcome.error = pak_host::hostForTerminal(out.path()) + ": cannot be written";
+        return;  // the temporary file goes with `out`
+      }
+      done += size;
     }
+    if (!contents.problem().empty()) {
+      outcome.problem = contents.problem();
+      return;
+    }
+    out.commit(outcome.error, !options.keep);
   };
   auto report = [&](size_t index) {
+    const PlannedFile& planned = plan[index];
+    const IndexEntry& entry = *planned.entry;
     const Outcome& outcome = outcomes[index];
-    const IndexEntry& entry = *targets[index].entry;
-    if (!outcome.problem.empty()) {
-      console.err << "pak extract: entry " << entry.number << " \"" << pak_host::forTerminal(entry.name)
-                  << "\": " << outcome.problem << "; not written\n";
+    if (planned.keep) {
+      if (console.verbose()) {
+        console.err << "pak: entry " << entry.number << " " << shown(entry) << ": the file exists, kept\n";
+      }
+    } else if (!outcome.problem.empty()) {
+      console.err << "pak: entry " << entry.number << " " << shown(entry) << ": " << outcome.problem
+                  << "; not written\n";
       ok = false;
     } else if (!outcome.error.empty()) {
-      console.err << "pak extract: " << outcome.error << '\n';
+      console.err << "pak: " << outcome.error << '\n';
       ok = false;
+    } else if (console.verbose()) {
+      // Flushed so that a reader of the list sees it now.
+      console.out << pak_host::hostForTerminal(outcome.path) << '\n';
+      console.out.flush();
     }
     progress.setCurrent(pak_host::forTerminal(entry.name));
   };
   std::function<void()> tick;
-  if (console.progress) {
+  if (console.progress && !console.quiet()) {
     tick = [&] {
       const uint64_t now = done;
-      progress.advance(now - shown);
-      shown = now;
+      progress.advance(now - shownDone);
+      shownDone = now;
     };
   }
-  runInOrder(targets.size(), threads, work, report, tick);
+  runInOrder(plan.size(), threads, work, report, tick);
   return ok;
+}
+
+bool writeContentsTo(const std::string& archive, const std::vector<const IndexEntry*>& chosen,
+                     std::ostream& out, const Console& console) {
+  pak_host::InputFile file;
+  std::string error;
+  if (!file.open(archive, error)) {
+    console.err << "pak: " << error << '\n';
+    return false;
+  }
+  for (const IndexEntry* entry : chosen) {
+    EntryContents contents(file, *entry);
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    while (contents.next(data, size)) out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!contents.problem().empty()) {
+      out.flush();
+      console.err << "pak: entry " << entry->number << " " << shown(*entry) << ": " << contents.problem()
+                  << "; the output holds a part of it\n";
+      return false;
+    }
+  }
+  out.flush();
+  return static_cast<bool>(out);
 }
 
 }  // namespace pak_tool

@@ -1,31 +1,37 @@
-// pak extract's writing stage: the chosen entries' contents, streamed from
+// pak extract's writing stage: the planned entries' contents, streamed from
 // the archive into their files, several entries at a time.
 //
-// Each entry is read piece by piece (entry_contents.h) and written through
-// pak_host::writeBelow under a temporary name, renamed into place once
-// whole, so memory stays bounded whatever the entries' sizes and an entry
-// whose data turns out bad leaves no file. Entries go to -j threads, each
-// with a handle of its own on the archive; messages come out in the
-// entries' order (entry_workers.h).
+// Each entry is read piece by piece (entry_contents.h) into a temporary
+// file below DIR (pak_host::TempFile::createBelow) and renamed into place
+// once whole, so memory stays bounded whatever the entries' sizes and an
+// entry whose data turns out bad leaves no file. Entries go to -j threads,
+// each with a handle of its own on the archive; messages and -v's list
+// come out in the entries' order (entry_workers.h). Within an entry the
+// system reads ahead (sequential reads) and writes behind (the page cache)
+// on its own: a thread of ours that inflated ahead of the writing bought
+// nothing measurable on a 256 MiB entry (1.12 s either way).
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "tools/pak/archive_reader.h"
 #include "tools/pak/commands.h"
+#include "tools/pak/extract_plan.h"
 
 namespace pak_tool {
 
-struct ExtractTarget {
-  const IndexEntry* entry;
-  std::vector<std::string> components;  // host names below the directory
-};
+// Writes every planned file below options.directory (those planned as kept
+// are left). Reports each failure on the console ("pak: ..."), goes on with
+// the other entries, and returns false when any failed.
+bool writePlannedFiles(const std::string& archive, const std::vector<PlannedFile>& plan,
+                       const ExtractOptions& options, const Console& console);
 
-// Writes every target below `directory`. Reports each failure on the
-// console ("pak extract: ..."), goes on with the other entries, and
-// returns false when any failed.
-bool writeTargets(const std::string& archive, const std::vector<ExtractTarget>& targets,
-                  const std::string& directory, unsigned threads, const Console& console);
+// -O: the entries' contents one after the other to `out`, piece by piece.
+// An entry whose data turns out bad is reported and ends the run (the
+// output then holds a part of it); false then.
+bool writeContentsTo(const std::string& archive, const std::vector<const IndexEntry*>& chosen,
+                     std::ostream& out, const Console& console);
 
 }  // namespace pak_tool

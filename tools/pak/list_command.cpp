@@ -1,11 +1,11 @@
-// pak list: the entries of an archive in index order; pak find: what the
+// pak: the entries of an archive in index order; pak: what the
 // launcher's own lookup opens for a name.
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <new>
 
-#include "error/oc_exception.h"
+#include "error/oc_error_exception.h"
 #include "file/file_settings.h"
 #include "file/memory_block.h"
 #include "file/oc_file.h"
@@ -43,7 +43,10 @@ void printText(const ArchiveReader& reader, std::ostream& out) {
   }
 }
 
-void printJson(const std::string& archive, const ArchiveReader& reader,
+// Printed whatever was read, so that a script always gets a document: the
+// entries read before a fault, "complete" false and the problems. The
+// header's fields are null when the header could not be read.
+void printJson(const std::string& archive, const ArchiveReader& reader, bool headerRead, bool complete,
                const std::vector<std::string>& problems, std::ostream& out) {
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
   for (const IndexEntry& e : reader.entries()) {
@@ -59,8 +62,9 @@ void printJson(const std::string& archive, const ArchiveReader& reader,
   }
   nlohmann::ordered_json document = {
       {"archive", pak_host::hostToUtf8(archive)},
-      {"version", reader.header().version},
-      {"entryCount", reader.header().entryCount},
+      {"version", headerRead ? nlohmann::ordered_json(reader.header().version) : nlohmann::ordered_json()},
+      {"entryCount", headerRead ? nlohmann::ordered_json(reader.header().entryCount) : nlohmann::ordered_json()},
+      {"complete", complete},
       {"entries", entries},
       {"problems", problems},
   };
@@ -125,15 +129,16 @@ int runList(const std::string& archive, bool json, const Console& console) {
   ArchiveReader reader;
   std::vector<std::string> problems;
   const bool complete = reader.open(archive, problems);
-  // An archive whose index could not be read at all lists nothing.
-  if (complete || !reader.entries().empty()) {
-    if (json) {
-      printJson(archive, reader, problems, console.out);
-    } else {
-      printText(reader, console.out);
-    }
+  if (json) {
+    printJson(archive, reader, pak::isKnownVersion(reader.header().version) && reader.fileSize() > 0, complete,
+              problems, console.out);
+  } else if (complete || !reader.entries().empty()) {
+    // What was read; the problems follow on stderr.
+    printText(reader, console.out);
   }
-  for (const std::string& problem : problems) console.err << "pak list: " << archive << ": " << problem << '\n';
+  for (const std::string& problem : problems) {
+    console.err << "pak: " << pak_host::hostForTerminal(archive) << ": " << problem << '\n';
+  }
   return complete && problems.empty() ? kExitSuccess : kExitFailure;
 }
 
@@ -141,12 +146,12 @@ int runFind(const std::string& directory, const std::string& name, const Console
   std::string request;
   std::string why;
   if (!pak_host::storedFromArgument(name, request, why)) {
-    console.err << "pak find: " << name << ": the name " << why << '\n';
+    console.err << "pak: " << pak_host::hostForTerminal(name) << ": the name " << why << '\n';
     return kExitFailure;
   }
   if (pak_host::nodeKind(directory) != pak_host::NodeKind::Directory &&
       pak_host::nodeKind(directory) != pak_host::NodeKind::LinkedDirectory) {
-    console.err << "pak find: " << directory << ": not a directory\n";
+    console.err << "pak: " << pak_host::hostForTerminal(directory) << ": not a directory\n";
     return kExitFailure;
   }
 
@@ -157,18 +162,18 @@ int runFind(const std::string& directory, const std::string& name, const Console
   OCPakHeader header;
   try {
     if (!locateInArchives(file, directory.c_str(), request.c_str(), header)) {
-      console.out << "not found: no archive in " << directory << " has an entry whose name begins with "
-                  << pak_host::forTerminal(request) << '\n';
+      console.err << "pak: not found: no archive in " << pak_host::hostForTerminal(directory)
+                  << " has an entry whose name begins with " << pak_host::forTerminal(request) << '\n';
       return kExitFailure;
     }
   } catch (const OCErrorException& e) {
     const std::string message = e.message.text() != nullptr ? e.message.text() : "";
-    console.err << "pak find: " << archiveShown(directory, file.path)
+    console.err << "pak: " << pak_host::hostForTerminal(archiveShown(directory, file.path))
                 << ": the index does not inflate; the launcher stops here "
                    "with its error \"" << pak_host::forTerminal(message) << "\"\n";
     return kExitFailure;
   } catch (const OCStatusCode&) {
-    console.err << "pak find: " << archiveShown(directory, file.path)
+    console.err << "pak: " << pak_host::hostForTerminal(archiveShown(directory, file.path))
                 << ": the index size is 0 or the version unknown; the launcher stops here with "
                    "an out-of-memory status (0xC0000017)\n";
     return kExitFailure;
@@ -178,12 +183,13 @@ int runFind(const std::string& directory, const std::string& name, const Console
   // answer is the same without holding the entry.
   const std::string failure = launcherOpenFailure(directory, file, header);
   if (!failure.empty()) {
-    console.err << "pak find: " << archiveShown(directory, file.path) << ": " << failure << '\n';
+    console.err << "pak: " << pak_host::hostForTerminal(archiveShown(directory, file.path)) << ": " << failure
+                << '\n';
     return kExitFailure;
   }
   const OCPakEntry& entry = *file.entry;
   const std::string entryName = entry.name.text() != nullptr ? entry.name.text() : "";
-  console.out << "archive: " << archiveShown(directory, file.path) << '\n'
+  console.out << "archive: " << pak_host::hostForTerminal(archiveShown(directory, file.path)) << '\n'
               << "entry:   " << pak_host::forTerminal(entryName) << '\n'
               << "size:    " << entry.size << " bytes";
   if (entry.compressed != 0) {

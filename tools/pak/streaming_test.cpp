@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "error/oc_exception.h"
+#include "error/oc_error_exception.h"
 #include "file/oc_file.h"
 #include "file/pak_deflate.h"
 #include "file/pak_writer.h"
@@ -284,13 +284,13 @@ TEST(PakStreaming, ProblemsComeInIndexOrder) {
     EXPECT_EQ(verified.code, 1);
     size_t last = 0;
     for (const int bad : {2, 5, 6, 11}) {
-      const size_t at = verified.out.find("entry " + std::to_string(bad) + " ");
-      ASSERT_NE(at, std::string::npos) << verified.out;
+      const size_t at = verified.err.find("entry " + std::to_string(bad) + " ");
+      ASSERT_NE(at, std::string::npos) << verified.err;
       EXPECT_GE(at, last);
       last = at;
     }
-    if (firstVerify.empty()) firstVerify = verified.out;
-    EXPECT_EQ(verified.out, firstVerify);
+    if (firstVerify.empty()) firstVerify = verified.err;
+    EXPECT_EQ(verified.err, firstVerify);
 
     const std::string out = std::string("out") + threads;
     const Result extracted = pak({"extract", "game.pak", "-j", threads, "-C", out});
@@ -338,13 +338,13 @@ TEST(PakStreaming, AFailureFromInsideCreateLeavesNoTrace) {
   const Case cases[] = {
       {"std::exception", [](size_t entry, uint64_t block) {
          if (entry == 1 && block == 2) throw std::logic_error("injected failure");
-       }, "pak create: injected failure; nothing written\n"},
+       }, "pak: injected failure; nothing written\n"},
       {"out of memory", [](size_t entry, uint64_t) {
          if (entry == 0) throw std::bad_alloc();
-       }, "pak create: out of memory; nothing written\n"},
+       }, "pak: out of memory; nothing written\n"},
       {"anything else", [](size_t entry, uint64_t block) {
          if (entry == 1 && block == 1) throw 42;
-       }, "pak create: unexpected failure; nothing written\n"},
+       }, "pak: unexpected failure; nothing written\n"},
   };
   for (const Case& c : cases) {
     for (const unsigned threads : {1u, 4u}) {
@@ -408,9 +408,9 @@ TEST(PakStreaming, AnOutputThatCannotBeWrittenIsRefusedFirst) {
     std::string message;
   };
   const Case cases[] = {
-      {"folder.pak", "pak create: folder.pak: is a directory; nothing written\n"},
-      {path("missing", "game.pak"), "pak create: " + path("missing", "game.pak") + ": the folder missing"},
-      {path("file.txt", "game.pak"), "pak create: " + path("file.txt", "game.pak") + ": "},
+      {"folder.pak", "pak: folder.pak: is a directory\npak: nothing written\n"},
+      {path("missing", "game.pak"), "pak: " + path("missing", "game.pak") + ": the folder missing"},
+      {path("file.txt", "game.pak"), "pak: " + path("file.txt", "game.pak") + ": "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
@@ -436,7 +436,7 @@ TEST(PakStreaming, AnArchiveBeyond2GiBIsRefusedBeforeAnyWork) {
   ASSERT_EQ(truncate("src/b.bin", off_t{768} << 20), 0);
   const Result r = pak({"create", "game.pak", "--compress", "never", "-C", "src", "."});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "pak create: src/b.bin: the archive would reach 2 GiB, beyond what the format can address; "
+  EXPECT_EQ(r.err, "pak: src/b.bin: the archive would reach 2 GiB, beyond what the format can address; "
                    "nothing written\n");
   EXPECT_EQ(namesIn("."), std::vector<std::string>{"src"});
 }
