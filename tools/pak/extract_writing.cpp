@@ -56,7 +56,7 @@ bool writePlannedFiles(const std::string& archive, const std::vector<PlannedFile
     const unsigned char* data = nullptr;
     size_t size = 0;
     while (contents.next(data, size)) {
-      if (fwrite(data, 1, size, out.stream()) != size) {
+      if (!pak_host::writeAll(out.stream(), data, size)) {
         outcome.error = pak_host::hostForTerminal(out.path()) + ": cannot be written";
         return;  // the temporary file goes with `out`
       }

@@ -168,6 +168,12 @@ bool probeInput(const std::string& path, uint64_t& size, std::string& error);
 // as given and the system's reason).
 bool checkOutputPath(const std::string& path, std::string& error);
 
+// Writes all `size` bytes to `stream`, a file written through this
+// function only: on POSIX straight to its descriptor, one system call per
+// piece and no buffer of the C library (extract writes files of every size
+// in pieces of 256 KiB at most). False when the system fails (errno set).
+bool writeAll(FILE* stream, const void* data, size_t size);
+
 // Moves `stream` to byte `position` (64-bit); makes the file `size` bytes
 // long. For the archive being written, which is positioned and cut as a
 // whole.
@@ -215,9 +221,13 @@ class TempFile {
   // The final path (as given, for messages).
   const std::string& path() const { return finalPath_; }
 
-  // Flushes the file to the disk, closes it and renames it to the final
-  // name: replacing a file there, or, with `replace` false, failing when
-  // the final name exists. On failure the temporary file is removed.
+  // Closes the file and renames it to the final name: replacing a file
+  // there, or, with `replace` false, failing when the final name exists.
+  // A file made by create() (the archive) is flushed to the disk first, so
+  // that a crash leaves the old archive or the new one whole; the many
+  // files of an extract are not, as unzip and tar do not (a flush each
+  // made extracting 20,000 small files 4 times slower than unzip). On
+  // failure the temporary file is removed.
   bool commit(std::string& error, bool replace = true);
 
   // Removes the temporary file now.
@@ -233,6 +243,7 @@ class TempFile {
   std::string folder_;      // Windows: the folder, as a path
   int folderFd_ = -1;       // POSIX: the folder, open
   int pendingSlot_ = -1;    // its place in the list the interrupt handler removes
+  bool flushToDisk_ = true; // create(): commit() flushes to the disk first
 };
 
 // Writes `data` to the file below `root` whose path is `components`

@@ -368,7 +368,12 @@ std::string sameFileKey(const std::string& hostName) {
   return out;
 }
 
-bool pathFits(const std::string& root, const std::vector<std::string>& components, std::string& why) {
+// The longest name the file system of `root` allows. Asked once per root
+// and thread: a plan asks for every entry, with one root.
+size_t nameMaxBelow(const std::string& root) {
+  thread_local std::string cachedRoot;
+  thread_local size_t cachedMax = 0;
+  if (cachedMax > 0 && cachedRoot == root) return cachedMax;
   // The limit of the nearest folder of root that exists (root itself may
   // still be made).
   std::string existing = root.empty() ? "." : root;
@@ -382,7 +387,13 @@ bool pathFits(const std::string& root, const std::vector<std::string>& component
     existing = cut == 0 ? "/" : existing.substr(0, cut);
   }
   const long limit = pathconf(existing.c_str(), _PC_NAME_MAX);
-  const size_t nameMax = limit > 0 ? static_cast<size_t>(limit) : 255;
+  cachedRoot = root;
+  cachedMax = limit > 0 ? static_cast<size_t>(limit) : 255;
+  return cachedMax;
+}
+
+bool pathFits(const std::string& root, const std::vector<std::string>& components, std::string& why) {
+  const size_t nameMax = nameMaxBelow(root);
   for (const std::string& component : components) {
     if (component.size() > nameMax) {
       why = "the name \"" + hostForTerminal(component) + "\" is " + std::to_string(component.size()) +
@@ -490,8 +501,17 @@ bool InputFile::open(const std::string& path, std::string& error) {
 
 bool InputFile::readAt(uint64_t position, void* dest, size_t count) {
   if (position > size_ || count > size_ - position) return false;
-  if (fseeko(stream_, static_cast<off_t>(position), SEEK_SET) != 0) return false;
-  return fread(dest, 1, count, stream_) == count;
+  // One system call, no seek: entries are read in pieces of 256 KiB or
+  // whole when smaller, which the stream's buffer would only copy.
+  const int fd = fileno(stream_);
+  size_t got = 0;
+  while (got < count) {
+    const ssize_t n = pread(fd, static_cast<char*>(dest) + got, count - got, static_cast<off_t>(position + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 SequentialReader::~SequentialReader() {
@@ -558,6 +578,17 @@ bool checkOutputPath(const std::string& path, std::string& error) {
   return true;
 }
 
+bool writeAll(FILE* stream, const void* data, size_t size) {
+  const int fd = fileno(stream);
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = ::write(fd, static_cast<const char*>(data) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool seekStream(FILE* stream, uint64_t position) {
   return fseeko(stream, static_cast<off_t>(position), SEEK_SET) == 0;
 }
@@ -611,6 +642,7 @@ bool TempFile::openTemporary(std::string& error) {
 
 bool TempFile::create(const std::string& finalPath, std::string& error) {
   discard();
+  flushToDisk_ = true;
   finalPath_ = finalPath;
   std::string target = finalPath;
   struct stat st;
@@ -638,6 +670,7 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
 bool TempFile::createBelow(const std::string& root, const std::vector<std::string>& components,
                            std::string& error) {
   discard();
+  flushToDisk_ = false;
   std::string where = root;
   for (const std::string& c : components) where = joinPath(where, c);
   finalPath_ = where;
@@ -680,7 +713,7 @@ bool TempFile::commit(std::string& error, bool replace) {
   if (fstatat(folderFd_, finalName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
     fchmod(fileno(stream_), st.st_mode & 07777);
   }
-  bool ok = fflush(stream_) == 0 && fsync(fileno(stream_)) == 0;
+  bool ok = fflush(stream_) == 0 && (!flushToDisk_ || fsync(fileno(stream_)) == 0);
   ok = (fclose(stream_) == 0) && ok;
   stream_ = nullptr;
   if (!ok) {

@@ -409,6 +409,10 @@ bool checkOutputPath(const std::string& path, std::string& error) {
   return true;
 }
 
+bool writeAll(FILE* stream, const void* data, size_t size) {
+  return size == 0 || fwrite(data, 1, size, stream) == size;
+}
+
 bool seekStream(FILE* stream, uint64_t position) {
   return _fseeki64(stream, static_cast<__int64>(position), SEEK_SET) == 0;
 }
@@ -467,6 +471,7 @@ bool TempFile::openTemporary(std::string& error) {
 
 bool TempFile::create(const std::string& finalPath, std::string& error) {
   discard();
+  flushToDisk_ = true;
   finalPath_ = finalPath;
   std::string target = finalPath;
   const DWORD attributes = GetFileAttributesA(target.c_str());
@@ -499,6 +504,7 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
 bool TempFile::createBelow(const std::string& root, const std::vector<std::string>& components,
                            std::string& error) {
   discard();
+  flushToDisk_ = false;
   std::string where = root;
   for (size_t i = 0; i + 1 < components.size(); ++i) {
     where = joinPath(where, components[i]);
@@ -523,7 +529,7 @@ bool TempFile::createBelow(const std::string& root, const std::vector<std::strin
 }
 
 bool TempFile::commit(std::string& error, bool replace) {
-  bool ok = fflush(stream_) == 0 && _commit(_fileno(stream_)) == 0;
+  bool ok = fflush(stream_) == 0 && (!flushToDisk_ || _commit(_fileno(stream_)) == 0);
   ok = (fclose(stream_) == 0) && ok;
   stream_ = nullptr;
   if (!ok) {
