@@ -277,22 +277,6 @@ TEST(PakCommands, AFailedCreateLeavesAnExistingArchiveAndNoTemporaryFile) {
 }
 
 #ifndef _WIN32
-// A file too large for an archive is refused while the inputs are
-// collected, before any work. (A sparse file: nothing is really written.)
-TEST(PakCommands, AFileTooLargeIsRefusedBeforeAnyWork) {
-  testing_support::ScopedTempDir dir;
-  put(pak_host::joinPath("src", "a.txt"), "a");
-  put(pak_host::joinPath("src", "z.bin"), "");
-  ASSERT_EQ(truncate("src/z.bin", (off_t{1} << 31) + 1), 0);
-  put("game.pak", "the old archive");
-  const std::vector<std::string> before = namesIn(".");
-  const Result r = pak({"create", "game.pak", "-C", "src", "."});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("src/z.bin: 2147483649 bytes, 2 GiB or more"), std::string::npos) << r.err;
-  EXPECT_EQ(contentsOf("game.pak"), "the old archive");
-  EXPECT_EQ(namesIn("."), before);
-}
-
 TEST(PakCommands, NamesWithoutACodePage932FormAreRefused) {
   struct Case {
     const char* file;

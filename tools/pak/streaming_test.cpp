@@ -424,23 +424,59 @@ TEST(PakStreaming, AnOutputThatCannotBeWrittenIsRefusedFirst) {
   EXPECT_EQ(namesIn("."), (std::vector<std::string>{"file.txt", "folder.pak", "src"}));
 }
 
-#ifndef _WIN32
-// Entries stored plainly that would pass 2 GiB are refused before the
-// temporary file exists, naming the file that does not fit. (Sparse files:
-// nothing is really written.)
-TEST(PakStreaming, AnArchiveBeyond2GiBIsRefusedBeforeAnyWork) {
-  testing_support::ScopedTempDir dir;
-  put(path("src", "a.bin"), "");
-  put(path("src", "b.bin"), "");
-  ASSERT_EQ(truncate("src/a.bin", off_t{1536} << 20), 0);
-  ASSERT_EQ(truncate("src/b.bin", off_t{768} << 20), 0);
-  const Result r = pak({"create", "game.pak", "--compress", "never", "-C", "src", "."});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "pak: src/b.bin: the archive would reach 2 GiB, beyond what the format can address; "
-                   "nothing written\n");
-  EXPECT_EQ(namesIn("."), std::vector<std::string>{"src"});
+// A file of `size` bytes that takes no room on the disk (sparse, on the
+// file systems the tests run on).
+void putSparse(const std::string& file, uint64_t size) {
+#ifdef _WIN32
+  HANDLE handle = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE) << file;
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  EXPECT_TRUE(SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle)) << file;
+  CloseHandle(handle);
+#else
+  put(file, "");
+  ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>(size)), 0) << file;
+#endif
 }
 
+// What the format cannot hold is refused while the inputs are collected or
+// before the temporary file exists, naming the file, and OUT stays as it
+// was: a file of 2 GiB or more (the launcher's file object cannot address
+// it), and entries stored plainly that would pass 2 GiB.
+TEST(PakStreaming, LimitsAreRefusedBeforeAnyWork) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, uint64_t>> files;
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const std::string bigFile = path("src", "z.bin");
+  const Case cases[] = {
+      {"a file of 2 GiB", {{"a.txt", 1}, {"z.bin", (uint64_t{1} << 31) + 1}}, {},
+       "pak: " + bigFile + ": 2147483649 bytes, 2 GiB or more: the launcher cannot open an entry that large\n"
+       "pak: nothing written\n"},
+      {"plain entries past 2 GiB", {{"a.bin", uint64_t{1536} << 20}, {"z.bin", uint64_t{768} << 20}},
+       {"--compress", "never"},
+       "pak: " + bigFile + ": the archive would reach 2 GiB, beyond what the format can address; nothing written\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::ScopedTempDir dir;
+    for (const auto& f : c.files) putSparse(path("src", f.first), f.second);
+    put("game.pak", "the old archive");
+    const std::vector<std::string> before = namesIn(".");
+    std::vector<std::string> args = {"create", "game.pak", "-C", "src", "."};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Result r = pak(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(contentsOf("game.pak"), "the old archive");
+    EXPECT_EQ(namesIn("."), before);
+  }
+}
+
+#ifndef _WIN32
 // A file that cannot be read stops the run while the inputs are collected,
 // with the system's reason. (Root reads every file: nothing to test then.)
 TEST(PakStreaming, AnUnreadableFileIsRefusedWhileCollecting) {
