@@ -169,8 +169,10 @@ def pak_section(results):
              "one after the other, on data and output in the page cache. Wall time; peak resident "
              "memory of the process and its children (GNU time); size of what it made. pak runs with "
              "its defaults (level 6, one thread per core). Date %s; %d logical CPUs; load average "
-             "%.2f before the run, %.2f after (the machine is shared: other builds ran beside it)."
-             % (r.get("date", ""), r.get("cores", 0), r.get("load_before", 0), r.get("load_after", 0))]
+             "%.2f before the run, %.2f after (the machine is shared: other builds ran beside it)%s."
+             % (r.get("date", ""), r.get("cores", 0), r.get("load_before", 0), r.get("load_after", 0),
+                "; the benchmark ran in a scheduling group of its own (%s), so that the other sessions' "
+                "work left the cores to the tools measured" % r["autogroup"] if r.get("autogroup") else "")]
     for key, what in PAK_SETS:
         s = r.get(key)
         if not s:

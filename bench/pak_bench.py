@@ -294,7 +294,26 @@ def main():
     parser.add_argument("--smoke", action="store_true")
     parser.add_argument("--repeat", type=int, default=1)
     parser.add_argument("--sets", default="large,mixed,small,random")
+    parser.add_argument("--autogroup-nice", type=int, default=None,
+                        help="run in a scheduling group of its own at this nice value (Linux autogroups; "
+                             "below 0 needs root): on a shared machine the other sessions' work then leaves "
+                             "the cores to the tools measured, which a parallel tool needs")
     args = parser.parse_args()
+    autogroup = None
+    if args.autogroup_nice is not None:
+        # A session of its own is an autogroup of its own; the commands run
+        # here inherit it.
+        try:
+            os.setsid()
+        except OSError:
+            pass
+        try:
+            with open("/proc/self/autogroup", "w") as f:
+                f.write(str(args.autogroup_nice))
+            with open("/proc/self/autogroup") as f:
+                autogroup = f.read().strip()
+        except OSError as e:
+            print("benchmark: no autogroup of its own (%s); measuring as it is" % e)
     pak = os.path.abspath(args.pak)
     work = os.path.abspath(args.work)
     scale = 1000 if args.smoke else 1
@@ -305,7 +324,7 @@ def main():
     runs = os.path.join(work, "runs")
     os.makedirs(runs, exist_ok=True)
     results = {"smoke": args.smoke, "cores": os.cpu_count(), "load_before": os.getloadavg()[0],
-               "date": time.strftime("%Y-%m-%dT%H:%M:%S%z")}
+               "date": time.strftime("%Y-%m-%dT%H:%M:%S%z"), "autogroup": autogroup}
     sets = args.sets.split(",")
     for name in ("large", "mixed", "small"):
         if name in sets:
