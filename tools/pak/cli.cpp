@@ -5,6 +5,8 @@
 #include <map>
 #include <new>
 
+#include "tools/pak/check_command.h"
+
 namespace pak_tool {
 
 namespace {
@@ -122,6 +124,9 @@ int runCli(int argc, const char* const* argv, const Console& console) {
   findCommand->add_option("NAME", findName, "The name asked for, such as script\\product.ini")->required();
   findCommand->footer(kFindFooter);
 
+  CheckOptions check;
+  CLI::App* checkCommand = addCheckCommand(app, check);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -142,6 +147,7 @@ int runCli(int argc, const char* const* argv, const Console& console) {
     if (listCommand->parsed()) return runList(listArchive, json, console);
     if (extractCommand->parsed()) return runExtract(extract, console);
     if (verifyCommand->parsed()) return runVerify(verifyArchive, console);
+    if (checkCommand->parsed()) return runCheck(check, console);
     return runFind(findDirectory, findName, console);
   } catch (const std::bad_alloc&) {
     console.err << "pak: out of memory\n";
