@@ -6,6 +6,7 @@
 #include <new>
 
 #include "tools/pak/check_command.h"
+#include "tools/pak/diff_command.h"
 
 namespace pak_tool {
 
@@ -126,6 +127,8 @@ int runCli(int argc, const char* const* argv, const Console& console) {
 
   CheckOptions check;
   CLI::App* checkCommand = addCheckCommand(app, check);
+  DiffOptions diff;
+  CLI::App* diffCommand = addDiffCommand(app, diff);
 
   try {
     app.parse(argc, argv);
@@ -148,6 +151,7 @@ int runCli(int argc, const char* const* argv, const Console& console) {
     if (extractCommand->parsed()) return runExtract(extract, console);
     if (verifyCommand->parsed()) return runVerify(verifyArchive, console);
     if (checkCommand->parsed()) return runCheck(check, console);
+    if (diffCommand->parsed()) return runDiff(diff, console);
     return runFind(findDirectory, findName, console);
   } catch (const std::bad_alloc&) {
     console.err << "pak: out of memory\n";
