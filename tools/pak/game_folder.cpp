@@ -49,12 +49,14 @@ bool sameFields(const pak::EntryFields& stored, const OCPakEntry& read) {
          stored.compressed == read.compressed && stored.packedSize == read.packedSize;
 }
 
+#ifndef _WIN32
 // `/` and `\` both separate the components of a loose file's path.
 std::string withBackslashes(std::string name) {
   // '/' is never the second byte of a double-byte character.
   std::replace(name.begin(), name.end(), '/', '\\');
   return name;
 }
+#endif
 
 template <typename Pair>
 bool keyLess(const Pair& a, const std::string& key) {
