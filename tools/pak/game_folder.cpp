@@ -186,7 +186,7 @@ void GameFolder::listArchives(const std::string& leaveOut) {
   listing.close();
 
   // The lookup sorts the paths, whose folder part is the same for all.
-  const auto pathOf = [&base](const std::string& name) { return base + "\\" + name; };
+  const auto pathOf = [this](const std::string& name) { return orderingPath(name); };
   std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
     return platform::compareForOrdering(pathOf(a).c_str(), pathOf(b).c_str()) < 0;
   });
@@ -210,6 +210,10 @@ bool GameFolder::allArchivesReadWhole() const {
     if (!archive->readWhole()) return false;
   }
   return true;
+}
+
+std::string GameFolder::orderingPath(const std::string& fileName) const {
+  return launcherDirectory(directory_) + "\\" + fileName;
 }
 
 size_t GameFolder::archiveNumber(const std::string& fileName) const {

@@ -138,6 +138,10 @@ class GameFolder {
   // The archive number of the file name as listed, or archives().size().
   size_t archiveNumber(const std::string& fileName) const;
 
+  // The path the launcher orders an archive of this folder by: the folder
+  // as it gives it to the lookup, a backslash, the file name.
+  std::string orderingPath(const std::string& fileName) const;
+
  private:
   void listLooseFiles(std::string& error);
   void listArchives(const std::string& leaveOut);
