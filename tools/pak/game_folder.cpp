@@ -12,6 +12,7 @@
 #include "file/pak_name_match.h"
 #include "platform/platform.h"
 #include "tools/pak/entry_names.h"
+#include "tools/pak/folder_probe.h"
 #include "tools/pak/host.h"
 
 namespace pak_tool {
@@ -149,7 +150,7 @@ void GameFolder::listLooseFiles(std::string& error) {
         case pak_host::NodeKind::File: {
           pak_host::InputFile file;
           std::string openError;
-          LooseFile loose{name, hostPath, 0};
+          LooseFile loose{name, hostPath, hostName, 0};
           if (file.open(hostPath, openError)) loose.size = file.size();
           looseFiles_.push_back(std::move(loose));
           break;
@@ -198,10 +199,31 @@ void GameFolder::listArchives(const std::string& leaveOut) {
     for (const char c : names[i]) nonAscii = nonAscii || static_cast<unsigned char>(c) >= 0x80;
     archives_.push_back(std::make_unique<FolderArchive>(names[i], pak_host::joinPath(directory_, names[i])));
   }
+  noteShortNameArchives();
   if (nonAscii) {
     notes_.push_back(
         "some archive names hold characters outside ASCII: Windows orders those by the player's "
         "locale, so the order shown may not be the player's; ASCII names order the same everywhere");
+  }
+}
+
+// "*.pak" is also matched against the 8.3 short names that Windows may
+// give files and that Wine always makes up: data.pak_old has the short name
+// DATAPA~1.PAK. Whether the launcher lists such a file depends on the
+// system, so it is pointed out either way.
+void GameFolder::noteShortNameArchives() {
+  for (const LooseFile& loose : looseFiles_) {
+    if (loose.name.find('\\') != std::string::npos) continue;
+    const size_t dot = loose.name.rfind('.');
+    if (dot == std::string::npos || loose.name.size() - dot <= 4) continue;
+    if (platform::compareNoCaseMultibyte(loose.name.substr(dot + 1, 3).c_str(), "pak") != 0) continue;
+    if (archiveNumber(loose.hostName) < archives_.size()) {
+      notes_.push_back(shownName(loose.name) + ": read as an archive: \"*.pak\" matches its 8.3 short name; "
+                       "move it out of the game folder");
+    } else {
+      notes_.push_back(shownName(loose.name) + ": Wine, and Windows where files have 8.3 short names, read it "
+                       "as an archive too (\"*.pak\" matches its short name); move it out of the game folder");
+    }
   }
 }
 
@@ -230,7 +252,7 @@ Served GameFolder::looseAnswer(const std::string& request) const {
   if (request.empty()) return served;
 #ifdef _WIN32
   const std::string path = pak_host::joinPath(directory_, request);
-  const uint32_t attributes = platform::fileAttributes(path.c_str());
+  const uint32_t attributes = attributesIn(directory_, request);
   // Attributes of 0 count as no file, as the launcher takes them.
   if (attributes == platform::kInvalidFileAttributes || attributes == 0) return served;
   served.kind = (attributes & platform::kAttributeDirectory) ? Served::Kind::LooseFolder : Served::Kind::LooseFile;

@@ -77,6 +77,7 @@ class FolderArchive {
 struct LooseFile {
   std::string name;      // stored name
   std::string hostPath;  // as listed
+  std::string hostName;  // its last component
   uint64_t size = 0;
 };
 
@@ -145,6 +146,7 @@ class GameFolder {
  private:
   void listLooseFiles(std::string& error);
   void listArchives(const std::string& leaveOut);
+  void noteShortNameArchives();
   Served looseAnswer(const std::string& request) const;
   Served lookupAnswer(const std::string& request) const;
 

@@ -97,9 +97,18 @@ TEST(GameFolder, ArchivesComeInTheLaunchersOrder) {
 
   const std::unique_ptr<GameFolder> opened = openFolder(dir.path());
   const GameFolder& folder = *opened;
+#ifdef _WIN32
+  // Wine matches "*.pak" against the 8.3 short name it makes up for
+  // ab.pakx (AB~....PAK) too, and so does the launcher under it.
+  EXPECT_EQ(archiveOrder(folder), (std::vector<std::string>{"0patch.pak", "a_.pak", "aa.pak", "a-b.pak", "ab.pakx",
+                                                            "B.pak", "c.PAK"}));
+#else
   EXPECT_EQ(archiveOrder(folder),
             (std::vector<std::string>{"0patch.pak", "a_.pak", "aa.pak", "a-b.pak", "B.pak", "c.PAK"}));
+#endif
   EXPECT_TRUE(folder.unorderedArchives().empty());
+  ASSERT_EQ(folder.notes().size(), 1u);
+  EXPECT_NE(folder.notes()[0].find("ab.pakx: "), std::string::npos) << folder.notes()[0];
 }
 
 TEST(GameFolder, AnArchiveLeftOutIsNotListed) {
