@@ -180,7 +180,10 @@ void GameFolder::listArchives(const std::string& leaveOut) {
   if (listing.first((base + "\\*.pak").c_str(), &found)) {
     do {
       if (found.attributes & platform::kAttributeDirectory) continue;
-      if (!leaveOut.empty() && platform::compareNoCaseMultibyte(found.name, leaveOut.c_str()) == 0) continue;
+      if (!leaveOut.empty() && platform::compareNoCaseMultibyte(found.name, leaveOut.c_str()) == 0) {
+        leftOut_ = found.name;
+        continue;
+      }
       names.push_back(found.name);
     } while (listing.next(&found));
   }

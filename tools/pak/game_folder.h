@@ -123,6 +123,9 @@ class GameFolder {
   // Sorted by name.
   const std::vector<LooseFile>& looseFiles() const { return looseFiles_; }
   const std::vector<std::string>& notes() const { return notes_; }
+  // The file name of the archive left out by open(), as listed; empty when
+  // the folder held none of that name.
+  const std::string& leftOut() const { return leftOut_; }
   // Pairs of archives (numbers into archives()) whose order the launcher
   // leaves open: their paths compare equal.
   const std::vector<std::pair<size_t, size_t>>& unorderedArchives() const { return unordered_; }
@@ -154,6 +157,7 @@ class GameFolder {
   std::vector<std::unique_ptr<FolderArchive>> archives_;
   std::vector<LooseFile> looseFiles_;
   std::vector<std::string> notes_;
+  std::string leftOut_;
   std::vector<std::pair<size_t, size_t>> unordered_;
   // POSIX: loose files and folders by lookup key of their names.
   std::vector<std::pair<std::string, size_t>> looseByKey_;

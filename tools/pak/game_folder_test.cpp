@@ -119,6 +119,7 @@ TEST(GameFolder, AnArchiveLeftOutIsNotListed) {
   std::string error;
   ASSERT_TRUE(folder.open(dir.path(), error, "0PATCH.PAK")) << error;
   EXPECT_EQ(archiveOrder(folder), std::vector<std::string>{"base.pak"});
+  EXPECT_EQ(folder.leftOut(), "0patch.pak");
   EXPECT_EQ(folder.serve("x").archive, 0u);
 }
 
