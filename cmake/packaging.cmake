@@ -56,4 +56,6 @@ set(CPACK_PACKAGE_VERSION 1.00)
 set(CPACK_PACKAGE_FILE_NAME ocgame-kit-${PRODUCT_ID}-${OC_KIT_ARCH})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/kit)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The programs ship without their symbols (pak.exe: 1.9 MB instead of 4 MB).
+set(CPACK_STRIP_FILES ON)
 include(CPack)
