@@ -169,6 +169,27 @@ Findings examine(const GameFolder& folder) {
   return found;
 }
 
+// Columns a text takes on a terminal, for lining up: on Windows the
+// console shows code page 932, where a double-byte character is two
+// columns wide; elsewhere UTF-8, where the three-byte characters (kana,
+// kanji, full-width forms) are two columns wide, but for the half-width
+// katakana (U+FF61-U+FF9F, bytes EF BD A1 to EF BE 9F).
+size_t displayWidth(const std::string& text) {
+#ifdef _WIN32
+  return text.size();
+#else
+  size_t width = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) == 0x80) continue;
+    const bool halfWidthKana =
+        byte == 0xEF && i + 1 < text.size() && (text[i + 1] == '\xBD' || text[i + 1] == '\xBE');
+    width += byte >= 0xE0 && !halfWidthKana ? 2 : 1;
+  }
+  return width;
+#endif
+}
+
 // Where a served name comes from, in a few words.
 std::string sourceText(const GameFolder& folder, const Served& answer) {
   switch (answer.kind) {
@@ -214,7 +235,7 @@ void printText(const GameFolder& folder, const Findings& found, std::ostream& ou
   }
 
   size_t width = std::string("loose file").size();
-  for (const auto& archive : archives) width = std::max(width, shownHostName(archive->fileName()).size());
+  for (const auto& archive : archives) width = std::max(width, displayWidth(shownHostName(archive->fileName())));
   size_t servedCount = 0;
   for (const ServedName& name : found.names) {
     servedCount += name.answer.kind == Served::Kind::LooseFile || name.answer.kind == Served::Kind::Entry;
@@ -223,7 +244,7 @@ void printText(const GameFolder& folder, const Findings& found, std::ostream& ou
   for (const ServedName& name : found.names) {
     if (name.answer.kind != Served::Kind::LooseFile && name.answer.kind != Served::Kind::Entry) continue;
     std::string source = sourceText(folder, name.answer);
-    source.resize(std::max(source.size(), width), ' ');
+    source.append(width - std::min(width, displayWidth(source)), ' ');
     out << "  " << source << "  " << shownName(name.name);
     if (name.answer.kind == Served::Kind::Entry && name.answer.entry.name != name.name) {
       out << "  (entry " << shownName(name.answer.entry.name) << ")";
