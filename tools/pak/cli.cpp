@@ -7,6 +7,7 @@
 
 #include "tools/pak/check_command.h"
 #include "tools/pak/diff_command.h"
+#include "tools/pak/patch_command.h"
 
 namespace pak_tool {
 
@@ -129,6 +130,8 @@ int runCli(int argc, const char* const* argv, const Console& console) {
   CLI::App* checkCommand = addCheckCommand(app, check);
   DiffOptions diff;
   CLI::App* diffCommand = addDiffCommand(app, diff);
+  PatchOptions patch;
+  CLI::App* patchCommand = addPatchCommand(app, patch);
 
   try {
     app.parse(argc, argv);
@@ -152,6 +155,7 @@ int runCli(int argc, const char* const* argv, const Console& console) {
     if (verifyCommand->parsed()) return runVerify(verifyArchive, console);
     if (checkCommand->parsed()) return runCheck(check, console);
     if (diffCommand->parsed()) return runDiff(diff, console);
+    if (patchCommand->parsed()) return runPatch(patch, console);
     return runFind(findDirectory, findName, console);
   } catch (const std::bad_alloc&) {
     console.err << "pak: out of memory\n";
