@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 
 #include "error/oc_exception.h"
 #include "file/memory_block.h"
@@ -75,10 +76,10 @@ std::string modelAnswer(const GameFolder& folder, const std::string& request) {
 
 // Every request and every beginning of one, cut at any byte (a cut may
 // split a double-byte character), with the empty request and a missing one.
-std::vector<std::string> requestsFor(const std::vector<std::string>& names) {
-  std::vector<std::string> requests = {"", "missing.txt"};
+std::set<std::string> requestsFor(const std::vector<std::string>& names) {
+  std::set<std::string> requests = {"", "missing.txt"};
   for (const std::string& name : names) {
-    for (size_t length = 1; length <= name.size(); ++length) requests.push_back(name.substr(0, length));
+    for (size_t length = 1; length <= name.size(); ++length) requests.insert(name.substr(0, length));
   }
   return requests;
 }
@@ -133,8 +134,15 @@ TEST(GameFolder, AnswersAsTheLaunchersLookup) {
       "\x82\x60", "\x82\x81", "\x82\x60\x82\x60x", "\x95\x5C", "\x95\x5C\\x", "x/y", "x\\y", "xy"};
   const std::vector<std::string> archiveNames = {"0patch.pak", "a-b.pak", "aa.pak", "a_.pak",
                                                  "B.pak",      "ab.PAK",  "c'.pak", "c.pak"};
+  // Under Wine every lookup lists the folder and opens archives through
+  // the system, which costs milliseconds: fewer rounds there.
+#ifdef _WIN32
+  constexpr int kRounds = 12;
+#else
+  constexpr int kRounds = 40;
+#endif
   std::mt19937 random(20240613);
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     testing_support::ScopedTempDir dir;
     std::vector<std::string> shuffled = archiveNames;
