@@ -41,3 +41,12 @@ endif()
 function(oc_project_options target)
   target_compile_options(${target} PRIVATE ${OC_WARNING_OPTIONS} ${OC_CHARSET_OPTIONS})
 endfunction()
+
+# oc_def_names_stdcall(target): a DLL whose .def file names __stdcall
+# functions by their plain names (engine_run). On i686 the compiler calls
+# them engine_run@12; the linker matches the two without a warning.
+function(oc_def_names_stdcall target)
+  if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup)
+  endif()
+endfunction()

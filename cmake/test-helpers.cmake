@@ -1,23 +1,32 @@
 # Test registration shared by every folder.
 #
-# Natively a test binary runs as it is. In the windows-x64 build CMake runs it
+# Natively a test binary runs as it is. In the Windows builds CMake runs it
 # through the Wine wrapper (CMAKE_CROSSCOMPILING_EMULATOR), inside a Wine
-# session that a fixture starts before the first test and stops after the last.
-# The 32-bit build compiles its tests but cannot run them on these machines.
+# session that a fixture starts before the first test and stops after the
+# last. Both Windows builds register the same tests; only the loader
+# differs: wine64 for x86_64 programs, wine (Debian's wine32:i386) for the
+# i686 ones. The 32-bit loader runs only where the kernel runs 32-bit Linux
+# programs; on other machines the session's start says so and the tests
+# fail instead of passing. tools/run-tests.sh probes first and there runs
+# only the tests labelled "host" (those that need no Wine).
 
+# Every build runs its tests (folders still ask, for builds that might not).
 set(OC_CAN_RUN_TESTS ON)
-if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
-  set(OC_CAN_RUN_TESTS OFF)
-endif()
 
-if(WIN32 AND CMAKE_CROSSCOMPILING AND OC_CAN_RUN_TESTS)
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(OC_WINE_LOADER /usr/lib/wine/wine)
+  else()
+    set(OC_WINE_LOADER /usr/lib/wine/wine64)
+  endif()
   set(OC_WINE_STATE ${CMAKE_BINARY_DIR}/wine)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/wine/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh
                  @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
   set(OC_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run.sh)
-  add_test(NAME wine_session_start COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine/wine-session.sh start ${OC_WINE_STATE})
-  add_test(NAME wine_session_stop COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine/wine-session.sh stop ${OC_WINE_STATE})
+  set(OC_WINE_SESSION ${CMAKE_SOURCE_DIR}/cmake/wine/wine-session.sh)
+  add_test(NAME wine_session_start COMMAND ${OC_WINE_SESSION} start ${OC_WINE_STATE} ${OC_WINE_LOADER})
+  add_test(NAME wine_session_stop COMMAND ${OC_WINE_SESSION} stop ${OC_WINE_STATE} ${OC_WINE_LOADER})
   set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
   set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine)
   set(OC_TEST_FIXTURE wine)
@@ -32,11 +41,9 @@ function(oc_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   oc_project_options(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} oc_test_support gtest)
-  if(OC_CAN_RUN_TESTS)
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
-    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 600)
-    if(OC_TEST_FIXTURE)
-      set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED ${OC_TEST_FIXTURE})
-    endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 600)
+  if(OC_TEST_FIXTURE)
+    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED ${OC_TEST_FIXTURE})
   endif()
 endfunction()

@@ -3,6 +3,7 @@
 # game need and this Debian machine lacks. Safe to run again: it installs
 # only what is missing.
 set -eu
+cd "$(dirname "$0")/.."
 
 packages="
   cmake make g++ python3
@@ -28,6 +29,20 @@ if [ -n "$missing" ]; then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   # shellcheck disable=SC2086
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi
+
+# 32-bit Wine for the shipped i686 program, only where the kernel runs
+# 32-bit Linux programs: elsewhere it could not start, and nothing 32-bit is
+# installed.
+if cmake/wine/probe-32bit.sh kernel >/dev/null; then
+  if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed'; then
+    echo "Installing wine32:i386 (32-bit Wine)"
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+      $sudo dpkg --add-architecture i386
+    fi
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends wine32:i386 >/dev/null
+  fi
 fi
 
 # Wine turns Windows file names into Unix ones in the charset of the Unix

@@ -2,16 +2,30 @@
 # Builds and runs every test: the native build, the native build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the Windows x86_64 build
 # under Wine (code page 932), the shipped Windows i686 build (built and
-# inspected; its programs cannot run on these machines), the fuzz targets for
-# a bounded time, and each benchmark once at a tiny size.
+# inspected, and its tests run under 32-bit Wine where the machine can run
+# 32-bit programs), the fuzz targets for a bounded time, and each benchmark
+# once at a tiny size.
 #
-#   tools/run-tests.sh            everything
+#   tools/run-tests.sh                  every step
+#   tools/run-tests.sh STEP...          only these steps (names as in the summary)
 #   FUZZ_SECONDS=10 tools/run-tests.sh
 #
 # Warnings are errors here. Exits non-zero when anything failed; the summary
-# at the end says what.
+# at the end says what passed, what failed and what could not run here.
 set -u
 cd "$(dirname "$0")/.."
+
+all_steps="native native-asan windows-x64 windows-x86 windows-x86-wine fuzz benchmarks-smoke"
+for wanted in "$@"; do
+  case " $all_steps " in
+  *" $wanted "*) ;;
+  *)
+    echo "usage: $0 [STEP...]   steps: $all_steps" >&2
+    exit 2
+    ;;
+  esac
+done
+selected=${*:-$all_steps}
 
 tools/install-deps.sh || exit 1
 
@@ -23,6 +37,7 @@ summary=""
 step() {
   name=$1
   shift
+  case " $selected " in *" $name "*) ;; *) return 0 ;; esac
   echo "=== $name"
   start=$(date +%s)
   if "$@"; then result=passed; else result=FAILED; failed="$failed $name"; fi
@@ -35,22 +50,49 @@ native_tests() {
     ctest --preset "$1" -j "$jobs"
 }
 
+# A step that cannot run on this machine: one plain line now, "not run" in
+# the summary, and no failure.
+not_run() {
+  name=$1
+  reason=$2
+  case " $selected " in *" $name "*) ;; *) return 0 ;; esac
+  echo "=== $name"
+  echo "Not run: $reason."
+  summary="$summary
+  $name: not run ($reason)"
+}
+
 # The Windows builds pack the sample game's archive with a pak tool that
 # runs here: the native build's, when there is one. The Wine tests share one
-# prefix and display, so they run one at a time. The x86 build's tests are
-# the inspection of the shipped program (its programs cannot run here).
-windows_tests() {
+# prefix and display, so they run one at a time. The two builds register
+# the same tests; `ctest -L host` picks those that need no Wine (the
+# inspection of the launcher's image), `-LE host` the others.
+windows_build() {
   host_pak="$PWD/build/native/tools/pak/pak"
   [ -x "$host_pak" ] || host_pak=""
   cmake --preset "$1" -DOC_WERROR=ON -DOC_HOST_PAK="$host_pak" >/dev/null &&
-    cmake --build --preset "$1" -j "$jobs" &&
-    ctest --test-dir "build/$1" --output-on-failure --no-tests=error
+    cmake --build --preset "$1" -j "$jobs"
 }
+windows_tests() {
+  preset=$1
+  shift
+  ctest --test-dir "build/$preset" --output-on-failure --no-tests=error "$@"
+}
+windows_all() { windows_build "$1" && windows_tests "$1"; }
+windows_host() { windows_build "$1" && windows_tests "$1" -L host; }
+windows_wine() { windows_build "$1" && windows_tests "$1" -LE host; }
 
 step native native_tests native
 step native-asan native_tests native-asan
-step windows-x64 windows_tests windows-x64
-step windows-x86 windows_tests windows-x86
+step windows-x64 windows_all windows-x64
+# The program that ships: built and inspected everywhere; its tests run
+# under 32-bit Wine where this machine can run 32-bit programs.
+step windows-x86 windows_host windows-x86
+if reason=$(cmake/wine/probe-32bit.sh wine); then
+  step windows-x86-wine windows_wine windows-x86
+else
+  not_run windows-x86-wine "$reason"
+fi
 if [ -x fuzz/run-fuzzers.sh ]; then
   step fuzz fuzz/run-fuzzers.sh "$fuzz_seconds"
 fi
@@ -64,4 +106,7 @@ if [ -n "$failed" ]; then
   echo "FAILED:$failed"
   exit 1
 fi
-echo "All passed."
+case "$summary" in
+*": not run ("*) echo "All that ran passed; some steps could not run here (see above)." ;;
+*) echo "All passed." ;;
+esac

@@ -4,23 +4,32 @@
 # windows, and one persistent wineserver (with it a Wine process starts in a
 # fraction of a second instead of several seconds).
 #
-#   wine-session.sh start STATE_DIR
-#   wine-session.sh stop  STATE_DIR
+#   wine-session.sh start STATE_DIR [LOADER]
+#   wine-session.sh stop  STATE_DIR [LOADER]
 #
 # STATE_DIR holds the prefix (STATE_DIR/prefix) and the display number
-# (STATE_DIR/display). Both subcommands are safe to repeat.
+# (STATE_DIR/display). LOADER is the one the build's programs run with:
+# /usr/lib/wine/wine64 (the default) or, for i686 programs,
+# /usr/lib/wine/wine. The prefix is a 64-bit one either way (made by
+# wine64, it runs both kinds once wine32 is installed). Both subcommands are
+# safe to repeat.
 set -eu
 
 action=${1:?start or stop}
 state=${2:?state directory}
+loader=${3:-/usr/lib/wine/wine64}
 mkdir -p "$state"
 state=$(cd "$state" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 
 export WINEPREFIX="$state/prefix"
 export WINEARCH=win64
 export WINEDEBUG=-all
 export LC_ALL=ja_JP.UTF-8
-export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+# No Mono or Gecko installer; no debugger for a program that crashes (it
+# would wait for a user, and the test until its timeout): the program ends
+# with its exception code instead.
+export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winedbg.exe=d"
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
@@ -43,8 +52,22 @@ start_display() {
   echo ":$(tr -d '\n' <"$state/display.fd")" >"$state/display"
 }
 
+# A prefix made before 32-bit Wine was installed has no 32-bit system
+# libraries (syswow64): make it again.
+prefix_lacks_32bit() {
+  [ "$loader" = /usr/lib/wine/wine ] && [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]
+}
+
 case "$action" in
 start)
+  if [ "$loader" = /usr/lib/wine/wine ] && ! reason=$("$here/probe-32bit.sh" wine); then
+    echo "wine-session: the 32-bit tests cannot run here: $reason" >&2
+    exit 1
+  fi
+  if [ -f "$WINEPREFIX/.oc-ready" ] && prefix_lacks_32bit; then
+    "$wineserver" -k </dev/null >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+  fi
   start_display
   export DISPLAY="$(cat "$state/display")"
   if [ ! -f "$WINEPREFIX/.oc-ready" ]; then
@@ -60,8 +83,9 @@ start)
   fi
   # A server that is already running for this prefix is kept.
   "$wineserver" -p </dev/null >/dev/null 2>&1 || true
-  # Warm the prefix so that the first test does not pay for the start-up.
-  "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  # Warm the prefix, with the build's own loader, so that the first test
+  # does not pay for the start-up.
+  "$loader" cmd /c exit </dev/null >/dev/null 2>&1 || true
   ;;
 stop)
   if [ -d "$WINEPREFIX" ]; then "$wineserver" -k </dev/null >/dev/null 2>&1 || true; fi
@@ -71,7 +95,7 @@ stop)
   fi
   ;;
 *)
-  echo "usage: $0 start|stop STATE_DIR" >&2
+  echo "usage: $0 start|stop STATE_DIR [LOADER]" >&2
   exit 2
   ;;
 esac

@@ -21,6 +21,13 @@
 //
 // Built twice: with the entry exported under the decorated name
 // (engine_fixture.def), and without any export (OC_NO_ENTRY).
+//
+// In the i686 build the entry is what the real engine's is: __stdcall, so
+// it removes its 12 bytes of arguments itself on return. A launcher that
+// called it as a __cdecl function would go on with its stack pointer 12
+// bytes off and crash on its way out (tried: every test that runs the
+// engine then fails on the exit code), so the suite under 32-bit Wine is
+// the check of the calling convention; keep WINAPI here.
 
 #include <windows.h>
 

@@ -464,22 +464,27 @@ TEST_F(LauncherTest, AMissingLibraryShowsExactlyOneMessageBox) {
 // The single instance
 // ---------------------------------------------------------------------------
 
-// A window of the test's own, to hold the foreground while the game runs.
+// A top-level window of the test's own: to hold the foreground while the
+// game runs, or to stand for a running game's window (class and caption).
 class ForegroundHolder {
  public:
-  ForegroundHolder() {
+  explicit ForegroundHolder(const std::string& className = "OcE2eForegroundHolder",
+                            const std::string& caption = "holder")
+      : className_(className) {
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = DefWindowProcA;
     windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "OcE2eForegroundHolder";
+    windowClass.lpszClassName = className_.c_str();
     RegisterClassA(&windowClass);
-    window_ = CreateWindowA("OcE2eForegroundHolder", "holder", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 300,
+    window_ = CreateWindowA(className_.c_str(), caption.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 300,
                             200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   }
   ~ForegroundHolder() {
     if (window_ != nullptr) DestroyWindow(window_);
-    UnregisterClassA("OcE2eForegroundHolder", GetModuleHandleA(nullptr));
+    UnregisterClassA(className_.c_str(), GetModuleHandleA(nullptr));
   }
+  ForegroundHolder(const ForegroundHolder&) = delete;
+  ForegroundHolder& operator=(const ForegroundHolder&) = delete;
   HWND window() const { return window_; }
   void takeForeground() {
     SetForegroundWindow(window_);
@@ -491,6 +496,7 @@ class ForegroundHolder {
   }
 
  private:
+  std::string className_;
   HWND window_ = nullptr;
 };
 
@@ -534,6 +540,36 @@ TEST_F(LauncherTest, ASecondCopyBringsTheFirstToTheFrontAndALaterOneRunsAgain) {
   const std::vector<EngineRecord> runs = ofKind(engineLog(), "run");
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[1].fields.at("event"), "1");
+}
+
+// A Name the event cannot carry (a backslash makes it a path into a
+// directory of objects that does not exist): the launcher takes that for a
+// running copy. It does not load the engine; it only looks for the window of
+// class Name and caption title and brings it to the front.
+TEST_F(LauncherTest, AnEventThatCannotBeMadeOnlyBringsTheWindowToTheFront) {
+  const std::string name = "OcE2e\\NoEvent";
+  const std::string title = "イベントなし";
+  writeGameIni("[設定]\r\nName=" + name + "\r\ntitle=" + title + "\r\n");
+  installEngine(Engine::kWithEntry);
+  configureEngine(0);
+  writeFile(kProductFile, kMatchingProductIni);
+
+  HANDLE probe = CreateEventA(nullptr, TRUE, TRUE, name.c_str());
+  if (probe != nullptr) CloseHandle(probe);
+  ASSERT_EQ(probe, nullptr) << "the event could be made: the case shows nothing";
+
+  ForegroundHolder game(name, title);
+  ForegroundHolder holder;
+  holder.takeForeground();
+  ASSERT_EQ(GetForegroundWindow(), holder.window());
+
+  const RunOutcome outcome = run();
+  EXPECT_EQ(outcome.exitCode, 0u);
+  EXPECT_TRUE(outcome.boxes.empty()) << describe(outcome.boxes);
+  EXPECT_TRUE(engineLog().empty()) << "the engine was loaded";
+  ForegroundHolder::pumpMessages();
+  EXPECT_EQ(GetForegroundWindow(), game.window())
+      << "the window of class Name and caption title was not brought to the front";
 }
 
 }  // namespace
