@@ -10,7 +10,7 @@ packages="
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   libz-mingw-w64-dev zlib1g-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  libcli11-dev nlohmann-json3-dev
+  libcli11-dev nlohmann-json3-dev libicu-dev
   wine wine64 xvfb x11-utils x11-apps fonts-ipafont-gothic locales
 "
 

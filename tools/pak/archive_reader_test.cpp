@@ -203,14 +203,17 @@ TEST(Verify, DamagedArchivesFailWithWhatIsWrong) {
     testing_support::writeFile("bad.pak", c.bytes);
     Output verify;
     EXPECT_EQ(pak_tool::runVerify("bad.pak", verify.console()), 1);
-    EXPECT_NE(verify.out.str().find(c.expected), std::string::npos) << verify.out.str();
+    EXPECT_NE(verify.err.str().find(c.expected), std::string::npos) << verify.err.str();
 
     // The other readers of the same index fail as plainly, and extract
     // writes nothing it could not read.
     Output list;
     pak_tool::runList("bad.pak", false, list.console());
     Output extract;
-    EXPECT_EQ(pak_tool::runExtract({"bad.pak", "out", {}}, extract.console()), 1) << extract.err.str();
+    pak_tool::ExtractOptions options;
+    options.archive = "bad.pak";
+    options.directory = "out";
+    EXPECT_EQ(pak_tool::runExtract(options, extract.console()), 1) << extract.err.str();
   }
 }
 
@@ -219,10 +222,10 @@ TEST(Verify, WarnsOfAnEntryThatCanNeverBeOpened) {
   testing_support::writeFile("a.pak", pak_writer::build({{"A.INI.BAK", "old", {}}, {"a.ini", "new", {}}}));
   Output o;
   EXPECT_EQ(pak_tool::runVerify("a.pak", o.console()), 0);
-  EXPECT_NE(o.out.str().find("warning: entry 1 \"a.ini\" can never be opened by its name: the launcher "
+  EXPECT_NE(o.err.str().find("warning: entry 1 \"a.ini\" can never be opened by its name: the launcher "
                              "takes entry 0 \"A.INI.BAK\" first"),
             std::string::npos)
-      << o.out.str();
+      << o.err.str();
 }
 
 // ---- Archives from the independent writer (file/testdata/pak_samples.py) ----

@@ -182,8 +182,7 @@ size_t displayWidth(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if ((byte & 0xC0) == 0x80) continue;
-    const bool halfWidthKana =
-        byte == 0xEF && i + 1 < text.size() && (text[i + 1] == '\xBD' || text[i + 1] == '\xBE');
+    const bool halfWidthKana = byte == 0xEF && i + 1 < text.size() && (text[i + 1] == '\xBD' || text[i + 1] == '\xBE');
     width += byte >= 0xE0 && !halfWidthKana ? 2 : 1;
   }
   return width;
@@ -207,16 +206,14 @@ std::string reasonText(const GameFolder& folder, const Unserved& u) {
   switch (u.reason) {
     case Reason::EarlierArchive:
       return describeEntry(folder, answer.archive, answer.entry) + " is served instead (an earlier archive)";
-    case Reason::LooseFile:
-      return "the loose file " + shownHostName(answer.hostPath) + " is served instead";
+    case Reason::LooseFile: return "the loose file " + shownHostName(answer.hostPath) + " is served instead";
     case Reason::EarlierEntry:
       return describeEntry(folder, answer.archive, answer.entry) +
              " is served instead (the same name, earlier in the index)";
     case Reason::LongerName:
       return describeEntry(folder, answer.archive, answer.entry) +
              " is served instead (its name begins with this one's)";
-    case Reason::LooseFolder:
-      return "a folder of that name stands in the game folder: the launcher fails to open it";
+    case Reason::LooseFolder: return "a folder of that name stands in the game folder: the launcher fails to open it";
     case Reason::LookupFails: return "the launcher's lookup fails first: " + answer.failure;
     case Reason::NotReached: return "the launcher's lookup, reading a damaged index, never reaches it";
   }
@@ -230,8 +227,7 @@ void printText(const GameFolder& folder, const Findings& found, std::ostream& ou
     const FolderArchive& archive = *archives[a];
     out << "  " << (a + 1) << ". " << shownHostName(archive.fileName()) << "  (version "
         << archive.reader().header().version << ", " << archive.entries().size()
-        << (archive.entries().size() == 1 ? " entry" : " entries") << (archive.readWhole() ? "" : ", damaged")
-        << ")\n";
+        << (archive.entries().size() == 1 ? " entry" : " entries") << (archive.readWhole() ? "" : ", damaged") << ")\n";
   }
 
   size_t width = std::string("loose file").size();
@@ -265,8 +261,7 @@ void printText(const GameFolder& folder, const Findings& found, std::ostream& ou
       << archives.size() << (archives.size() == 1 ? " archive, " : " archives, ") << folder.looseFiles().size()
       << (folder.looseFiles().size() == 1 ? " loose file, " : " loose files, ") << servedCount
       << (servedCount == 1 ? " name served, " : " names served, ") << found.unserved.size()
-      << (found.unserved.size() == 1 ? " entry not served under its name, "
-                                     : " entries not served under their names, ")
+      << (found.unserved.size() == 1 ? " entry not served under its name, " : " entries not served under their names, ")
       << found.problems.size() << (found.problems.size() == 1 ? " problem" : " problems") << '\n';
 }
 
@@ -294,10 +289,8 @@ nlohmann::ordered_json entryJson(const GameFolder& folder, size_t archive, const
 
 nlohmann::ordered_json answerJson(const GameFolder& folder, const Served& answer) {
   switch (answer.kind) {
-    case Served::Kind::LooseFile:
-      return {{"from", "loose-file"}, {"path", pak_host::hostToUtf8(answer.hostPath)}};
-    case Served::Kind::LooseFolder:
-      return {{"from", "loose-folder"}, {"path", pak_host::hostToUtf8(answer.hostPath)}};
+    case Served::Kind::LooseFile: return {{"from", "loose-file"}, {"path", pak_host::hostToUtf8(answer.hostPath)}};
+    case Served::Kind::LooseFolder: return {{"from", "loose-folder"}, {"path", pak_host::hostToUtf8(answer.hostPath)}};
     case Served::Kind::Nothing: return {{"from", "nothing"}};
     case Served::Kind::LookupFails: {
       nlohmann::ordered_json json = {{"from", "lookup-fails"}, {"archive", nullptr}, {"error", answer.failure}};
@@ -362,11 +355,11 @@ int runCheck(const CheckOptions& options, const Console& console) {
   GameFolder folder;
   std::string error;
   if (!folder.open(options.folder, error)) {
-    console.err << "pak check: " << error << '\n';
+    console.err << "pak: " << error << '\n';
     return kExitFailure;
   }
   const Findings found = examine(folder);
-  for (const std::string& note : folder.notes()) console.err << "pak check: note: " << note << '\n';
+  for (const std::string& note : folder.notes()) console.err << "pak: note: " << note << '\n';
   if (options.json) {
     printJson(folder, found, console.out);
   } else {

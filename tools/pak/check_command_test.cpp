@@ -132,7 +132,7 @@ TEST(CheckCommand, AFolderThatIsNotThereFails) {
   testing_support::ScopedTempDir dir;
   const folder_test::Result r = pak({"check", "missing"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("pak check: missing: not a folder"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("pak: missing: not a folder"), std::string::npos) << r.err;
 }
 
 #ifndef _WIN32

@@ -7,65 +7,118 @@
 
 #include "tools/pak/check_command.h"
 #include "tools/pak/diff_command.h"
+#include "tools/pak/host.h"
 #include "tools/pak/patch_command.h"
 
 namespace pak_tool {
 
 namespace {
 
+#ifndef OC_PAK_VERSION
+#define OC_PAK_VERSION "1.0"
+#endif
+
+constexpr const char* kCommands[] = {"create", "list", "extract", "verify", "find", "check", "diff", "patch", "help"};
+
 constexpr const char* kFooter =
+    "Options -q (--quiet: errors only) and -v (--verbose: each file packed or written, and\n"
+    "what is left out) go before or after the command. 'pak help COMMAND' or\n"
+    "'pak COMMAND --help' tells more.\n"
+    "\n"
     "Entry names are relative paths with '\\' between components, stored as code page 932\n"
     "bytes. On Linux, UTF-8 file names are converted (list and extract convert them back);\n"
-    "on Windows, ANSI names are stored as they are.\n"
+    "on Windows, ANSI names are stored as they are. Names are shown with every byte a\n"
+    "terminal could act on, or that is not text, written as \\xNN (JSON has its own\n"
+    "escapes).\n"
     "\n"
-    "Exit codes: 0 success; 1 a bad archive, a failed check or a failed operation;\n"
-    "2 bad usage.";
+    "Results go to standard output, errors and warnings to standard error, each line\n"
+    "beginning with 'pak:'. Exit codes: 0 success; 1 a bad archive, a failed check or a\n"
+    "failed operation; 2 bad usage.";
 
 constexpr const char* kCreateFooter =
     "Each PATH (a file or a directory, relative to -C DIR) adds its files under their\n"
     "paths: 'pak create game.pak -C data script' stores data/script/product.ini as\n"
-    "script\\product.ini, and '-C data .' packs all of data. OUT is not looked for in\n"
-    "DIR. Links to files are packed as files; links to directories met inside a tree\n"
-    "are not followed.\n"
+    "script\\product.ini, and '-C data .' packs all of data. -T FILE reads more PATHs\n"
+    "from FILE ('-' for standard input), one a line, or separated by NUL bytes with\n"
+    "--null. --exclude PATTERN (repeatable) leaves out every file or directory whose\n"
+    "path below DIR, or whose own name, matches the shell pattern (*, ?, [...]). OUT is\n"
+    "not looked for in DIR.\n"
+    "\n"
+    "Links to files are packed as files. Links to directories met inside a tree are\n"
+    "left out (-v tells), unless --follow packs what they point to, as tar -h does; a\n"
+    "link that points to nothing is an error when named, and reported and left out\n"
+    "inside a tree. Empty directories cannot be stored (-v tells).\n"
+    "\n"
+    "Names: file names are composed (NFC) first, so decomposed names from macOS pack.\n"
+    "A character without a code page 932 form is refused by name, with the character\n"
+    "to use where code page 932 has its own (U+FF5E FULLWIDTH TILDE for U+301C WAVE\n"
+    "DASH). Names that differ only in case are refused, as only one of them could ever\n"
+    "be opened; so are names no file on Windows can have (CON, NUL, COM0-9, LPT0-9,\n"
+    "CONIN$, CONOUT$ and the like with any extension, ':', '*', '?', ...).\n"
     "\n"
     "Order: entries are written sorted by name, first without regard to the case of\n"
     "A-Z and of the full-width Latin letters (the letters the launcher folds), then\n"
     "by the bytes of the stored code page 932 name. The same files always give the\n"
     "same archive, and since the launcher opens the first entry whose name begins\n"
-    "with the name asked for, every entry is found under its own name. Names that\n"
-    "differ only in case are refused, as only one of them could ever be opened; so\n"
-    "are names no file on Windows can have, and names without a code page 932 form.\n"
+    "with the name asked for, every entry is found under its own name.\n"
     "\n"
     "--compress auto compresses an entry only when that makes it smaller. Version 0\n"
     "stores every entry plainly: with --format 0, auto stores plainly and always is\n"
     "refused.\n"
     "\n"
     "The archive is written to a temporary file beside OUT and renamed over OUT only\n"
-    "when complete: a failed run leaves an existing OUT as it was.";
+    "when complete: a failed or interrupted run (Ctrl-C, a signal) leaves an existing\n"
+    "OUT as it was and no temporary file. A replaced OUT's permissions are kept. When\n"
+    "OUT is a symbolic link, the file it points to is replaced and the link stays.";
 
 constexpr const char* kListFooter =
     "Columns: size (bytes of the contents), stored (bytes in the archive), kind (zlib:\n"
     "compressed, plain: stored as is), position (where the data begins in the file),\n"
     "name. Entries come in index order, the order in which the launcher compares them.\n"
     "--json prints the same with the stored name's bytes in hex, the index offset and\n"
-    "any problem met reading the index. Exits 1 when the index cannot be read whole or\n"
-    "has a fault (pak verify checks the rest).";
+    "the problems met reading the index; it is printed whenever the file can be read,\n"
+    "with the entries read before a fault. Exits 1 when the index cannot be read whole\n"
+    "or has a fault (pak verify checks the rest).";
 
 constexpr const char* kExtractFooter =
-    "NAMEs are entry names as pak list shows them. Names that would leave DIR (a '..'\n"
-    "component, a drive letter, a leading '\\' or '/') or that no Windows file can have\n"
-    "are refused, and links found inside DIR are never followed; when any chosen\n"
-    "entry is refused, or its data lies outside the archive, nothing is written.\n"
-    "Existing files are replaced.";
+    "NAMEs are found as the launcher finds them: without regard to the case of A-Z and\n"
+    "the full-width Latin letters, with '/' taken for '\\'. A NAME selects the entry of\n"
+    "that name (the first in the index, as the launcher opens it) and every entry in\n"
+    "the folder of that name; a NAME with *, ? or [...] is a shell pattern ('*' also\n"
+    "matches '\\'). Without NAMEs every entry is written. --exclude PATTERN (repeatable)\n"
+    "leaves out the entries it matches and the folders it matches.\n"
+    "\n"
+    "Every target is planned before anything is written, and nothing is written when\n"
+    "any chosen entry is refused: names that would leave DIR (a '..' component, a drive\n"
+    "letter, a leading '\\' or '/'), names no Windows file can have (device names such as\n"
+    "CON or nul.txt, ':', '*', a trailing dot or space), names that are not code page 932\n"
+    "text, a component too long for the file system, data outside the archive; and\n"
+    "entries that would land on one file: two names for one path ('x\\y.txt' and\n"
+    "'x/y.txt'), an entry that is a folder of another, and names that Windows takes for\n"
+    "one file (differing only in case, or two code page 932 forms of one character).\n"
+    "Those pairs are refused on every system, so that an archive extracts alike\n"
+    "everywhere; the message says which entry the launcher opens for each name, and\n"
+    "that one can then be extracted by its NAME.\n"
+    "\n"
+    "Links found inside DIR are never followed. Each file is written to a temporary\n"
+    "file beside it and renamed into place, so an interrupted run leaves no part of a\n"
+    "file. Existing files are replaced (their permissions kept); --keep leaves them as\n"
+    "they are. -O writes the contents of the chosen entries to standard output, one\n"
+    "after the other in index order, and no files.";
 
 constexpr const char* kVerifyFooter =
     "Checks the header (a known version, complete), the index (inside the file, not\n"
     "of size 0, inflating to exactly its stated size, holding exactly its entries)\n"
     "and every entry: a name that is not empty and holds no NUL byte, data inside the\n"
     "file and below 2 GiB, and for a compressed entry zlib data that inflates to\n"
-    "exactly its size, read by the launcher's own inflater. Prints each problem and\n"
-    "exits 1 when there is any. Also warns, without failing, about entries that the\n"
-    "launcher can never open by their names because an earlier entry matches first.";
+    "exactly its size, read by the launcher's own inflater. Each problem goes to\n"
+    "standard error, and the exit code is 1 when there is any.\n"
+    "\n"
+    "Warnings (exit code 0, or 1 with --strict): entries that pak extract refuses (a\n"
+    "'..' component, an absolute path, a drive letter, a device name, control bytes,\n"
+    "names that are not code page 932 text, two entries for one file), and entries\n"
+    "that the launcher can never open by their names because an earlier entry matches\n"
+    "first. The verdict goes to standard output.";
 
 constexpr const char* kFindFooter =
     "Runs the launcher's own lookup: the archives (*.pak) of DIR in their order (by\n"
@@ -73,29 +126,73 @@ constexpr const char* kFindFooter =
     "with NAME without regard to case. Prints the archive and the entry it opens;\n"
     "exits 1 when nothing is found.";
 
+std::string commandList() {
+  std::string list;
+  for (const char* c : kCommands) list += std::string(list.empty() ? "" : ", ") + c;
+  return list;
+}
+
+// A whole number from `text` within [low, high], or false.
+bool parseNumber(const std::string& text, int low, int high, int& value) {
+  if (text.empty() || text.size() > 3) return false;
+  int n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n < low || n > high) return false;
+  value = n;
+  return true;
+}
+
 }  // namespace
 
-int runCli(int argc, const char* const* argv, const Console& console) {
+int runCli(int argc, const char* const* argv, const Console& baseConsole) {
+  Console console = baseConsole;
+  // An unknown command is named as such; CLI11 would only say that a
+  // command is required. The first word that is not an option is the
+  // command.
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (!word.empty() && word[0] == '-') continue;
+    bool known = false;
+    for (const char* c : kCommands) known = known || word == c;
+    if (!known) {
+      console.err << "pak: unknown command '" << pak_host::hostForTerminal(word) << "'; the commands are "
+                  << commandList() << "\n";
+      return kExitUsage;
+    }
+    break;
+  }
+
   CLI::App app("pak: creates, lists, extracts and verifies PAK archives", "pak");
   app.footer(kFooter);
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);
+  app.fallthrough();
+  app.set_version_flag("--version", std::string("pak ") + OC_PAK_VERSION);
+  bool quiet = false;
+  bool verbose = false;
+  app.add_flag("-q,--quiet", quiet, "Print errors only");
+  app.add_flag("-v,--verbose", verbose, "Print each file packed or written, and what is left out");
 
   CreateOptions create;
-  int format = 2;
+  std::string format = "2";
   std::string compression = "auto";
+  std::string level = "6";
   CLI::App* createCommand = app.add_subcommand("create", "Pack files and directory trees into an archive");
   createCommand->add_option("OUT", create.output, "The archive to write")->required();
-  createCommand->add_option("PATH", create.paths, "Files and directories to pack")->required();
-  createCommand->add_option("--format", format, "Archive version: 0, 1 or 2")
-      ->check(CLI::Range(0, 2))
-      ->capture_default_str();
+  createCommand->add_option("PATH", create.paths, "Files and directories to pack");
+  createCommand->add_option("--format", format, "Archive version: 0, 1 or 2")->capture_default_str();
   createCommand->add_option("--compress", compression, "Compression of the entries: auto, always or never")
-      ->check(CLI::IsMember({"auto", "always", "never"}))
       ->capture_default_str();
-  createCommand->add_option("--level", create.level, "zlib level, 0-9")
-      ->check(CLI::Range(0, 9))
-      ->capture_default_str();
+  createCommand->add_option("--level", level, "zlib level, 0-9")->capture_default_str();
   createCommand->add_option("-C", create.directory, "Find the PATHs in DIR")->option_text("DIR");
+  createCommand->add_option("-T,--files-from", create.namesFrom, "Read more PATHs from FILE ('-': standard input)")
+      ->option_text("FILE");
+  createCommand->add_flag("--null", create.nullSeparated, "The -T list is separated by NUL bytes");
+  createCommand->add_option("--exclude", create.excludes, "Leave out paths that match PATTERN (repeatable)")
+      ->option_text("PATTERN");
+  createCommand->add_flag("--follow", create.follow, "Pack what links to directories point to");
   createCommand->footer(kCreateFooter);
 
   std::string listArchive;
@@ -108,15 +205,21 @@ int runCli(int argc, const char* const* argv, const Console& console) {
   ExtractOptions extract;
   CLI::App* extractCommand = app.add_subcommand("extract", "Write entries out as files");
   extractCommand->add_option("ARCHIVE", extract.archive, "The archive")->required();
-  extractCommand->add_option("NAME", extract.names, "Entries to write (default: all)");
+  extractCommand->add_option("NAME", extract.names, "Entries, folders or patterns to write (default: all)");
   extractCommand->add_option("-C", extract.directory, "Write below DIR (made when missing)")
       ->option_text("DIR")
       ->capture_default_str();
+  extractCommand->add_flag("-O,--to-stdout", extract.toStdout, "Write the contents to standard output");
+  extractCommand->add_flag("-k,--keep", extract.keep, "Leave existing files as they are");
+  extractCommand->add_option("--exclude", extract.excludes, "Leave out entries that match PATTERN (repeatable)")
+      ->option_text("PATTERN");
   extractCommand->footer(kExtractFooter);
 
   std::string verifyArchive;
+  bool strict = false;
   CLI::App* verifyCommand = app.add_subcommand("verify", "Check an archive");
   verifyCommand->add_option("ARCHIVE", verifyArchive, "The archive")->required();
+  verifyCommand->add_flag("--strict", strict, "Fail on warnings too");
   verifyCommand->footer(kVerifyFooter);
 
   std::string findDirectory;
@@ -132,12 +235,47 @@ int runCli(int argc, const char* const* argv, const Console& console) {
   CLI::App* diffCommand = addDiffCommand(app, diff);
   PatchOptions patch;
   CLI::App* patchCommand = addPatchCommand(app, patch);
+  std::string helpTopic;
+  CLI::App* helpCommand = app.add_subcommand("help", "Show the usage of pak or of a command");
+  helpCommand->add_option("COMMAND", helpTopic, "The command");
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e, console.out, console.err);
-    return code == 0 ? kExitSuccess : kExitUsage;
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+      app.exit(e, console.out, console.err);  // --help, --version
+      return kExitSuccess;
+    }
+    std::string help = "pak help";
+    for (const CLI::App* sub : app.get_subcommands()) help += " " + sub->get_name();
+    console.err << "pak: " << pak_host::hostForTerminal(e.what()) << " ('" << help << "' shows the usage)\n";
+    return kExitUsage;
+  }
+  console.verbosity = quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal;
+  if (quiet && verbose) {
+    console.err << "pak: -q and -v contradict each other\n";
+    return kExitUsage;
+  }
+
+  if (helpCommand->parsed()) {
+    if (helpTopic.empty()) {
+      // app.help() would show the help of the selected command, "help".
+      console.out << app.get_formatter()->make_help(&app, "pak", CLI::AppFormatMode::Normal);
+      return kExitSuccess;
+    }
+    for (CLI::App* sub : app.get_subcommands({})) {
+      if (sub->get_name() == helpTopic) {
+        console.out << sub->help("pak");
+        return kExitSuccess;
+      }
+    }
+    console.err << "pak: unknown command '" << pak_host::hostForTerminal(helpTopic) << "'; the commands are "
+                << commandList() << "\n";
+    return kExitUsage;
+  }
+  if (app.get_subcommands().empty()) {
+    console.err << "pak: a command is needed: " << commandList() << " ('pak help' shows the usage)\n";
+    return kExitUsage;
   }
 
   try {
@@ -146,13 +284,42 @@ int runCli(int argc, const char* const* argv, const Console& console) {
           {"auto", pak_writer::Compression::Auto},
           {"always", pak_writer::Compression::Always},
           {"never", pak_writer::Compression::Never}};
-      create.version = static_cast<uint32_t>(format);
+      int version = 0;
+      if (!parseNumber(format, 0, 2, version)) {
+        console.err << "pak: --format must be 0, 1 or 2, not '" << pak_host::hostForTerminal(format) << "'\n";
+        return kExitUsage;
+      }
+      if (kCompression.count(compression) == 0) {
+        console.err << "pak: --compress must be auto, always or never, not '"
+                    << pak_host::hostForTerminal(compression) << "'\n";
+        return kExitUsage;
+      }
+      if (!parseNumber(level, 0, 9, create.level)) {
+        console.err << "pak: --level must be a number from 0 to 9, not '" << pak_host::hostForTerminal(level)
+                    << "'\n";
+        return kExitUsage;
+      }
+      if (create.output == "-") {
+        // The archive is written whole to a temporary file and renamed into
+        // place; a stream has no place to rename into.
+        console.err << "pak: OUT must be a file: the archive cannot be written to standard output\n";
+        return kExitUsage;
+      }
+      if (create.paths.empty() && create.namesFrom.empty()) {
+        console.err << "pak: no PATH to pack: name files or directories, or give -T FILE\n";
+        return kExitUsage;
+      }
+      if (create.nullSeparated && create.namesFrom.empty()) {
+        console.err << "pak: --null describes the -T list, and there is none\n";
+        return kExitUsage;
+      }
+      create.version = static_cast<uint32_t>(version);
       create.compression = kCompression.at(compression);
       return runCreate(create, console);
     }
     if (listCommand->parsed()) return runList(listArchive, json, console);
     if (extractCommand->parsed()) return runExtract(extract, console);
-    if (verifyCommand->parsed()) return runVerify(verifyArchive, console);
+    if (verifyCommand->parsed()) return runVerify(verifyArchive, console, strict);
     if (checkCommand->parsed()) return runCheck(check, console);
     if (diffCommand->parsed()) return runDiff(diff, console);
     if (patchCommand->parsed()) return runPatch(patch, console);

@@ -4,12 +4,16 @@
 //   1  a bad archive, a failed check, or an operation that failed (input
 //      that cannot be packed, a file that cannot be written);
 //   2  bad usage.
-// Results go to `out`, messages to `err`; progress goes to `err` only when
+// Results go to `out` (a listing, what find opens, the summary of a
+// create or a verify); every diagnostic goes to `err`, one line each,
+// beginning with "pak: ". Progress goes to `err` only when
 // Console::progress is set (the run's stderr is a terminal) and a run
-// lasts long.
+// lasts long. Names from archives and from the file system reach either
+// stream through pak_host::forTerminal or hostForTerminal.
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,10 +26,21 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// How much a run says besides its results and errors (-q, -v).
+enum class Verbosity {
+  Quiet,    // -q: errors only; no summary, no warnings, no progress
+  Normal,   // summaries and warnings
+  Verbose,  // -v: also each file as it is packed or written, and what is left out
+};
+
 struct Console {
   std::ostream& out;
   std::ostream& err;
   bool progress = false;
+  Verbosity verbosity = Verbosity::Normal;
+  std::istream* in = nullptr;  // where "-T -" reads; null: std::cin
+  bool quiet() const { return verbosity == Verbosity::Quiet; }
+  bool verbose() const { return verbosity == Verbosity::Verbose; }
 };
 
 struct CreateOptions {
@@ -35,6 +50,10 @@ struct CreateOptions {
   int level = 6;
   std::string directory;         // -C: where PATHs are found; empty: here
   std::vector<std::string> paths;
+  std::string namesFrom;         // -T: more PATHs, one a line ("-": stdin); empty: none
+  bool nullSeparated = false;    // --null: the -T list is separated by NUL bytes
+  std::vector<std::string> excludes;  // --exclude: shell patterns of paths left out
+  bool follow = false;           // --follow: pack what links to folders point to
 };
 int runCreate(const CreateOptions& options, const Console& console);
 
@@ -44,10 +63,14 @@ struct ExtractOptions {
   std::string archive;
   std::string directory = ".";    // -C: where the entries go
   std::vector<std::string> names;  // empty: every entry
+  std::vector<std::string> excludes;  // --exclude: shell patterns of names left out
+  bool toStdout = false;          // -O: the contents to `out`, no files
+  bool keep = false;              // --keep: existing files are left as they are
 };
 int runExtract(const ExtractOptions& options, const Console& console);
 
-int runVerify(const std::string& archive, const Console& console);
+// `strict`: a warning fails the check as a problem does.
+int runVerify(const std::string& archive, const Console& console, bool strict = false);
 
 int runFind(const std::string& directory, const std::string& name, const Console& console);
 

@@ -194,7 +194,8 @@ TEST(PakCommands, FindAnswersAsTheLauncher) {
 
   r = pak({"find", ".", "z.txt"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.out.find("not found"), std::string::npos);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("pak: not found"), std::string::npos);
 
   // An archive that sorts first and that the launcher cannot read stops
   // the search there.
@@ -219,6 +220,13 @@ TEST(PakCommands, UsageErrorsExitWithTwo) {
       {"create", "out.pak", "file.txt", "--format", "0", "--compress", "always"},
       {"create", "out.pak", "../file.txt"},
       {"create", "out.pak", pak_host::separator() + std::string("file.txt")},
+      {"create", "-", "file.txt"},
+      {"create", "out.pak", "file.txt", "--level", "x"},
+      {"create", "out.pak", "-T", "missing-list.txt"},
+      {"extract", "a.pak", "--bogus"},
+      {"verify", "a.pak", "--strict", "b.pak"},
+      {"-q", "-v", "list", "a.pak"},
+      {"help", "bogus"},
       {"list"},
       {"list", "a.pak", "b.pak"},
       {"extract"},
@@ -230,7 +238,8 @@ TEST(PakCommands, UsageErrorsExitWithTwo) {
     for (const std::string& a : args) label += a + " ";
     const Result r = pak(args);
     EXPECT_EQ(r.code, 2) << label << "\n" << r.out << r.err;
-    EXPECT_FALSE(r.err.empty()) << label;
+    EXPECT_EQ(r.err.compare(0, 5, "pak: "), 0) << label << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << label;
   }
   EXPECT_FALSE(exists("out.pak"));
 }
@@ -290,9 +299,11 @@ TEST(PakCommands, NamesWithoutACodePage932FormAreRefused) {
     const char* expected;
   };
   const Case cases[] = {
-      {"caf\xC3\xA9.txt", "has a character with no code page 932 form"},         // é
-      {"\xC2\xA5.txt", "reads back as another character"},                      // ¥ would become '\'
-      {"\xE3\x80\x9C.txt", "reads back as another character"},                  // 〜 (U+301C)
+      {"caf\xC3\xA9.txt", "has U+00E9 LATIN SMALL LETTER E WITH ACUTE (\xC3\xA9), which has no code page 932 form\n"},
+      // ¥ would become '\'
+      {"\xC2\xA5.txt", "has U+00A5 YEN SIGN (\xC2\xA5), which has no code page 932 form; use U+FFE5 FULLWIDTH YEN SIGN"},
+      {"\xE3\x80\x9C.txt", "U+301C WAVE DASH (\xE3\x80\x9C), which has no code page 932 form; use U+FF5E FULLWIDTH TILDE "
+                         "(\xEF\xBD\x9E) instead"},
       {"back\\slash.txt", "holds a backslash"},
       {"what?.txt", "cannot be an entry name"},
   };

@@ -47,22 +47,22 @@ bool ContentReader::open(const ContentSource& source, std::string& error) {
     return true;
   }
   if (source.position > file_.size() || source.storedSize > file_.size() - source.position) {
-    error = source.path + ": the entry's data (" + std::to_string(source.storedSize) + " bytes at byte " +
-            std::to_string(source.position) + ") runs past the end of the archive";
+    error = pak_host::hostForTerminal(source.path) + ": the entry's data (" + std::to_string(source.storedSize) +
+            " bytes at byte " + std::to_string(source.position) + ") runs past the end of the archive";
     return false;
   }
   size_ = source.size;
   if (source.kind == ContentSource::Kind::StoredEntry) {
     if (source.storedSize < source.size) {
-      error = source.path + ": a stored entry of " + std::to_string(source.size) + " bytes has only " +
-              std::to_string(source.storedSize) + " bytes of data";
+      error = pak_host::hostForTerminal(source.path) + ": a stored entry of " + std::to_string(source.size) +
+              " bytes has only " + std::to_string(source.storedSize) + " bytes of data";
       return false;
     }
     return true;
   }
   inflater_ = std::make_unique<Inflater>();
   if (inflateInit(&inflater_->stream) != Z_OK) {
-    error = source.path + ": zlib cannot start";
+    error = pak_host::hostForTerminal(source.path) + ": zlib cannot start";
     return false;
   }
   inflater_->initialised = true;
@@ -80,7 +80,7 @@ bool ContentReader::readStored(unsigned char* dest, size_t capacity, size_t* got
   const size_t want = static_cast<size_t>(std::min<uint64_t>(capacity, size_ - delivered_));
   if (want == 0) return true;
   if (!file_.readAt(source_.position + delivered_, dest, want)) {
-    error = source_.path + ": cannot be read";
+    error = pak_host::hostForTerminal(source_.path) + ": cannot be read";
     return false;
   }
   delivered_ += want;
@@ -91,7 +91,7 @@ bool ContentReader::readStored(unsigned char* dest, size_t capacity, size_t* got
 bool ContentReader::readInflated(unsigned char* dest, size_t capacity, size_t* got, std::string& error) {
   Inflater& z = *inflater_;
   const auto fail = [&](const std::string& why) {
-    error = source_.path + ": a compressed entry " + why;
+    error = pak_host::hostForTerminal(source_.path) + ": a compressed entry " + why;
     return false;
   };
   // Hands zlib the next piece of the stored data; false when none is left.

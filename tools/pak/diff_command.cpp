@@ -54,7 +54,7 @@ void addName(Side& side, const std::string& name, const ContentSource& source) {
 void readArchive(Side& side) {
   side.archive = std::make_unique<FolderArchive>(side.path, side.path);
   const FolderArchive& archive = *side.archive;
-  for (const std::string& p : archive.problems()) side.problems.push_back(side.path + ": " + p);
+  for (const std::string& p : archive.problems()) side.problems.push_back(shownHostName(side.path) + ": " + p);
   if (!archive.readWhole()) return;
   for (const IndexEntry& entry : archive.entries()) {
     if (side.names.count(lookupKey(entry.name)) > 0) continue;
@@ -81,9 +81,10 @@ void readFolder(Side& side) {
     if (served.kind == Served::Kind::LooseFile || served.kind == Served::Kind::Entry) {
       addName(side, name, folder.contentOf(served));
     } else if (served.kind == Served::Kind::LookupFails) {
-      side.problems.push_back(side.path + ": asked for " + shownName(name) + ", the launcher fails: " + served.failure);
+      side.problems.push_back(shownHostName(side.path) + ": asked for " + shownName(name) +
+                              ", the launcher fails: " + served.failure);
     } else if (served.kind == Served::Kind::LooseFolder) {
-      side.problems.push_back(side.path + ": asked for " + shownName(name) +
+      side.problems.push_back(shownHostName(side.path) + ": asked for " + shownName(name) +
                               ", the launcher finds a folder of that name and fails to open it");
     }
   };
@@ -100,16 +101,20 @@ Side readSide(const std::string& path) {
     case pak_host::NodeKind::File: readArchive(side); break;
     case pak_host::NodeKind::Directory:
     case pak_host::NodeKind::LinkedDirectory: readFolder(side); break;
-    case pak_host::NodeKind::Missing: side.problems.push_back(path + ": no such file or folder"); break;
-    case pak_host::NodeKind::Other: side.problems.push_back(path + ": not an archive or a folder"); break;
+    case pak_host::NodeKind::Missing: side.problems.push_back(shownHostName(path) + ": no such file or folder"); break;
+    case pak_host::NodeKind::DanglingLink:
+      side.problems.push_back(shownHostName(path) + ": a symbolic link to nothing");
+      break;
+    case pak_host::NodeKind::Other:
+    case pak_host::NodeKind::Link: side.problems.push_back(shownHostName(path) + ": not an archive or a folder"); break;
   }
   return side;
 }
 
 struct Differences {
-  std::vector<std::string> added;    // names of B
-  std::vector<std::string> removed;  // names of A
-  std::vector<std::string> changed;  // names of B
+  std::vector<std::string> added;                                // names of B
+  std::vector<std::string> removed;                              // names of A
+  std::vector<std::string> changed;                              // names of B
   std::vector<std::pair<std::string, std::string>> caseRenamed;  // A's name, B's name
   std::vector<std::string> problems;
   bool equal() const { return added.empty() && removed.empty() && changed.empty() && caseRenamed.empty(); }
@@ -199,16 +204,16 @@ int runDiff(const DiffOptions& options, const Console& console) {
   const Side b = readSide(options.second);
   bool trouble = false;
   for (const Side* side : {&a, &b}) {
-    for (const std::string& p : side->problems) console.err << "pak diff: " << p << '\n';
+    for (const std::string& p : side->problems) console.err << "pak: " << p << '\n';
     trouble = trouble || !side->problems.empty();
     if (side->folder) {
-      for (const std::string& note : side->folder->notes()) console.err << "pak diff: note: " << note << '\n';
+      for (const std::string& note : side->folder->notes()) console.err << "pak: note: " << note << '\n';
     }
   }
   if (trouble) return kExitTrouble;
 
   const Differences d = compare(a, b);
-  for (const std::string& p : d.problems) console.err << "pak diff: " << p << '\n';
+  for (const std::string& p : d.problems) console.err << "pak: " << p << '\n';
   if (options.json) {
     printJson(options, d, console.out);
   } else {

@@ -40,17 +40,6 @@ bool isForbiddenChar(unsigned code) {
   return code < 0x20 || (code < 0x80 && std::strchr(":<>\"|?*", static_cast<int>(code)) != nullptr);
 }
 
-// CON, PRN, AUX, NUL, COM1-9, LPT1-9, alone or before an extension.
-bool isDeviceName(const std::string& component) {
-  std::string base = component.substr(0, component.find('.'));
-  for (char& c : base) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-  }
-  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
-}
-
 // Splits at separators; empty components are kept.
 std::vector<std::string> splitAtSeparators(const std::string& name) {
   std::vector<std::string> parts(1);
@@ -98,6 +87,7 @@ std::optional<std::string> unsafeNameReason(const std::string& name) {
     if (isForbiddenChar(code)) return "the name holds a character that Windows file names cannot hold";
     i += length;
   }
+  if (invalidTextAt(name) != std::string::npos) return "the name is not code page 932 text";
   for (const std::string& component : splitAtSeparators(name)) {
     if (component.empty()) return "the name has an empty component (a doubled or trailing separator)";
     if (component == "..") return "the name has a '..' component";
@@ -106,9 +96,46 @@ std::optional<std::string> unsafeNameReason(const std::string& name) {
     // the trail byte of a double-byte one; '.' and ' ' are not trail bytes.
     const char last = component.back();
     if (last == '.' || last == ' ') return "a component ends in '.' or a space, which Windows drops";
-    if (isDeviceName(component)) return "a component is a Windows device name";
+    if (const std::optional<std::string> device = reservedDeviceName(component)) {
+      return "a component is the Windows device name " + *device;
+    }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> reservedDeviceName(const std::string& component) {
+  // Windows reads a device name up to the first dot, and drops the spaces
+  // (and, for the whole name, the dots) that end it.
+  std::string base = component.substr(0, component.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  }
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (const char* device : kDevices) {
+    if (base == device) return base;
+  }
+  const bool numbered = base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+                        base[3] >= '0' && base[3] <= '9';
+  if (numbered) return base;
+  return std::nullopt;
+}
+
+size_t invalidTextAt(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    if (lead) {
+      if (i + 1 >= text.size()) return i;
+      const auto trail = static_cast<unsigned char>(text[i + 1]);
+      if (trail < 0x40 || trail == 0x7F || trail > 0xFC) return i;
+      i += 2;
+      continue;
+    }
+    if (byte == 0x80 || byte == 0xA0 || byte >= 0xFD) return i;
+    ++i;
+  }
+  return std::string::npos;
 }
 
 std::vector<std::string> nameComponents(const std::string& name) { return splitAtSeparators(name); }

@@ -29,11 +29,26 @@ std::string effectiveName(const std::string& stored);
 //   - a drive letter or any other `:`, and the characters Windows never
 //     allows in a file name: `<`, `>`, `"`, `|`, `?`, `*` and the control
 //     characters below 0x20;
-//   - the device names of Windows (CON, PRN, AUX, NUL, COM1-COM9,
-//     LPT1-LPT9, in any case, with or without an extension).
-// Bytes that are not valid text of the code page are left to the
+//   - a component that Windows takes for a device (reservedDeviceName);
+//   - bytes that are not code page 932 text (invalidTextAt).
+// Whether each character has a form on this host is left to the
 // conversion of names (host.h).
 std::optional<std::string> unsafeNameReason(const std::string& name);
+
+// The device that Windows opens for a file name component, or nothing:
+// CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, CONIN$ and CONOUT$, in any
+// case, alone or before an extension, with spaces or dots after them
+// ("nul .txt", "CON. ", "com1.tar.gz"). Windows opens the device for every
+// one of these in any folder. (The superscript-digit forms that Windows
+// also reserves, COM¹ and the like, have no code page 932 form.)
+std::optional<std::string> reservedDeviceName(const std::string& component);
+
+// The offset of the first byte of `text` that is not code page 932 text
+// (a lead byte without a valid trail byte, or one of the single bytes 0x80,
+// 0xA0, 0xFD-0xFF that stand for no character), or npos when it is all
+// text. Whether a well-formed pair is an assigned character is the host
+// conversion's question.
+size_t invalidTextAt(const std::string& text);
 
 // The components of a name that unsafeNameReason accepts, in order.
 std::vector<std::string> nameComponents(const std::string& name);

@@ -50,10 +50,68 @@ TEST(EntryNames, SafeAndRefusedNames) {
       {"a?b", false},
       {"a\"b", false},
       {"tab\there", false},
+      {"bad\x81", false},             // a lead byte at the end
+      {"bad\x81\x20.txt", false},     // a lead byte before a byte no trail can be
+      {"\xFD.txt", false},              // no character
   };
   for (const Case& c : cases) {
     EXPECT_EQ(!unsafeNameReason(c.name).has_value(), c.safe) << "name: " << c.name;
   }
+}
+
+// Every form Windows opens as a device, and neighbours that are plain
+// files.
+TEST(EntryNames, ReservedDeviceNames) {
+  struct Case {
+    const char* component;
+    const char* device;  // null: an ordinary name
+  };
+  const Case cases[] = {
+      {"CON", "CON"},
+      {"con", "CON"},
+      {"Con.txt", "CON"},
+      {"CON .txt", "CON"},
+      {"nul .txt", "NUL"},
+      {"NUL.tar.gz", "NUL"},
+      {"prn", "PRN"},
+      {"aux.dat", "AUX"},
+      {"COM0", "COM0"},
+      {"com1", "COM1"},
+      {"COM9.log", "COM9"},
+      {"LPT0", "LPT0"},
+      {"lpt5.txt", "LPT5"},
+      {"CONIN$", "CONIN$"},
+      {"conout$", "CONOUT$"},
+      {"CONIN$.txt", "CONIN$"},
+      {"con  ", "CON"},
+      {"CON...", "CON"},
+      {"CONSOLE", nullptr},
+      {"CONIN", nullptr},
+      {"COM", nullptr},
+      {"COM10", nullptr},
+      {"LPTX", nullptr},
+      {" CON", nullptr},
+      {"xNUL", nullptr},
+      {"\x82\x62\x82\x6E\x82\x6D", nullptr},  // full-width CON
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> device = pak_tool::reservedDeviceName(c.component);
+    if (c.device == nullptr) {
+      EXPECT_FALSE(device.has_value()) << c.component;
+    } else {
+      EXPECT_EQ(device.value_or("(none)"), c.device) << c.component;
+      // and an entry with it anywhere in its path is refused
+      EXPECT_TRUE(unsafeNameReason(std::string("dir\\") + c.component).has_value()) << c.component;
+    }
+  }
+}
+
+TEST(EntryNames, CodePageText) {
+  EXPECT_EQ(pak_tool::invalidTextAt("plain \x95\x5C \xB1"), std::string::npos);  // 表, half-width ｱ
+  EXPECT_EQ(pak_tool::invalidTextAt("ab\x81"), 2u);
+  EXPECT_EQ(pak_tool::invalidTextAt("a\x81\x7F"), 1u);
+  EXPECT_EQ(pak_tool::invalidTextAt("\x80"), 0u);
+  EXPECT_EQ(pak_tool::invalidTextAt("\x95\x5C\xA0"), 2u);
 }
 
 TEST(EntryNames, ComponentsSplitAtCharactersNotBytes) {

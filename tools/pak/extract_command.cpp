@@ -1,19 +1,19 @@
-// pak extract: writes entries out as files below a directory.
+// pak: writes entries out as files below a directory, or their
+// contents to standard output (-O).
 //
-// Everything that can be checked without writing is checked first: the
-// names asked for exist, every chosen entry's name is a safe relative path
-// (entry_names.h) with a form on this system, and its data lies inside the
-// archive. Any problem there ends the run before a file is written. Entries
-// whose data then turns out not to inflate are reported and skipped; the
-// others are still written, and so they are when the index has a fault that
-// leaves it readable (bytes after its last entry, say). Every problem makes
-// the exit code 1.
+// Every target is chosen and planned before anything is written
+// (extract_plan.h): the names asked for exist, every chosen entry's name is
+// a safe relative path with a form on this system, its data lies inside
+// the archive, and no two entries land on one file. Any problem there ends
+// the run before a file is written. Entries whose data then turns out not
+// to inflate are reported and skipped; the others are still written, and so
+// they are when the index has a fault that leaves it readable (bytes after
+// its last entry, say). Every problem makes the exit code 1.
 #include <new>
-#include <set>
 
 #include "tools/pak/archive_reader.h"
 #include "tools/pak/commands.h"
-#include "tools/pak/entry_names.h"
+#include "tools/pak/extract_plan.h"
 #include "tools/pak/host.h"
 #include "tools/pak/progress.h"
 
@@ -21,86 +21,46 @@ namespace pak_tool {
 
 namespace {
 
-struct Planned {
-  const IndexEntry* entry;
-  std::vector<std::string> components;  // host names
-};
-
 std::string shown(const IndexEntry& entry) { return "\"" + pak_host::forTerminal(entry.name) + "\""; }
 
-// The entries to write: those named, or all. Of several entries with one
-// name the first in the index is taken, as the launcher would.
-bool chooseEntries(const ExtractOptions& options, const std::vector<IndexEntry>& entries,
-                   const Console& console, std::vector<const IndexEntry*>& chosen) {
-  bool ok = true;
-  std::set<std::string> seen;
-  auto take = [&](const IndexEntry& e) {
-    if (seen.insert(e.name).second) {
-      chosen.push_back(&e);
-    } else {
-      console.err << "pak extract: entry " << e.number << " " << shown(e)
-                  << " has the name of an earlier entry; left out\n";
-    }
-  };
-  if (options.names.empty()) {
-    for (const IndexEntry& e : entries) take(e);
-    return true;
+// The contents of an entry, or false with the problem reported.
+bool readEntry(ArchiveReader& reader, const IndexEntry& entry, const Console& console, std::string& contents) {
+  std::string problem;
+  bool read = false;
+  try {
+    read = reader.readContents(entry, contents, problem);
+  } catch (const std::bad_alloc&) {
+    problem = "out of memory";
   }
-  for (const std::string& name : options.names) {
-    std::string stored;
-    std::string why;
-    if (!pak_host::storedFromArgument(name, stored, why)) {
-      console.err << "pak extract: " << name << ": the name " << why << '\n';
-      ok = false;
-      continue;
-    }
-    const IndexEntry* found = nullptr;
-    for (const IndexEntry& e : entries) {
-      if (e.name == stored) {
-        found = &e;
-        break;
-      }
-    }
-    if (found == nullptr) {
-      console.err << "pak extract: " << name << ": no such entry\n";
-      ok = false;
-    } else if (seen.insert(found->name).second) {
-      chosen.push_back(found);
-    }
+  if (!read) {
+    console.err << "pak: entry " << entry.number << " " << shown(entry) << ": " << problem
+                << "; not written\n";
   }
-  return ok;
+  return read;
 }
 
-// The host path of each chosen entry; false when any is refused.
-bool planPaths(const std::vector<const IndexEntry*>& chosen, const ArchiveReader& reader,
-               const Console& console, std::vector<Planned>& plan) {
-  bool ok = true;
+// -O: the contents one after the other.
+int writeToStdout(ArchiveReader& reader, const std::vector<const IndexEntry*>& chosen, bool indexOk,
+                  const Console& console) {
+  bool ok = indexOk;
   for (const IndexEntry* e : chosen) {
-    if (const std::optional<std::string> reason = unsafeNameReason(e->fields.name)) {
-      console.err << "pak extract: entry " << e->number << " " << shown(*e) << " refused: " << *reason
-                  << '\n';
-      ok = false;
-      continue;
-    }
-    Planned planned{e, {}};
-    for (const std::string& component : nameComponents(e->name)) {
-      std::string host;
-      std::string why;
-      if (!pak_host::hostFromStored(component, host, why)) {
-        console.err << "pak extract: entry " << e->number << " " << shown(*e) << " refused: the name "
-                    << why << '\n';
-        ok = false;
-        break;
-      }
-      planned.components.push_back(host);
-    }
     for (const std::string& p : reader.dataProblems(*e)) {
-      console.err << "pak extract: entry " << e->number << " " << shown(*e) << ": " << p << '\n';
+      console.err << "pak: entry " << e->number << " " << shown(*e) << ": " << p << '\n';
       ok = false;
     }
-    plan.push_back(std::move(planned));
   }
-  return ok;
+  if (!ok) {
+    console.err << "pak: nothing written\n";
+    return kExitFailure;
+  }
+  pak_host::makeStdoutBinary();
+  std::string contents;
+  for (const IndexEntry* e : chosen) {
+    if (!readEntry(reader, *e, console, contents)) return kExitFailure;
+    console.out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  }
+  console.out.flush();
+  return console.out ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace
@@ -109,42 +69,63 @@ int runExtract(const ExtractOptions& options, const Console& console) {
   ArchiveReader reader;
   std::vector<std::string> problems;
   const bool complete = reader.open(options.archive, problems);
-  for (const std::string& p : problems) console.err << "pak extract: " << options.archive << ": " << p << '\n';
+  for (const std::string& p : problems) {
+    console.err << "pak: " << pak_host::hostForTerminal(options.archive) << ": " << p << '\n';
+  }
   if (!complete) return kExitFailure;
 
   std::vector<const IndexEntry*> chosen;
-  std::vector<Planned> plan;
-  const bool chosenOk = chooseEntries(options, reader.entries(), console, chosen);
-  if (!chosenOk || !planPaths(chosen, reader, console, plan)) {
-    console.err << "pak extract: nothing written\n";
+  if (!chooseEntries(reader.entries(), options.names, options.excludes, console, chosen)) {
+    console.err << "pak: nothing written\n";
+    return kExitFailure;
+  }
+  if (options.toStdout) return writeToStdout(reader, chosen, problems.empty(), console);
+
+  std::vector<PlannedFile> plan;
+  if (!planTargets(reader.entries(), chosen, reader, options, console, plan)) {
+    console.err << "pak: nothing written\n";
     return kExitFailure;
   }
 
   std::string error;
   if (!pak_host::makeDirectories(options.directory, error)) {
-    console.err << "pak extract: " << error << '\n';
+    console.err << "pak: " << error << '\n';
     return kExitFailure;
   }
   // Problems of the index that left it readable were reported above; the
   // entries are still written, but the run has not gone cleanly.
   bool ok = problems.empty();
-  Progress progress(console.err, console.progress, "extracting", plan.size());
-  for (const Planned& planned : plan) {
-    std::string contents;
-    std::string problem;
-    bool read = false;
-    try {
-      read = reader.readContents(*planned.entry, contents, problem);
-    } catch (const std::bad_alloc&) {
-      problem = "out of memory";
+  Progress progress(console.err, console.progress && !console.quiet(), "extracting", plan.size());
+  for (const PlannedFile& planned : plan) {
+    if (planned.keep) {
+      if (console.verbose()) {
+        console.err << "pak: entry " << planned.entry->number << " " << shown(*planned.entry)
+                    << ": the file exists, kept\n";
+      }
+      progress.advance();
+      continue;
     }
-    if (!read) {
-      console.err << "pak extract: entry " << planned.entry->number << " " << shown(*planned.entry)
-                  << ": " << problem << "; not written\n";
+    std::string contents;
+    pak_host::TempFile file;
+    if (!readEntry(reader, *planned.entry, console, contents)) {
       ok = false;
-    } else if (!pak_host::writeBelow(options.directory, planned.components, contents, error)) {
-      console.err << "pak extract: " << error << '\n';
+    } else if (!file.createBelow(options.directory, planned.components, error)) {
+      console.err << "pak: " << error << '\n';
       ok = false;
+    } else {
+      if (console.verbose()) {
+        // As each file is begun, as tar -v does; flushed so that a reader
+        // of the list sees it now.
+        console.out << pak_host::hostForTerminal(file.path()) << '\n';
+        console.out.flush();
+      }
+      if (!contents.empty() && fwrite(contents.data(), 1, contents.size(), file.stream()) != contents.size()) {
+        console.err << "pak: " << pak_host::hostForTerminal(file.path()) << ": cannot be written\n";
+        ok = false;
+      } else if (!file.commit(error, !options.keep)) {
+        console.err << "pak: " << error << '\n';
+        ok = false;
+      }
     }
     progress.advance();
   }

@@ -50,15 +50,6 @@ bool sameFields(const pak::EntryFields& stored, const OCPakEntry& read) {
          stored.compressed == read.compressed && stored.packedSize == read.packedSize;
 }
 
-#ifndef _WIN32
-// `/` and `\` both separate the components of a loose file's path.
-std::string withBackslashes(std::string name) {
-  // '/' is never the second byte of a double-byte character.
-  std::replace(name.begin(), name.end(), '/', '\\');
-  return name;
-}
-#endif
-
 template <typename Pair>
 bool keyLess(const Pair& a, const std::string& key) {
   return a.first < key;
@@ -106,7 +97,7 @@ bool GameFolder::open(const std::string& directory, std::string& error, const st
   directory_ = directory.empty() ? "." : directory;
   const pak_host::NodeKind kind = pak_host::nodeKind(directory_);
   if (kind != pak_host::NodeKind::Directory && kind != pak_host::NodeKind::LinkedDirectory) {
-    error = directory_ + ": not a folder";
+    error = shownHostName(directory_) + ": not a folder";
     return false;
   }
   error.clear();
@@ -117,12 +108,19 @@ bool GameFolder::open(const std::string& directory, std::string& error, const st
 }
 
 void GameFolder::listLooseFiles(std::string& error) {
-  // Folders still to list: host path and stored name. A folder reached
-  // twice (through a link) is listed once.
-  std::vector<std::pair<std::string, std::string>> pending = {{directory_, ""}};
+  // Folders still to list. A folder reached twice (through a link) is
+  // listed once.
+  struct Pending {
+    std::string path;    // host path
+    std::string stored;  // stored name below the game folder
+    std::string key;     // the file system's key of the path below it
+  };
+  std::vector<Pending> pending = {{directory_, "", ""}};
   std::set<std::string> seen;
   while (!pending.empty()) {
-    const auto [path, stored] = pending.back();
+    const Pending folder = pending.back();
+    const std::string& path = folder.path;
+    const std::string& stored = folder.stored;
     pending.pop_back();
     if (const std::optional<std::string> identity = pak_host::fileIdentity(path)) {
       if (!seen.insert(*identity).second) continue;
@@ -146,28 +144,29 @@ void GameFolder::listLooseFiles(std::string& error) {
         continue;
       }
       const std::string name = stored.empty() ? storedPart : stored + "\\" + storedPart;
+      const std::string key =
+          folder.key.empty() ? pak_host::sameFileKey(hostName) : folder.key + "/" + pak_host::sameFileKey(hostName);
       switch (pak_host::nodeKind(hostPath)) {
         case pak_host::NodeKind::File: {
           pak_host::InputFile file;
           std::string openError;
           LooseFile loose{name, hostPath, hostName, 0};
           if (file.open(hostPath, openError)) loose.size = file.size();
+          looseByKey_.emplace_back(key, hostPath);
           looseFiles_.push_back(std::move(loose));
           break;
         }
         case pak_host::NodeKind::Directory:
         case pak_host::NodeKind::LinkedDirectory:
-          folderKeys_.push_back(lookupKey(name));
-          pending.emplace_back(hostPath, name);
+          folderKeys_.emplace_back(key, hostPath);
+          pending.push_back({hostPath, name, key});
           break;
-        default:
-          break;
+        default: break;
       }
     }
   }
   std::sort(looseFiles_.begin(), looseFiles_.end(),
             [](const LooseFile& a, const LooseFile& b) { return lookupOrderLess(a.name, b.name); });
-  for (size_t i = 0; i < looseFiles_.size(); ++i) looseByKey_.emplace_back(lookupKey(looseFiles_[i].name), i);
   std::sort(looseByKey_.begin(), looseByKey_.end());
   std::sort(folderKeys_.begin(), folderKeys_.end());
 }
@@ -221,10 +220,12 @@ void GameFolder::noteShortNameArchives() {
     if (dot == std::string::npos || loose.name.size() - dot <= 4) continue;
     if (platform::compareNoCaseMultibyte(loose.name.substr(dot + 1, 3).c_str(), "pak") != 0) continue;
     if (archiveNumber(loose.hostName) < archives_.size()) {
-      notes_.push_back(shownName(loose.name) + ": read as an archive: \"*.pak\" matches its 8.3 short name; "
+      notes_.push_back(shownName(loose.name) +
+                       ": read as an archive: \"*.pak\" matches its 8.3 short name; "
                        "move it out of the game folder");
     } else {
-      notes_.push_back(shownName(loose.name) + ": Wine, and Windows where files have 8.3 short names, read it "
+      notes_.push_back(shownName(loose.name) +
+                       ": Wine, and Windows where files have 8.3 short names, read it "
                        "as an archive too (\"*.pak\" matches its short name); move it out of the game folder");
     }
   }
@@ -261,18 +262,27 @@ Served GameFolder::looseAnswer(const std::string& request) const {
   served.kind = (attributes & platform::kAttributeDirectory) ? Served::Kind::LooseFolder : Served::Kind::LooseFile;
   served.hostPath = path;
 #else
-  const std::string key = lookupKey(withBackslashes(request));
-  auto file = std::lower_bound(looseByKey_.begin(), looseByKey_.end(), key, keyLess<std::pair<std::string, size_t>>);
-  if (file != looseByKey_.end() && file->first == key) {
+  // The request as the file system would take it: its components (`\`
+  // and `/` both separate; empty ones fold away), each keyed as a file
+  // system that ignores case keys a name.
+  std::string key;
+  for (const std::string& component : nameComponents(request)) {
+    if (component.empty()) continue;
+    std::string host;
+    std::string why;
+    if (!pak_host::hostFromStored(component, host, why)) return served;
+    key += (key.empty() ? "" : "/") + pak_host::sameFileKey(host);
+  }
+  const auto find = [&key](const std::vector<std::pair<std::string, std::string>>& keys) -> const std::string* {
+    auto it = std::lower_bound(keys.begin(), keys.end(), key, keyLess<std::pair<std::string, std::string>>);
+    return it != keys.end() && it->first == key ? &it->second : nullptr;
+  };
+  if (const std::string* file = find(looseByKey_)) {
     served.kind = Served::Kind::LooseFile;
-    served.hostPath = looseFiles_[file->second].hostPath;
-  } else if (std::binary_search(folderKeys_.begin(), folderKeys_.end(), key)) {
+    served.hostPath = *file;
+  } else if (const std::string* folder = find(folderKeys_)) {
     served.kind = Served::Kind::LooseFolder;
-    std::string host = withBackslashes(request);
-    for (char& c : host) {
-      if (c == '\\') c = '/';
-    }
-    served.hostPath = pak_host::joinPath(directory_, host);
+    served.hostPath = *folder;
   }
 #endif
   return served;
@@ -369,23 +379,6 @@ std::string shownName(const std::string& stored) {
   return stored.empty() ? "(empty name)" : pak_host::forTerminal(stored);
 }
 
-std::string shownHostName(const std::string& hostName) {
-  std::string stored;
-  std::string why;
-  if (pak_host::storedFromHost(hostName, stored, why)) return pak_host::forTerminal(stored);
-  // No code page 932 form: the bytes, with those a terminal acts on shown
-  // as \xNN.
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : hostName) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string shownHostName(const std::string& hostName) { return pak_host::hostForTerminal(hostName); }
 
 }  // namespace pak_tool

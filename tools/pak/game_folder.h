@@ -7,8 +7,8 @@
 //   - a loose file comes first. The Windows build asks the launcher's own
 //     call (platform::fileAttributes, GetFileAttributesA); on POSIX the
 //     folder's files are listed once and a name is found in that list
-//     without regard to the case of the letters the lookup folds, as
-//     Windows and Wine find files, with `\` and `/` both separating;
+//     without regard to case as NTFS (and Wine) ignore it
+//     (pak_host::sameFileKey), with `\` and `/` both separating;
 //   - the archives are the folder's "*.pak" files (not folders), listed by
 //     platform::DirectoryListing and sorted by platform::compareForOrdering
 //     over their paths, as findInArchives lists and sorts them;
@@ -159,9 +159,11 @@ class GameFolder {
   std::vector<std::string> notes_;
   std::string leftOut_;
   std::vector<std::pair<size_t, size_t>> unordered_;
-  // POSIX: loose files and folders by lookup key of their names.
-  std::vector<std::pair<std::string, size_t>> looseByKey_;
-  std::vector<std::string> folderKeys_;
+  // POSIX: the host paths of the loose files and folders, by the key under
+  // which a file system that ignores case files their paths below the
+  // folder (pak_host::sameFileKey of each component, joined by '/').
+  std::vector<std::pair<std::string, std::string>> looseByKey_;
+  std::vector<std::pair<std::string, std::string>> folderKeys_;
 };
 
 // A stored name as the terminal shows it (escaped, see host.h); "(empty

@@ -192,10 +192,14 @@ TEST(GameFolder, DamagedArchivesAnswerAsTheLookup) {
       {"more entries than the packed index holds",
        [&] { return pak_test::ArchiveDamage(archive(entries)).setEntryCount(5).bytes(); }},
       {"version 0 with more entries than the file holds",
-       [&] { return pak_test::ArchiveDamage(archive({{"a.txt", "a", {}}, {"c.txt", "c", {}}}, 0)).setEntryCount(9).bytes(); }},
+       [&] {
+         const std::string plain = archive({{"a.txt", "a", {}}, {"c.txt", "c", {}}}, 0);
+         return pak_test::ArchiveDamage(plain).setEntryCount(9).bytes();
+       }},
       {"a name running past the index",
        [&] {
-         return pak_test::ArchiveDamage(archive(entries)).setEntryField(1, pak_test::EntryField::NameLength, 500).bytes();
+         pak_test::ArchiveDamage damage(archive(entries));
+         return damage.setEntryField(1, pak_test::EntryField::NameLength, 500).bytes();
        }},
       {"shorter than a header", [] { return std::string("\x02\x00\x00\x00\x01", 5); }},
   };

@@ -20,27 +20,42 @@ namespace pak_host {
 
 // ---- Names -----------------------------------------------------------------
 
-// One host file name (a single component) as stored bytes. POSIX: UTF-8
-// converted to code page 932, refused when a character has no code page
-// 932 form or does not come back as itself (U+00A5 YEN SIGN, for one, would
-// come back as a backslash), and when it holds a backslash. Windows: the
-// ANSI name as it is, refused when it holds the '?' that the system puts
-// for characters outside the ANSI code page. `why` says what is wrong.
+// One host file name (a single component) as stored bytes. POSIX: UTF-8,
+// composed first (NFC: names from macOS arrive decomposed), converted to
+// code page 932; refused when a character has no code page 932 form or
+// does not come back as itself (U+00A5 YEN SIGN, for one, would come back
+// as a backslash), and when it holds a backslash. `why` then names the
+// character (U+301C WAVE DASH) and, for the well-known pairs, the code page
+// 932 character to use instead (U+FF5E FULLWIDTH TILDE). Windows: the ANSI
+// name as it is, refused when it holds the '?' that the system puts for
+// characters outside the ANSI code page.
 bool storedFromHost(const std::string& hostName, std::string& stored, std::string& why);
 
 // One stored component as a host file name. POSIX: code page 932 converted
-// to UTF-8, refused when the bytes are not valid code page 932. Windows: as
-// it is.
+// to UTF-8. Windows: as it is. Refused on both when the bytes are not code
+// page 932 text, or hold a character with no Unicode form.
 bool hostFromStored(const std::string& stored, std::string& hostName, std::string& why);
 
-// A name given on the command line (the NAME of find and extract), with
-// `\` between its components, as stored bytes: POSIX converts the parts
-// between backslashes as storedFromHost does; Windows takes it as it is.
-bool storedFromArgument(const std::string& text, std::string& stored, std::string& why);
+// A name given on the command line (the NAME of find and extract) as
+// stored bytes, converted part by part as storedFromHost does. The parts
+// are separated by `\`, and also by `/` when `slashSeparates` (extract
+// takes either; find asks exactly what the launcher would be asked).
+bool storedFromArgument(const std::string& text, std::string& stored, std::string& why,
+                        bool slashSeparates = false);
 
-// A stored name for the terminal: POSIX converts it to UTF-8 and writes
-// bytes that do not convert as \xNN; Windows writes it as it is.
+// The one way names reach a terminal. A stored name shown in a message or
+// a listing: its characters in the output's encoding (UTF-8 on POSIX, the
+// ANSI code page on Windows), and every byte that a terminal could act on
+// or that is no printable text written as \xNN: the control bytes 0x00-0x1F
+// and 0x7F, bytes that are not code page 932 text, characters without a
+// form in the output, and the user-defined characters 0xF040-0xF9FC.
 std::string forTerminal(const std::string& stored);
+
+// The same for host text (a path or an argument): POSIX escapes the
+// control characters (C0, DEL, C1), the bidirectional formatting
+// characters and the bytes that are not UTF-8; Windows treats it as
+// forTerminal does.
+std::string hostForTerminal(const std::string& hostText);
 
 // A stored name as UTF-8 (for JSON): bytes that do not convert become
 // U+FFFD.
@@ -49,6 +64,20 @@ std::string toUtf8(const std::string& stored);
 // A host path as UTF-8 (for JSON): POSIX paths are UTF-8 already; Windows
 // converts from the ANSI code page.
 std::string hostToUtf8(const std::string& hostText);
+
+// The key under which a file system that ignores case files a host name:
+// its Unicode characters, upper-cased by Unicode's simple mapping (as NTFS
+// does). Two names with one key are one file on Windows, which is also why
+// the two code page 932 forms of one character (0xED40 and 0xFA5C, both
+// U+7E8A) share a key.
+std::string sameFileKey(const std::string& hostName);
+
+// Whether a file below `root` at `components` (host names) can have that
+// path: each component within the file system's limit for a name (POSIX:
+// NAME_MAX bytes of the nearest existing folder of root; Windows: 255
+// UTF-16 units) and, on Windows, the whole path below MAX_PATH. `why` says
+// which component or path is too long.
+bool pathFits(const std::string& root, const std::vector<std::string>& components, std::string& why);
 
 // ---- Files and directories ----------------------------------------------------
 
@@ -68,7 +97,9 @@ enum class NodeKind {
   File,              // a regular file, or a symbolic link to one
   Directory,         // a directory that is not a link
   LinkedDirectory,   // a symbolic link or junction to a directory: not followed
-  Other,             // anything else (a device, a socket, a dangling link)
+  DanglingLink,      // a symbolic link to nothing
+  Other,             // anything else (a device, a socket)
+  Link,              // nodeKindNoFollow only: a link of any kind
 };
 NodeKind nodeKind(const std::string& path);
 
@@ -104,11 +135,16 @@ class InputFile {
 // packs is not packed into itself. Empty when the path names nothing.
 std::optional<std::string> fileIdentity(const std::string& path);
 
-// A new file beside `finalPath` (same directory, a name of its own) that is
-// renamed to `finalPath` by commit(), replacing a file of that name in one
-// step; until then the final name is untouched. Removed when the object
-// goes without a commit, so a failed run leaves nothing behind. On POSIX an
-// interrupting signal (SIGINT, SIGTERM, SIGHUP) removes it as well.
+// The one way the tool writes a file: a new file under a name of its own in
+// the folder of the final name, renamed to the final name by commit() in
+// one step, so that until then the final name is untouched and a failed run
+// leaves no part of a file. The temporary file is removed on every other
+// way out: the object going without a commit (a return, an exception), an
+// interrupting signal on POSIX (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
+// SIGXFSZ; one that is ignored stays ignored), and on Windows a console
+// Ctrl-C, Ctrl-Break or close. A file replaced by commit() hands its
+// permissions (POSIX mode; Windows read-only and hidden attributes) to the
+// new one.
 class TempFile {
  public:
   TempFile() = default;
@@ -116,31 +152,59 @@ class TempFile {
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
+  // For a file the user names (create's OUT): beside `finalPath`. When
+  // `finalPath` is a symbolic link, the file it points to is the one
+  // replaced and the link stays (as tar writes through one); a link that
+  // points to nothing is refused.
   bool create(const std::string& finalPath, std::string& error);
+
+  // For a file of an archive (extract): below `root`, at the relative path
+  // `components` (host names), making the folders on the way. Nothing is
+  // written outside `root`: a folder on the way that exists as a symbolic
+  // link, a junction or another reparse point is refused, and on POSIX
+  // every step is taken relative to the folder opened before it, without
+  // following links. A link in the final name's place is replaced, never
+  // written through.
+  bool createBelow(const std::string& root, const std::vector<std::string>& components,
+                   std::string& error);
+
   FILE* stream() const { return stream_; }
-  const std::string& path() const { return path_; }
+  // The final path (as given, for messages).
+  const std::string& path() const { return finalPath_; }
+
   // Flushes the file to the disk, closes it and renames it to the final
-  // name. On failure the temporary file is removed.
-  bool commit(std::string& error);
+  // name: replacing a file there, or, with `replace` false, failing when
+  // the final name exists. On failure the temporary file is removed.
+  bool commit(std::string& error, bool replace = true);
+
+  // Removes the temporary file now.
+  void discard();
 
  private:
-  void discard();
+  bool openTemporary(std::string& error);
+
   FILE* stream_ = nullptr;
-  std::string path_;
-  std::string finalPath_;
-  int pendingSlot_ = -1;  // POSIX: its place in the signal handler's list
+  std::string finalPath_;   // shown in messages
+  std::string finalName_;   // its last component
+  std::string tempName_;    // the temporary file's name in the same folder
+  std::string folder_;      // Windows: the folder, as a path
+  int folderFd_ = -1;       // POSIX: the folder, open
+  int pendingSlot_ = -1;    // its place in the list the interrupt handler removes
 };
 
-// Writes `data` to the file below `root` whose path is `components` (host
-// names), creating the directories on the way. Nothing is written outside
-// `root`: a directory on the way that exists as a symbolic link, a junction
-// or another reparse point is refused, and on POSIX every step is taken
-// relative to the directory opened before it, without following links. The
-// file is written under a temporary name beside it and renamed into place,
-// so whatever stood under its name (a file, or a link, which is replaced and
-// not followed) is replaced whole, and a failed write leaves nothing.
+// Writes `data` to the file below `root` whose path is `components`
+// (TempFile::createBelow, then commit).
 bool writeBelow(const std::string& root, const std::vector<std::string>& components,
                 const std::string& data, std::string& error);
+
+// What lies at a path, without following a link at its end: Missing,
+// File (a regular file), Directory, Link or Other. A plan uses it to tell
+// a folder from a file or a link before it writes.
+NodeKind nodeKindNoFollow(const std::string& path);
+
+// Standard output takes bytes as they are (Windows: binary mode; POSIX:
+// nothing to do).
+void makeStdoutBinary();
 
 // ---- Terminal ---------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 // The pak tool's host services on POSIX: glibc's iconv for code page 932
-// names, and the file system through POSIX calls (not the platform layer,
-// whose paths are Windows paths: a host path here may hold any byte).
+// names, ICU for composing names (NFC), naming characters and the case
+// folding of file systems, and the file system through POSIX calls (not the
+// platform layer, whose paths are Windows paths: a host path here may hold
+// any byte).
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -9,22 +11,56 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "tools/pak/host.h"
+#include "tools/pak/entry_names.h"
+#include "tools/pak/host_text.h"
 
 namespace pak_host {
 
 namespace {
 
-std::string describeErrno(const std::string& path) { return path + ": " + std::strerror(errno); }
+// "path: reason", the path escaped for the terminal.
+std::string describeErrno(const std::string& path) { return hostForTerminal(path) + ": " + std::strerror(errno); }
+
+// An iconv descriptor for a pair of encodings, opened once per thread and
+// reset for each use: opening one costs far more than converting a name.
+iconv_t descriptor(const char* to, const char* from) {
+  struct Cache {
+    struct Entry {
+      std::string to;
+      std::string from;
+      iconv_t cd;
+    };
+    std::vector<Entry> entries;
+    ~Cache() {
+      for (const Entry& e : entries) iconv_close(e.cd);
+    }
+  };
+  thread_local Cache cache;
+  for (const Cache::Entry& e : cache.entries) {
+    if (e.to == to && e.from == from) {
+      iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+      return e.cd;
+    }
+  }
+  iconv_t cd = iconv_open(to, from);
+  if (cd != reinterpret_cast<iconv_t>(-1)) cache.entries.push_back({to, from, cd});
+  return cd;
+}
 
 // iconv between two encodings; false at the first sequence that does not
 // convert, with `*failedAt` set to its offset in the input.
 bool convert(const char* to, const char* from, const std::string& in, std::string& out,
              size_t* failedAt) {
-  iconv_t cd = iconv_open(to, from);
+  iconv_t cd = descriptor(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     *failedAt = 0;
     return false;
@@ -39,7 +75,6 @@ bool convert(const char* to, const char* from, const std::string& in, std::strin
   const size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
   bool ok = result != static_cast<size_t>(-1);
   if (ok) ok = iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != static_cast<size_t>(-1);
-  iconv_close(cd);
   *failedAt = in.size() - inLeft;
   out.resize(out.size() - outLeft);
   return ok;
@@ -64,34 +99,57 @@ std::string toUtf8With(const std::string& stored, Replace replace) {
   return result;
 }
 
-// ---- Removing a temporary file when a signal ends the run ---------------------
+// ---- Removing temporary files when a signal ends the run ---------------------
 
-// The temporary files being written, for the signal handler: the archive
-// and the spool of its data area.
-constexpr int kPendingSlots = 4;
-char g_pendingPaths[kPendingSlots][4096];
+// The temporary files being written, for the signal handler: each as its
+// folder (an open descriptor) and its name there, so that the handler
+// needs only unlinkat, which is safe in a handler. A slot is filled before
+// `used` is set and emptied by clearing `used` first.
+constexpr int kPendingSlots = 8;
+struct PendingFile {
+  int folder;
+  char name[64];
+};
+PendingFile g_pending[kPendingSlots];
 volatile sig_atomic_t g_pendingUsed[kPendingSlots] = {};
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
 
 extern "C" void removePendingAndReraise(int signal) {
   for (int i = 0; i < kPendingSlots; ++i) {
-    if (g_pendingUsed[i]) unlink(g_pendingPaths[i]);
+    if (g_pendingUsed[i]) unlinkat(g_pending[i].folder, g_pending[i].name, 0);
   }
+  // The signal is blocked while its handler runs; raised again with the
+  // default action, it ends the process as it would have without us (so
+  // the shell sees 130 for SIGINT) once the handler returns.
   ::signal(signal, SIG_DFL);
   raise(signal);
 }
 
-// The slot now holding `path`, or -1 when there is none free (the file is
-// then left to the normal ways out only).
-int notePending(const std::string& path) {
+void installInterruptHandlers() {
   static bool installed = false;
-  if (!installed) {
-    installed = true;
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, removePendingAndReraise);
+  if (installed) return;
+  installed = true;
+  for (const int s : kInterrupts) {
+    struct sigaction previous;
+    if (sigaction(s, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;  // nohup
+    struct sigaction action = {};
+    action.sa_handler = removePendingAndReraise;
+    sigemptyset(&action.sa_mask);
+    for (const int other : kInterrupts) sigaddset(&action.sa_mask, other);
+    sigaction(s, &action, nullptr);
   }
-  if (path.size() >= sizeof g_pendingPaths[0]) return -1;
+}
+
+// The slot now holding the file, or -1 when there is none free (the file is
+// then left to the normal ways out only).
+int notePending(int folder, const std::string& name) {
+  installInterruptHandlers();
+  if (name.size() >= sizeof g_pending[0].name) return -1;
   for (int i = 0; i < kPendingSlots; ++i) {
     if (g_pendingUsed[i]) continue;
-    std::memcpy(g_pendingPaths[i], path.c_str(), path.size() + 1);
+    g_pending[i].folder = folder;
+    std::memcpy(g_pending[i].name, name.c_str(), name.size() + 1);
     g_pendingUsed[i] = 1;
     return i;
   }
@@ -102,42 +160,123 @@ void clearPending(int slot) {
   if (slot >= 0) g_pendingUsed[slot] = 0;
 }
 
+// ---- Unicode ----------------------------------------------------------------
+
+// "U+301C WAVE DASH (〜)": the character, named, and shown as host text.
+std::string describeCharacter(UChar32 c) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+  std::string text = code;
+  UErrorCode status = U_ZERO_ERROR;
+  char name[128] = "";
+  u_charName(c, U_UNICODE_CHAR_NAME, name, sizeof name, &status);
+  if (U_SUCCESS(status) && name[0] != '\0') text += std::string(" ") + name;
+  std::string utf8;
+  icu::UnicodeString(c).toUTF8String(utf8);
+  return text + " (" + hostForTerminal(utf8) + ")";
+}
+
 }  // namespace
 
 // ---- Names -------------------------------------------------------------------
+
+namespace {
+
+// Characters that other Japanese encodings give where code page 932 has a
+// character of its own (the mappings of JIS and EUC-JP against Windows'):
+// text from such a source holds the first, a Windows file name the second.
+struct Replacement {
+  UChar32 from;
+  UChar32 to;
+};
+constexpr Replacement kCodePage932Replacements[] = {
+    {0x301C, 0xFF5E},  // WAVE DASH -> FULLWIDTH TILDE
+    {0x2016, 0x2225},  // DOUBLE VERTICAL LINE -> PARALLEL TO
+    {0x2212, 0xFF0D},  // MINUS SIGN -> FULLWIDTH HYPHEN-MINUS
+    {0x2014, 0x2015},  // EM DASH -> HORIZONTAL BAR
+    {0x00A2, 0xFFE0},  // CENT SIGN -> FULLWIDTH CENT SIGN
+    {0x00A3, 0xFFE1},  // POUND SIGN -> FULLWIDTH POUND SIGN
+    {0x00AC, 0xFFE2},  // NOT SIGN -> FULLWIDTH NOT SIGN
+    {0x00A5, 0xFFE5},  // YEN SIGN -> FULLWIDTH YEN SIGN
+    {0x203E, 0xFFE3},  // OVERLINE -> FULLWIDTH MACRON
+    {0x00A6, 0xFFE4},  // BROKEN BAR -> FULLWIDTH BROKEN BAR
+};
+
+// Why character `c` of a name cannot be stored: it has no code page 932
+// form, or its form reads back as another character.
+std::string whyNotStorable(UChar32 c) {
+  std::string why = "has " + describeCharacter(c) + ", which has no code page 932 form";
+  for (const Replacement& r : kCodePage932Replacements) {
+    if (r.from == c) why += "; use " + describeCharacter(r.to) + " instead";
+  }
+  return why;
+}
+
+}  // namespace
 
 bool storedFromHost(const std::string& hostName, std::string& stored, std::string& why) {
   if (hostName.find('\\') != std::string::npos) {
     why = "holds a backslash, which an archive takes as a separator";
     return false;
   }
-  size_t failedAt = 0;
-  std::string back;
-  if (!convert("CP932", "UTF-8", hostName, stored, &failedAt)) {
-    why = "has a character with no code page 932 form";
+  // ASCII is itself in code page 932 (the backslash aside, refused above).
+  bool ascii = true;
+  for (const char c : hostName) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    stored = hostName;
+    return true;
+  }
+  // Composed first: a name from macOS holds "カ" + U+3099 where code page
+  // 932 has "ガ".
+  const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(hostName);
+  std::string roundTrip;
+  unicode.toUTF8String(roundTrip);
+  if (roundTrip != hostName) {
+    why = "is not UTF-8 text";
     return false;
   }
-  if (!convert("UTF-8", "CP932", stored, back, &failedAt) || back != hostName) {
-    why = "has a character whose code page 932 form reads back as another character";
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  const icu::UnicodeString composed = U_SUCCESS(status) ? nfc->normalize(unicode, status) : unicode;
+  if (U_FAILURE(status)) {
+    why = "cannot be composed (NFC)";
     return false;
+  }
+  // Character by character, so that a refusal names the character.
+  stored.clear();
+  for (int32_t i = 0; i < composed.length();) {
+    const UChar32 c = composed.char32At(i);
+    i += U16_LENGTH(c);
+    std::string utf8;
+    icu::UnicodeString(c).toUTF8String(utf8);
+    std::string bytes;
+    std::string back;
+    size_t failedAt = 0;
+    if (!convert("CP932", "UTF-8", utf8, bytes, &failedAt) ||
+        !convert("UTF-8", "CP932", bytes, back, &failedAt) || back != utf8) {
+      why = whyNotStorable(c);
+      return false;
+    }
+    stored += bytes;
   }
   return true;
 }
 
 bool hostFromStored(const std::string& stored, std::string& hostName, std::string& why) {
   size_t failedAt = 0;
-  if (!convert("UTF-8", "CP932", stored, hostName, &failedAt)) {
+  if (pak_tool::invalidTextAt(stored) != std::string::npos || !convert("UTF-8", "CP932", stored, hostName, &failedAt)) {
     why = "is not valid code page 932 text";
     return false;
   }
   return true;
 }
 
-bool storedFromArgument(const std::string& text, std::string& stored, std::string& why) {
+bool storedFromArgument(const std::string& text, std::string& stored, std::string& why,
+                        bool slashSeparates) {
   stored.clear();
   size_t start = 0;
   for (;;) {
-    const size_t end = text.find('\\', start);
+    const size_t end = text.find_first_of(slashSeparates ? "\\/" : "\\", start);
     std::string part;
     if (!storedFromHost(text.substr(start, end - start), part, why)) return false;
     stored += part;
@@ -147,11 +286,56 @@ bool storedFromArgument(const std::string& text, std::string& stored, std::strin
   }
 }
 
-std::string forTerminal(const std::string& stored) {
-  return toUtf8With(stored, [](unsigned char byte) {
-    static const char kHex[] = "0123456789ABCDEF";
-    return std::string{'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
-  });
+namespace detail {
+
+bool displayCharacter(const char* bytes, size_t length, std::string& out) {
+  size_t failedAt = 0;
+  std::string piece;
+  if (!convert("UTF-8", "CP932", std::string(bytes, length), piece, &failedAt)) return false;
+  out += piece;
+  return true;
+}
+
+}  // namespace detail
+
+std::string hostForTerminal(const std::string& hostText) {
+  std::string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(hostText.data());
+  const size_t size = hostText.size();
+  for (size_t i = 0; i < size;) {
+    // One UTF-8 sequence: its length and code point, or length 0 when the
+    // bytes at i are not one.
+    size_t length = 0;
+    uint32_t c = p[i];
+    if (c < 0x80) {
+      length = 1;
+    } else if (c >= 0xC2 && c <= 0xF4) {
+      length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      c &= 0xFF >> (length + 1);
+      for (size_t k = 1; k < length; ++k) {
+        if (i + k >= size || (p[i + k] & 0xC0) != 0x80) {
+          length = 0;
+          break;
+        }
+        c = c << 6 | (p[i + k] & 0x3F);
+      }
+      // overlong forms, surrogates and values above U+10FFFF are not UTF-8
+      static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+      if (length != 0 && (c < kLeast[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) length = 0;
+    }
+    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    const bool bidi = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+                      (c >= 0x2066 && c <= 0x2069);
+    if (length == 0 || control || bidi) {
+      const size_t n = length == 0 ? 1 : length;
+      for (size_t k = 0; k < n; ++k) out += detail::escapedByte(p[i + k]);
+      i += n;
+      continue;
+    }
+    out.append(hostText, i, length);
+    i += length;
+  }
+  return out;
 }
 
 std::string toUtf8(const std::string& stored) {
@@ -159,6 +343,44 @@ std::string toUtf8(const std::string& stored) {
 }
 
 std::string hostToUtf8(const std::string& hostText) { return hostText; }
+
+std::string sameFileKey(const std::string& hostName) {
+  icu::UnicodeString key = icu::UnicodeString::fromUTF8(hostName);
+  icu::UnicodeString upper;
+  for (int32_t i = 0; i < key.length();) {
+    const UChar32 c = key.char32At(i);
+    i += U16_LENGTH(c);
+    upper.append(u_toupper(c));
+  }
+  std::string out;
+  upper.toUTF8String(out);
+  return out;
+}
+
+bool pathFits(const std::string& root, const std::vector<std::string>& components, std::string& why) {
+  // The limit of the nearest folder of root that exists (root itself may
+  // still be made).
+  std::string existing = root.empty() ? "." : root;
+  struct stat st;
+  while (stat(existing.c_str(), &st) != 0) {
+    const size_t cut = existing.find_last_of('/');
+    if (cut == std::string::npos) {
+      existing = ".";
+      break;
+    }
+    existing = cut == 0 ? "/" : existing.substr(0, cut);
+  }
+  const long limit = pathconf(existing.c_str(), _PC_NAME_MAX);
+  const size_t nameMax = limit > 0 ? static_cast<size_t>(limit) : 255;
+  for (const std::string& component : components) {
+    if (component.size() > nameMax) {
+      why = "the name \"" + hostForTerminal(component) + "\" is " + std::to_string(component.size()) +
+            " bytes long, more than the " + std::to_string(nameMax) + " the file system allows";
+      return false;
+    }
+  }
+  return true;
+}
 
 // ---- Files and directories --------------------------------------------------------
 
@@ -197,7 +419,7 @@ NodeKind nodeKind(const std::string& path) {
   if (S_ISREG(st.st_mode)) return NodeKind::File;
   if (S_ISDIR(st.st_mode)) return NodeKind::Directory;
   if (!S_ISLNK(st.st_mode)) return NodeKind::Other;
-  if (stat(path.c_str(), &st) != 0) return NodeKind::Other;
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? NodeKind::DanglingLink : NodeKind::Other;
   if (S_ISREG(st.st_mode)) return NodeKind::File;
   if (S_ISDIR(st.st_mode)) return NodeKind::LinkedDirectory;
   return NodeKind::Other;
@@ -233,7 +455,7 @@ bool makeDirectories(const std::string& path, std::string& error) {
   }
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    error = path + ": not a directory";
+    error = hostForTerminal(path) + ": not a directory";
     return false;
   }
   return true;
@@ -247,7 +469,7 @@ bool InputFile::open(const std::string& path, std::string& error) {
   }
   struct stat st;
   if (fstat(fileno(stream_), &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = path + ": not a regular file";
+    error = hostForTerminal(path) + ": not a regular file";
     return false;
   }
   size_ = static_cast<uint64_t>(st.st_size);
@@ -266,26 +488,36 @@ std::optional<std::string> fileIdentity(const std::string& path) {
   return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
+NodeKind nodeKindNoFollow(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return NodeKind::Missing;
+  if (S_ISREG(st.st_mode)) return NodeKind::File;
+  if (S_ISDIR(st.st_mode)) return NodeKind::Directory;
+  if (S_ISLNK(st.st_mode)) return NodeKind::Link;
+  return NodeKind::Other;
+}
+
 TempFile::~TempFile() { discard(); }
 
-bool TempFile::create(const std::string& finalPath, std::string& error) {
-  std::string pattern = finalPath + ".tmp-XXXXXX";
-  const int fd = mkstemp(&pattern[0]);
+bool TempFile::openTemporary(std::string& error) {
+  // A name of fixed length, whatever the final name's, so that a final
+  // name near the file system's limit still has a temporary file beside it.
+  static unsigned counter = 0;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tempName_ = ".pak-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    fd = openat(folderFd_, tempName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
-    error = describeErrno(pattern);
+    error = describeErrno(finalPath_);
+    tempName_.clear();
     return false;
   }
-  path_ = pattern;
-  finalPath_ = finalPath;
-  pendingSlot_ = notePending(path_);
-  // mkstemp makes the file private; the archive gets the permissions any
-  // new file would.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  pendingSlot_ = notePending(folderFd_, tempName_);
   stream_ = fdopen(fd, "w+b");
   if (stream_ == nullptr) {
-    error = describeErrno(path_);
+    error = describeErrno(finalPath_);
     close(fd);
     discard();
     return false;
@@ -293,45 +525,45 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
   return true;
 }
 
-bool TempFile::commit(std::string& error) {
-  bool ok = fflush(stream_) == 0 && fsync(fileno(stream_)) == 0;
-  ok = (fclose(stream_) == 0) && ok;
-  stream_ = nullptr;
-  if (!ok) {
-    error = describeErrno(path_);
-    discard();
+bool TempFile::create(const std::string& finalPath, std::string& error) {
+  discard();
+  finalPath_ = finalPath;
+  std::string target = finalPath;
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Written through, as tar does: the file the link points to is replaced.
+    char* resolved = realpath(target.c_str(), nullptr);
+    if (resolved == nullptr) {
+      error = hostForTerminal(finalPath) + ": a symbolic link to nothing (" + std::strerror(errno) + ")";
+      return false;
+    }
+    target = resolved;
+    std::free(resolved);
+  }
+  const size_t cut = target.find_last_of('/');
+  const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : target.substr(0, cut);
+  finalName_ = cut == std::string::npos ? target : target.substr(cut + 1);
+  folderFd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd_ < 0) {
+    error = describeErrno(folder);
     return false;
   }
-  if (rename(path_.c_str(), finalPath_.c_str()) != 0) {
-    error = describeErrno(finalPath_);
-    discard();
-    return false;
-  }
-  clearPending(pendingSlot_);
-  pendingSlot_ = -1;
-  path_.clear();
-  return true;
+  return openTemporary(error);
 }
 
-void TempFile::discard() {
-  if (stream_ != nullptr) fclose(stream_);
-  stream_ = nullptr;
-  if (!path_.empty()) {
-    unlink(path_.c_str());
-    clearPending(pendingSlot_);
-    pendingSlot_ = -1;
-    path_.clear();
-  }
-}
-
-bool writeBelow(const std::string& root, const std::vector<std::string>& components,
-                const std::string& data, std::string& error) {
-  int dir = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+bool TempFile::createBelow(const std::string& root, const std::vector<std::string>& components,
+                           std::string& error) {
+  discard();
+  std::string where = root;
+  for (const std::string& c : components) where = joinPath(where, c);
+  finalPath_ = where;
+  finalName_ = components.back();
+  int dir = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
     error = describeErrno(root);
     return false;
   }
-  std::string where = root;
+  where = root;
   for (size_t i = 0; i + 1 < components.size(); ++i) {
     const std::string& name = components[i];
     where = joinPath(where, name);
@@ -341,54 +573,82 @@ bool writeBelow(const std::string& root, const std::vector<std::string>& compone
       return false;
     }
     // O_NOFOLLOW: a link in the way fails here instead of being entered.
-    const int next = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    const int next = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const int openErrno = errno;
     close(dir);
     if (next < 0) {
       errno = openErrno;
       error = errno == ELOOP || errno == ENOTDIR
-                  ? where + ": exists and is not a directory (links are not followed)"
+                  ? hostForTerminal(where) + ": exists and is not a folder (links are not followed)"
                   : describeErrno(where);
       return false;
     }
     dir = next;
   }
+  folderFd_ = dir;
+  return openTemporary(error);
+}
 
-  // The file is written under a name of its own and renamed over the final
-  // name: whatever stood there (a link, a hard link to a file elsewhere, a
-  // pipe) is replaced, never opened, and a failed write leaves no part of
-  // the file behind.
-  const std::string& leaf = components.back();
-  where = joinPath(where, leaf);
-  static unsigned counter = 0;
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = ".pak-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    fd = openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+bool TempFile::commit(std::string& error, bool replace) {
+  const std::string& shown = finalPath_;
+  // The permissions of the file replaced go to the new one.
+  struct stat st;
+  if (fstatat(folderFd_, finalName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+    fchmod(fileno(stream_), st.st_mode & 07777);
   }
-  if (fd < 0) {
-    error = describeErrno(where);
-    close(dir);
+  bool ok = fflush(stream_) == 0 && fsync(fileno(stream_)) == 0;
+  ok = (fclose(stream_) == 0) && ok;
+  stream_ = nullptr;
+  if (!ok) {
+    error = describeErrno(shown);
+    discard();
     return false;
   }
-  bool ok = true;
-  for (size_t done = 0; ok && done < data.size();) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n >= 0;
-    if (ok) done += static_cast<size_t>(n);
+  if (replace) {
+    ok = renameat(folderFd_, tempName_.c_str(), folderFd_, finalName_.c_str()) == 0;
+  } else {
+    // A link to the new name fails when the name exists, where a rename
+    // would replace it.
+    ok = linkat(folderFd_, tempName_.c_str(), folderFd_, finalName_.c_str(), 0) == 0;
+    if (ok) unlinkat(folderFd_, tempName_.c_str(), 0);
   }
-  ok = (close(fd) == 0) && ok;
-  if (ok && renameat(dir, temporary.c_str(), dir, leaf.c_str()) != 0) ok = false;
   if (!ok) {
-    error = describeErrno(where);
-    unlinkat(dir, temporary.c_str(), 0);
+    error = errno == EEXIST ? hostForTerminal(shown) + ": exists, kept" : describeErrno(shown);
+    discard();
+    return false;
   }
-  close(dir);
-  return ok;
+  clearPending(pendingSlot_);
+  pendingSlot_ = -1;
+  tempName_.clear();
+  discard();
+  return true;
 }
+
+void TempFile::discard() {
+  if (stream_ != nullptr) fclose(stream_);
+  stream_ = nullptr;
+  if (!tempName_.empty()) {
+    unlinkat(folderFd_, tempName_.c_str(), 0);
+    tempName_.clear();
+  }
+  clearPending(pendingSlot_);
+  pendingSlot_ = -1;
+  if (folderFd_ >= 0) close(folderFd_);
+  folderFd_ = -1;
+}
+
+bool writeBelow(const std::string& root, const std::vector<std::string>& components,
+                const std::string& data, std::string& error) {
+  TempFile file;
+  if (!file.createBelow(root, components, error)) return false;
+  if (!data.empty() && fwrite(data.data(), 1, data.size(), file.stream()) != data.size()) {
+    error = describeErrno(file.path());
+    return false;
+  }
+  return file.commit(error);
+}
+
+void makeStdoutBinary() {}
 
 bool stderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 

@@ -1,4 +1,4 @@
-// pak list: the entries of an archive in index order; pak find: what the
+// pak: the entries of an archive in index order; pak: what the
 // launcher's own lookup opens for a name.
 #include <nlohmann/json.hpp>
 
@@ -42,7 +42,10 @@ void printText(const ArchiveReader& reader, std::ostream& out) {
   }
 }
 
-void printJson(const std::string& archive, const ArchiveReader& reader,
+// Printed whatever was read, so that a script always gets a document: the
+// entries read before a fault, "complete" false and the problems. The
+// header's fields are null when the header could not be read.
+void printJson(const std::string& archive, const ArchiveReader& reader, bool headerRead, bool complete,
                const std::vector<std::string>& problems, std::ostream& out) {
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
   for (const IndexEntry& e : reader.entries()) {
@@ -58,8 +61,9 @@ void printJson(const std::string& archive, const ArchiveReader& reader,
   }
   nlohmann::ordered_json document = {
       {"archive", pak_host::hostToUtf8(archive)},
-      {"version", reader.header().version},
-      {"entryCount", reader.header().entryCount},
+      {"version", headerRead ? nlohmann::ordered_json(reader.header().version) : nlohmann::ordered_json()},
+      {"entryCount", headerRead ? nlohmann::ordered_json(reader.header().entryCount) : nlohmann::ordered_json()},
+      {"complete", complete},
       {"entries", entries},
       {"problems", problems},
   };
@@ -91,15 +95,16 @@ int runList(const std::string& archive, bool json, const Console& console) {
   ArchiveReader reader;
   std::vector<std::string> problems;
   const bool complete = reader.open(archive, problems);
-  // An archive whose index could not be read at all lists nothing.
-  if (complete || !reader.entries().empty()) {
-    if (json) {
-      printJson(archive, reader, problems, console.out);
-    } else {
-      printText(reader, console.out);
-    }
+  if (json) {
+    printJson(archive, reader, pak::isKnownVersion(reader.header().version) && reader.fileSize() > 0, complete,
+              problems, console.out);
+  } else if (complete || !reader.entries().empty()) {
+    // What was read; the problems follow on stderr.
+    printText(reader, console.out);
   }
-  for (const std::string& problem : problems) console.err << "pak list: " << archive << ": " << problem << '\n';
+  for (const std::string& problem : problems) {
+    console.err << "pak: " << pak_host::hostForTerminal(archive) << ": " << problem << '\n';
+  }
   return complete && problems.empty() ? kExitSuccess : kExitFailure;
 }
 
@@ -107,12 +112,12 @@ int runFind(const std::string& directory, const std::string& name, const Console
   std::string request;
   std::string why;
   if (!pak_host::storedFromArgument(name, request, why)) {
-    console.err << "pak find: " << name << ": the name " << why << '\n';
+    console.err << "pak: " << pak_host::hostForTerminal(name) << ": the name " << why << '\n';
     return kExitFailure;
   }
   if (pak_host::nodeKind(directory) != pak_host::NodeKind::Directory &&
       pak_host::nodeKind(directory) != pak_host::NodeKind::LinkedDirectory) {
-    console.err << "pak find: " << directory << ": not a directory\n";
+    console.err << "pak: " << pak_host::hostForTerminal(directory) << ": not a directory\n";
     return kExitFailure;
   }
 
@@ -122,29 +127,29 @@ int runFind(const std::string& directory, const std::string& name, const Console
   OCFile file;
   try {
     if (!findInArchives(file, directory.c_str(), request.c_str())) {
-      console.out << "not found: no archive in " << directory << " has an entry whose name begins with "
-                  << pak_host::forTerminal(request) << '\n';
+      console.err << "pak: not found: no archive in " << pak_host::hostForTerminal(directory)
+                  << " has an entry whose name begins with " << pak_host::forTerminal(request) << '\n';
       return kExitFailure;
     }
   } catch (const OCErrorException& e) {
     const std::string message = e.message.text() != nullptr ? e.message.text() : "";
-    console.err << "pak find: " << archiveShown(directory, file.path)
+    console.err << "pak: " << pak_host::hostForTerminal(archiveShown(directory, file.path))
                 << ": the index or the entry found does not inflate; the launcher stops here "
                    "with its error \"" << pak_host::forTerminal(message) << "\"\n";
     return kExitFailure;
   } catch (const OCStatusCode&) {
-    console.err << "pak find: " << archiveShown(directory, file.path)
+    console.err << "pak: " << pak_host::hostForTerminal(archiveShown(directory, file.path))
                 << ": the index size is 0 or the version unknown; the launcher stops here with "
                    "an out-of-memory status (0xC0000017)\n";
     return kExitFailure;
   } catch (const std::bad_alloc&) {
-    console.err << "pak find: " << archiveShown(directory, file.path)
+    console.err << "pak: " << pak_host::hostForTerminal(archiveShown(directory, file.path))
                 << ": the entry found is too large to inflate\n";
     return kExitFailure;
   }
   const OCPakEntry& entry = *file.entry;
   const std::string entryName = entry.name.text() != nullptr ? entry.name.text() : "";
-  console.out << "archive: " << archiveShown(directory, file.path) << '\n'
+  console.out << "archive: " << pak_host::hostForTerminal(archiveShown(directory, file.path)) << '\n'
               << "entry:   " << pak_host::forTerminal(entryName) << '\n'
               << "size:    " << entry.size << " bytes";
   if (entry.compressed != 0) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/platform.h"
+#include "tools/pak/create_inputs.h"
 #include "tools/pak/game_folder.h"
 #include "tools/pak/host.h"
 #include "tools/pak/patch_plan.h"
@@ -14,12 +15,12 @@ namespace pak_tool {
 namespace {
 
 constexpr const char* kPatchFooter =
-    "Packs into OUT only the files of the new data (each PATH below -C DIR, taken as pak\n"
-    "create takes them) whose content differs from what the launcher serves for their\n"
-    "names in GAMEDIR today, and the files GAMEDIR does not have: 'pak patch 0patch.pak\n"
-    "--changed-from game -C data-1.1 .'. Copied into GAMEDIR, the patch then serves the\n"
-    "new contents (pak check GAMEDIR shows it). An archive in GAMEDIR with OUT's name\n"
-    "counts as replaced by the patch.\n"
+    "Packs into OUT only the files of the new data (each PATH below -C DIR, with -T,\n"
+    "--exclude and --follow, taken as pak create takes them) whose content differs\n"
+    "from what the launcher serves for their names in GAMEDIR today, and the files\n"
+    "GAMEDIR does not have: 'pak patch 0patch.pak --changed-from game -C data-1.1 .'.\n"
+    "Copied into GAMEDIR, the patch then serves the new contents (pak check GAMEDIR\n"
+    "shows it). An archive in GAMEDIR with OUT's name counts as replaced by the patch.\n"
     "\n"
     "The launcher takes, for each name, the first archive in the order of their names\n"
     "(without regard to case; digits before letters; '-' and ''' counted only when the\n"
@@ -74,75 +75,23 @@ const char* whyText(PatchPlan::Why why) {
   return "";
 }
 
-// The files of the new data: each PATH below -C DIR, a file or a whole
-// tree, under its stored name; false when a PATH is not there or a name
-// has no stored form. Names that pak create refuses are refused when the
-// patch is written.
-bool newDataInputs(const CreateOptions& options, const Console& console, std::vector<PatchInput>& inputs,
-                   bool& usage) {
-  bool ok = true;
-  for (const std::string& path : options.paths) {
-    std::vector<std::string> components;
-    std::string why;
-    if (!pak_host::relativeComponents(path, components, why)) {
-      console.err << "pak patch: " << path << " " << why << ": a PATH is relative (to -C DIR)\n";
-      usage = true;
-      return false;
-    }
-    std::string source = options.directory;
-    std::string stored;
-    for (const std::string& component : components) {
-      source = pak_host::joinPath(source, component);
-      std::string part;
-      if (!pak_host::storedFromHost(component, part, why)) {
-        console.err << "pak patch: " << shownHostName(source) << ": the name " << why << '\n';
-        return false;
-      }
-      stored += (stored.empty() ? "" : "\\") + part;
-    }
-    if (source.empty()) source = ".";
-    const pak_host::NodeKind kind = pak_host::nodeKind(source);
-    if (kind == pak_host::NodeKind::File) {
-      inputs.push_back({source, stored});
-      continue;
-    }
-    if (kind != pak_host::NodeKind::Directory && kind != pak_host::NodeKind::LinkedDirectory) {
-      console.err << "pak patch: " << shownHostName(source) << ": no such file or directory\n";
-      ok = false;
-      continue;
-    }
-    GameFolder tree;
-    std::string error;
-    if (!tree.open(source, error)) {
-      console.err << "pak patch: " << error << '\n';
-      ok = false;
-      continue;
-    }
-    for (const std::string& note : tree.notes()) console.err << "pak patch: " << note << '\n';
-    for (const LooseFile& file : tree.looseFiles()) {
-      inputs.push_back({file.hostPath, stored.empty() ? file.name : stored + "\\" + file.name});
-    }
-  }
-  return ok;
-}
-
 // Refuses, with every reason, and writes nothing.
 int refuse(const std::vector<std::string>& reasons, const Console& console) {
-  for (const std::string& r : reasons) console.err << "pak patch: " << r << '\n';
-  console.err << "pak patch: nothing written\n";
+  for (const std::string& r : reasons) console.err << "pak: " << r << '\n';
+  console.err << "pak: nothing written\n";
   return kExitFailure;
 }
 
 }  // namespace
 
 int runPatch(const PatchOptions& options, const Console& console) {
-  if (options.create.paths.empty()) {
-    console.err << "pak patch: no PATH of new data: name files or directories (-C DIR .)\n";
+  if (options.create.paths.empty() && options.create.namesFrom.empty()) {
+    console.err << "pak: no PATH of new data: name files or directories (-C DIR .), or give -T FILE\n";
     return kExitUsage;
   }
   if (options.create.version == pak::kVersionPlainIndex &&
       options.create.compression == pak_writer::Compression::Always) {
-    console.err << "pak patch: version 0 stores every entry plainly: --compress always needs --format 1 or 2\n";
+    console.err << "pak: version 0 stores every entry plainly: --compress always needs --format 1 or 2\n";
     return kExitUsage;
   }
   const std::string& output = options.create.output;
@@ -151,13 +100,15 @@ int runPatch(const PatchOptions& options, const Console& console) {
     return refuse({shownHostName(output) + ": the launcher reads only archives named *.pak"}, console);
   }
 
-  // The new data.
-  std::vector<PatchInput> inputs;
+  // The new data, as pak create takes it.
+  std::vector<Input> collected;
   bool usage = false;
-  if (!newDataInputs(options.create, console, inputs, usage)) {
-    console.err << "pak patch: nothing written\n";
+  if (!collectInputs(options.create, console, collected, usage)) {
+    console.err << "pak: nothing written\n";
     return usage ? kExitUsage : kExitFailure;
   }
+  std::vector<PatchInput> inputs;
+  for (const Input& input : collected) inputs.push_back({input.source, input.name});
 
   GameFolder folder;
   std::string error;
@@ -171,8 +122,8 @@ int runPatch(const PatchOptions& options, const Console& console) {
                       shownHostName(options.gameFolder) + "' shows them): mend the folder first");
     return refuse(damaged, console);
   }
-  if (!folder.leftOut().empty()) {
-    console.err << "pak patch: note: " << shownHostName(folder.leftOut())
+  if (!folder.leftOut().empty() && !console.quiet()) {
+    console.err << "pak: note: " << shownHostName(folder.leftOut())
                 << " in the game folder has the patch's name: the patch replaces it, so the folder is compared "
                    "without it\n";
   }
@@ -195,13 +146,14 @@ int runPatch(const PatchOptions& options, const Console& console) {
   size_t counts[3] = {0, 0, 0};
   for (const PatchPlan::Packed& p : plan.packed) {
     ++counts[static_cast<int>(p.why)];
+    if (console.quiet()) continue;
     console.out << whyText(p.why) << shownName(p.input.name);
     if (p.why == PatchPlan::Why::Carried) {
       console.out << "  (unchanged; the patch's " << shownName(p.note) << " would be served for it otherwise)";
     }
     console.out << '\n';
   }
-  {
+  if (!console.quiet()) {
     console.out << shownHostName(patchName) << ": " << counts[0] << " new, " << counts[1] << " changed, " << counts[2]
                 << " carried, " << plan.unchanged << " unchanged";
     if (plan.mustPrecede) {
@@ -215,22 +167,24 @@ int runPatch(const PatchOptions& options, const Console& console) {
     }
   }
   if (plan.packed.empty()) {
-    console.out << "nothing differs from what the folder serves: no patch written\n";
+    if (!console.quiet()) console.out << "nothing differs from what the folder serves: no patch written\n";
     return kExitSuccess;
   }
   if (options.dryRun) {
-    console.out << "dry run: nothing written\n";
+    if (!console.quiet()) console.out << "dry run: nothing written\n";
     return kExitSuccess;
   }
 
   // pak create's writing stage, on exactly the files packed.
   CreateOptions write = options.create;
   write.paths.clear();
+  write.namesFrom.clear();
+  write.nullSeparated = false;
+  write.excludes.clear();
   for (const PatchPlan::Packed& p : plan.packed) {
     std::string relative;
     if (!relativeSource(options.create.directory, p.input.source, relative)) {
-      return refuse({shownHostName(p.input.source) + ": not below " +
-                     shownHostName(options.create.directory)},
+      return refuse({shownHostName(p.input.source) + ": not below " + shownHostName(options.create.directory)},
                     console);
     }
     write.paths.push_back(relative);
@@ -251,6 +205,12 @@ CLI::App* addPatchCommand(CLI::App& app, PatchOptions& options) {
       ->option_text("GAMEDIR")
       ->required();
   command->add_option("-C", create.directory, "Find the PATHs in DIR")->option_text("DIR");
+  command->add_option("-T,--files-from", create.namesFrom, "Read more PATHs from FILE ('-': standard input)")
+      ->option_text("FILE");
+  command->add_flag("--null", create.nullSeparated, "The -T list is separated by NUL bytes");
+  command->add_option("--exclude", create.excludes, "Leave out paths that match PATTERN (repeatable)")
+      ->option_text("PATTERN");
+  command->add_flag("--follow", create.follow, "Take what links to directories point to");
   command->add_flag("--dry-run", options.dryRun, "Show what would be packed; write nothing");
   command->add_option("--format", create.version, "Archive version: 0, 1 or 2")
       ->check(CLI::Range(0, 2))

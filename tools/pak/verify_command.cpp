@@ -1,6 +1,6 @@
-// pak verify: checks an archive the way the launcher will read it.
+// pak: checks an archive the way the launcher will read it.
 //
-// Problems (each printed on its own line, and the exit code is 1):
+// Problems (each on its own line on stderr, and the exit code is 1):
 //   - the header: a file too short for it, an unknown version;
 //   - the index: a stored index past the end of the file, an index size of
 //     0 (the launcher refuses it), an index that does not inflate or not to
@@ -9,9 +9,11 @@
 //   - each entry: an empty name or one holding a NUL, data outside the file
 //     or beyond 2 GiB, a compressed entry that does not inflate to exactly
 //     its size.
-// Warnings (printed, exit code still 0): an entry that the launcher can
-// never open by its own name, because an earlier entry's name begins with
-// it without regard to case.
+// Warnings (on stderr; the exit code stays 0 unless --strict): entries that
+// pak extract refuses (their names, or two of them landing on one file,
+// extract_plan.h), and an entry that the launcher can never open by its own
+// name, because an earlier entry's name begins with it without regard to
+// case. The verdict goes to stdout.
 #include <algorithm>
 #include <new>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "tools/pak/archive_reader.h"
 #include "tools/pak/commands.h"
 #include "tools/pak/entry_names.h"
+#include "tools/pak/extract_plan.h"
 #include "tools/pak/host.h"
 #include "tools/pak/progress.h"
 
@@ -52,27 +55,54 @@ std::vector<int64_t> shadowingEntries(const std::vector<IndexEntry>& entries) {
   return shadow;
 }
 
+// What pak extract would refuse, entry by entry and between entries.
+std::vector<std::string> extractWarnings(const std::vector<IndexEntry>& entries) {
+  std::vector<std::string> warnings;
+  std::vector<PlannedFile> plan;
+  for (const IndexEntry& entry : entries) {
+    if (!ArchiveReader::nameProblems(entry).empty()) continue;  // a problem already
+    PlannedFile planned;
+    std::string why;
+    if (planName(entry, planned, why)) {
+      plan.push_back(std::move(planned));
+    } else {
+      warnings.push_back(describe(entry) + ": pak extract refuses it: " + why);
+    }
+  }
+  for (const std::string& clash : findClashes(entries, plan, ".")) {
+    warnings.push_back("pak extract refuses " + clash);
+  }
+  return warnings;
+}
+
 }  // namespace
 
-int runVerify(const std::string& archive, const Console& console) {
+int runVerify(const std::string& archive, const Console& console, bool strict) {
+  const std::string shownArchive = pak_host::hostForTerminal(archive);
   ArchiveReader reader;
   std::vector<std::string> problems;
   size_t count = 0;
   auto report = [&](const std::string& what) {
-    console.out << archive << ": " << what << '\n';
+    console.err << "pak: " << shownArchive << ": " << what << '\n';
     ++count;
+  };
+  auto verdict = [&](const std::string& what) {
+    if (!console.quiet()) console.out << shownArchive << ": " << what << '\n';
+  };
+  auto plural = [](size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
   };
 
   const bool complete = reader.open(archive, problems);
   for (const std::string& p : problems) report(p);
   if (!complete) {
-    console.out << archive << ": " << count << (count == 1 ? " problem" : " problems") << '\n';
+    verdict(plural(count, "problem", "problems"));
     return kExitFailure;
   }
 
   const std::vector<IndexEntry>& entries = reader.entries();
   try {
-    Progress progress(console.err, console.progress, "checking", entries.size());
+    Progress progress(console.err, console.progress && !console.quiet(), "checking", entries.size());
     std::string contents;
     for (const IndexEntry& entry : entries) {
       for (const std::string& p : ArchiveReader::nameProblems(entry)) report(describe(entry) + ": " + p);
@@ -88,21 +118,24 @@ int runVerify(const std::string& archive, const Console& console) {
     report("out of memory while inflating an entry");
   }
 
+  std::vector<std::string> warnings = extractWarnings(entries);
   const std::vector<int64_t> shadow = shadowingEntries(entries);
   for (const IndexEntry& entry : entries) {
     if (shadow[entry.number] < 0 || entry.name.empty()) continue;
-    console.out << archive << ": warning: " << describe(entry)
-                << " can never be opened by its name: the launcher takes "
-                << describe(entries[static_cast<size_t>(shadow[entry.number])]) << " first\n";
+    warnings.push_back(describe(entry) + " can never be opened by its name: the launcher takes " +
+                       describe(entries[static_cast<size_t>(shadow[entry.number])]) + " first");
+  }
+  if (!console.quiet() || strict) {
+    for (const std::string& w : warnings) console.err << "pak: " << shownArchive << ": warning: " << w << '\n';
   }
 
-  if (count > 0) {
-    console.out << archive << ": " << count << (count == 1 ? " problem" : " problems") << '\n';
-    return kExitFailure;
-  }
-  console.out << archive << ": ok, version " << reader.header().version << ", " << entries.size()
-              << (entries.size() == 1 ? " entry" : " entries") << '\n';
-  return kExitSuccess;
+  std::string summary = count > 0 ? plural(count, "problem", "problems")
+                                  : "ok, version " + std::to_string(reader.header().version) + ", " +
+                                        plural(entries.size(), "entry", "entries");
+  if (!warnings.empty()) summary += ", " + plural(warnings.size(), "warning", "warnings");
+  if (count == 0 && strict && !warnings.empty()) summary = plural(warnings.size(), "warning", "warnings") + " (--strict)";
+  verdict(summary);
+  return count > 0 || (strict && !warnings.empty()) ? kExitFailure : kExitSuccess;
 }
 
 }  // namespace pak_tool

@@ -1,0 +1,240 @@
+#include "tools/pak/create_inputs.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "tools/pak/entry_names.h"
+#include "tools/pak/host.h"
+#include "tools/pak/name_patterns.h"
+
+namespace pak_tool {
+
+namespace {
+
+std::string shownPath(const std::string& path) { return pak_host::hostForTerminal(path); }
+
+}  // namespace
+
+void Collector::add(const std::string& source, const std::vector<std::string>& prefix, bool named) {
+  if (!named && excluded(prefix)) {
+    note(source, "excluded");
+    return;
+  }
+  const pak_host::NodeKind kind = pak_host::nodeKind(source);
+  switch (kind) {
+    case pak_host::NodeKind::File:
+      addFile(source, prefix);
+      return;
+    case pak_host::NodeKind::Directory:
+      walk(source, prefix);
+      return;
+    case pak_host::NodeKind::LinkedDirectory:
+      // A PATH the user names is entered; a link met inside a tree only
+      // with --follow, and then never one that leads back into a directory
+      // being walked, so that the walk cannot go round for ever.
+      if (named || settings_.follow) {
+        walk(source, prefix);
+      } else {
+        note(source, "a link to a directory, not followed (--follow packs what it points to)");
+      }
+      return;
+    case pak_host::NodeKind::Missing:
+      fail(shownPath(source) + ": no such file or directory");
+      return;
+    case pak_host::NodeKind::DanglingLink:
+      if (named) {
+        fail(shownPath(source) + ": a symbolic link to nothing");
+      } else if (!console_.quiet()) {
+        console_.err << "pak: warning: " << shownPath(source) << ": a symbolic link to nothing, left out\n";
+      }
+      return;
+    case pak_host::NodeKind::Other:
+    case pak_host::NodeKind::Link:
+      if (named) {
+        fail(shownPath(source) + ": not a file or directory");
+      } else {
+        note(source, "not a file or directory, left out");
+      }
+      return;
+  }
+}
+
+void Collector::fail(const std::string& message) {
+  console_.err << "pak: " << message << '\n';
+  failed_ = true;
+}
+
+void Collector::note(const std::string& source, const std::string& what) {
+  if (console_.verbose()) console_.err << "pak: " << shownPath(source) << ": " << what << '\n';
+}
+
+bool Collector::excluded(const std::vector<std::string>& components) const {
+  if (settings_.excludes.empty() || components.empty()) return false;
+  // The stored form of the path so far; a component without one is left to
+  // addFile's refusal.
+  std::vector<std::string> stored;
+  for (const std::string& c : components) {
+    std::string name;
+    std::string why;
+    if (!pak_host::storedFromHost(c, name, why)) return false;
+    stored.push_back(name);
+  }
+  // Only the runs that end here: the shorter ones were checked above.
+  for (size_t first = 0; first < stored.size(); ++first) {
+    std::string run;
+    for (size_t i = first; i < stored.size(); ++i) run += (i > first ? "\\" : "") + stored[i];
+    for (const std::string& pattern : settings_.excludes) {
+      if (patternMatches(pattern, run)) return true;
+    }
+  }
+  return false;
+}
+
+void Collector::walk(const std::string& directory, const std::vector<std::string>& prefix) {
+  const std::optional<std::string> identity = pak_host::fileIdentity(directory);
+  if (identity && std::find(walking_.begin(), walking_.end(), *identity) != walking_.end()) {
+    note(directory, "a link back into a directory being packed, not followed again");
+    return;
+  }
+  std::vector<std::string> names;
+  std::string error;
+  if (!pak_host::listDirectory(directory, names, error)) {
+    fail(error);
+    return;
+  }
+  if (names.empty()) note(directory, "an empty directory, which an archive cannot hold");
+  if (identity) walking_.push_back(*identity);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    std::vector<std::string> path = prefix;
+    path.push_back(name);
+    add(pak_host::joinPath(directory, name), path, false);
+  }
+  if (identity) walking_.pop_back();
+}
+
+void Collector::addFile(const std::string& source, const std::vector<std::string>& components) {
+  if (settings_.outputIdentity && pak_host::fileIdentity(source) == settings_.outputIdentity) {
+    note(source, "the archive being written, left out");
+    return;
+  }
+  std::string name;
+  for (const std::string& component : components) {
+    std::string stored;
+    std::string why;
+    if (!pak_host::storedFromHost(component, stored, why)) {
+      fail(shownPath(source) + ": the name " + why);
+      return;
+    }
+    if (!name.empty()) name += '\\';
+    name += stored;
+  }
+  if (const std::optional<std::string> reason = unsafeNameReason(name)) {
+    fail(shownPath(source) + ": cannot be an entry name: " + *reason);
+    return;
+  }
+  if (console_.verbose()) console_.out << pak_host::forTerminal(name) << '\n';
+  inputs_.push_back({source, name});
+}
+
+namespace {
+
+// The PATHs of a -T list: lines (a CR before the LF dropped) or NUL-separated
+// names; empty ones skipped.
+bool readNameList(const CreateOptions& options, const Console& console, std::vector<std::string>& paths) {
+  std::string text;
+  if (options.namesFrom == "-") {
+    std::istream& in = console.in != nullptr ? *console.in : std::cin;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } else {
+    std::string error;
+    if (!pak_host::readFile(options.namesFrom, text, error)) {
+      console.err << "pak: -T " << error << '\n';
+      return false;
+    }
+  }
+  const char separator = options.nullSeparated ? '\0' : '\n';
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(separator, start);
+    if (end == std::string::npos) end = text.size();
+    std::string name = text.substr(start, end - start);
+    if (!options.nullSeparated && !name.empty() && name.back() == '\r') name.pop_back();
+    if (!name.empty()) paths.push_back(name);
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool collectInputs(const CreateOptions& options, const Console& console, std::vector<Input>& inputs, bool& usage) {
+  usage = false;
+  std::vector<std::string> given = options.paths;
+  if (!options.namesFrom.empty() && !readNameList(options, console, given)) {
+    usage = true;
+    return false;
+  }
+  std::vector<std::vector<std::string>> paths;
+  for (const std::string& path : given) {
+    std::vector<std::string> components;
+    std::string why;
+    if (!pak_host::relativeComponents(path, components, why)) {
+      console.err << "pak: " << shownPath(path) << " " << why
+                  << ": a PATH is relative (to -C DIR), and names the entries below it\n";
+      usage = true;
+      return false;
+    }
+    paths.push_back(components);
+  }
+
+  CollectSettings settings;
+  settings.outputIdentity = pak_host::fileIdentity(options.output);
+  settings.follow = options.follow;
+  for (const std::string& exclude : options.excludes) {
+    std::string stored;
+    std::string why;
+    if (!pak_host::storedFromArgument(exclude, stored, why, true)) {
+      console.err << "pak: --exclude " << shownPath(exclude) << ": the pattern " << why << '\n';
+      usage = true;
+      return false;
+    }
+    settings.excludes.push_back(stored);
+  }
+  Collector collector(console, std::move(settings));
+  for (const std::vector<std::string>& components : paths) {
+    std::string source = options.directory;
+    for (const std::string& component : components) source = pak_host::joinPath(source, component);
+    if (source.empty()) source = ".";
+    collector.add(source, components, true);
+  }
+  inputs = std::move(collector.inputs());
+  return orderInputs(inputs, collector);
+}
+
+bool orderInputs(std::vector<Input>& inputs, Collector& collector) {
+  std::stable_sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) {
+    return lookupOrderLess(a.name, b.name);
+  });
+  std::vector<Input> kept;
+  for (Input& input : inputs) {
+    if (!kept.empty() && kept.back().name == input.name) {
+      if (kept.back().source == input.source) continue;  // the same file named twice
+      collector.fail(shownPath(kept.back().source) + " and " + shownPath(input.source) + " would have the same name " +
+                     pak_host::forTerminal(input.name));
+      continue;
+    }
+    if (!kept.empty() && sameForLookup(kept.back().name, input.name)) {
+      collector.fail(shownPath(kept.back().source) + " and " + shownPath(input.source) +
+                     ": the names differ only in case, and the launcher could open only the first");
+      continue;
+    }
+    kept.push_back(std::move(input));
+  }
+  inputs.swap(kept);
+  return !collector.failed();
+}
+
+}  // namespace pak_tool
