@@ -359,7 +359,9 @@ int runCheck(const CheckOptions& options, const Console& console) {
     return kExitFailure;
   }
   const Findings found = examine(folder);
-  for (const std::string& note : folder.notes()) console.err << "pak: note: " << note << '\n';
+  if (!console.quiet()) {
+    for (const std::string& note : folder.notes()) console.err << "pak: note: " << note << '\n';
+  }
   if (options.json) {
     printJson(folder, found, console.out);
   } else {

@@ -149,14 +149,14 @@ Differences compare(const Side& a, const Side& b) {
   return d;
 }
 
-void printText(const Differences& d, std::ostream& out) {
+void printText(const Differences& d, bool quiet, std::ostream& out) {
   for (const std::string& name : d.added) out << "added    " << shownName(name) << '\n';
   for (const std::string& name : d.removed) out << "removed  " << shownName(name) << '\n';
   for (const auto& [from, to] : d.caseRenamed) {
     out << "case     " << shownName(from) << " -> " << shownName(to) << '\n';
   }
   for (const std::string& name : d.changed) out << "changed  " << shownName(name) << '\n';
-  if (d.equal()) return;
+  if (d.equal() || quiet) return;
   out << d.added.size() << " added, " << d.removed.size() << " removed, " << d.changed.size() << " changed, "
       << d.caseRenamed.size() << " renamed in letter case\n";
 }
@@ -206,7 +206,7 @@ int runDiff(const DiffOptions& options, const Console& console) {
   for (const Side* side : {&a, &b}) {
     for (const std::string& p : side->problems) console.err << "pak: " << p << '\n';
     trouble = trouble || !side->problems.empty();
-    if (side->folder) {
+    if (side->folder && !console.quiet()) {
       for (const std::string& note : side->folder->notes()) console.err << "pak: note: " << note << '\n';
     }
   }
@@ -217,7 +217,7 @@ int runDiff(const DiffOptions& options, const Console& console) {
   if (options.json) {
     printJson(options, d, console.out);
   } else {
-    printText(d, console.out);
+    printText(d, console.quiet(), console.out);
   }
   if (!d.problems.empty()) return kExitTrouble;
   return d.equal() ? kExitSuccess : kExitDiffer;

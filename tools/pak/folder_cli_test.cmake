@@ -16,7 +16,8 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/game)
 
 # run(EXPECT code ARGS ...): runs pak in WORK; sets out and err, and fails
-# the test when the exit code differs.
+# the test when the exit code differs or a line on stderr does not begin
+# with "pak: ".
 function(run)
   cmake_parse_arguments(R "" "EXPECT" "ARGS" ${ARGN})
   execute_process(COMMAND ${EMULATOR} ${PAK} ${R_ARGS}
@@ -24,6 +25,17 @@ function(run)
                   RESULT_VARIABLE code OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
   if(NOT code STREQUAL R_EXPECT)
     message(SEND_ERROR "pak ${R_ARGS}: exit code ${code}, expected ${R_EXPECT}\nstdout:\n${stdout}\nstderr:\n${stderr}")
+  endif()
+  # Every diagnostic names the program.
+  string(REGEX REPLACE "\r?\n$" "" lines "${stderr}")
+  if(NOT lines STREQUAL "")
+    string(REPLACE ";" "," lines "${lines}")
+    string(REGEX REPLACE "\r?\n" ";" lines "${lines}")
+    foreach(line IN LISTS lines)
+      if(NOT line MATCHES "^pak: ")
+        message(SEND_ERROR "pak ${R_ARGS}: a line on stderr does not begin with 'pak: ':\n${line}")
+      endif()
+    endforeach()
   endif()
   set(out "${stdout}" PARENT_SCOPE)
   set(err "${stderr}" PARENT_SCOPE)
