@@ -84,7 +84,19 @@ int refuse(const std::vector<std::string>& reasons, const Console& console) {
 
 }  // namespace
 
-int runPatch(const PatchOptions& options, const Console& console) {
+int runPatch(const PatchOptions& given, const Console& console) {
+  static const std::map<std::string, pak_writer::Compression> kCompression = {
+      {"auto", pak_writer::Compression::Auto},
+      {"always", pak_writer::Compression::Always},
+      {"never", pak_writer::Compression::Never}};
+  PatchOptions options = given;
+  const auto compression = kCompression.find(options.compression);
+  if (compression == kCompression.end()) {
+    console.err << "pak: --compress must be auto, always or never, not '" << pak_host::hostForTerminal(options.compression)
+                << "'\n";
+    return kExitUsage;
+  }
+  options.create.compression = compression->second;
   if (options.create.paths.empty() && options.create.namesFrom.empty()) {
     console.err << "pak: no PATH of new data: name files or directories (-C DIR .), or give -T FILE\n";
     return kExitUsage;
@@ -193,10 +205,6 @@ int runPatch(const PatchOptions& options, const Console& console) {
 }
 
 CLI::App* addPatchCommand(CLI::App& app, PatchOptions& options) {
-  static const std::map<std::string, pak_writer::Compression> kCompression = {
-      {"auto", pak_writer::Compression::Auto},
-      {"always", pak_writer::Compression::Always},
-      {"never", pak_writer::Compression::Never}};
   CreateOptions& create = options.create;
   CLI::App* command = app.add_subcommand("patch", "Pack what changed since a game folder into a patch archive");
   command->add_option("OUT", create.output, "The patch archive to write")->required();
@@ -212,13 +220,13 @@ CLI::App* addPatchCommand(CLI::App& app, PatchOptions& options) {
       ->option_text("PATTERN");
   command->add_flag("--follow", create.follow, "Take what links to directories point to");
   command->add_flag("--dry-run", options.dryRun, "Show what would be packed; write nothing");
-  command->add_option("--format", create.version, "Archive version: 0, 1 or 2")
+  command->add_option("--format", create.version, "Archive version: 0, 1 or 2 (default 2)")
       ->check(CLI::Range(0, 2))
-      ->capture_default_str();
-  command->add_option("--compress", create.compression, "Compression of the entries: auto, always or never")
-      ->transform(CLI::CheckedTransformer(kCompression))
-      ->default_str("auto");
-  command->add_option("--level", create.level, "zlib level, 0-9")->check(CLI::Range(0, 9))->capture_default_str();
+      ->option_text("0|1|2");
+  command->add_option("--compress", options.compression, "Compression of the entries (default auto)")
+      ->check(CLI::IsMember({"auto", "always", "never"}))
+      ->option_text("auto|always|never");
+  command->add_option("--level", create.level, "zlib level (default 6)")->check(CLI::Range(0, 9))->option_text("0-9");
   command->footer(kPatchFooter);
   return command;
 }

@@ -18,6 +18,7 @@ namespace pak_tool {
 struct PatchOptions {
   CreateOptions create;  // OUT, the new data (-C, PATHs, ...) and how to write
   std::string gameFolder;  // --changed-from
+  std::string compression = "auto";  // --compress, into create.compression
   bool dryRun = false;
 };
 
