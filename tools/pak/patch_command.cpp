@@ -92,8 +92,8 @@ int runPatch(const PatchOptions& given, const Console& console) {
   PatchOptions options = given;
   const auto compression = kCompression.find(options.compression);
   if (compression == kCompression.end()) {
-    console.err << "pak: --compress must be auto, always or never, not '" << pak_host::hostForTerminal(options.compression)
-                << "'\n";
+    console.err << "pak: --compress must be auto, always or never, not '"
+                << pak_host::hostForTerminal(options.compression) << "'\n";
     return kExitUsage;
   }
   options.create.compression = compression->second;
