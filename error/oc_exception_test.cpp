@@ -1,4 +1,4 @@
-#include "error/oc_exception.h"
+#include "error/oc_error_exception.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "error/oc_exception.h"
+#include "error/oc_error_exception.h"
 #include "file/oc_file.h"
 #include "platform/platform.h"
 #include "tests/support/scripted_message_box.h"

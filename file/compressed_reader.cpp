@@ -18,7 +18,7 @@
 
 #include <algorithm>
 
-#include "error/oc_exception.h"
+#include "error/oc_error_exception.h"
 #include "file/oc_file.h"
 
 namespace {

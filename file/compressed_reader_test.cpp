@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "error/oc_exception.h"
+#include "error/oc_error_exception.h"
 #include "file/oc_file.h"
 #include "file/pak_test_damage.h"
 #include "platform/platform.h"

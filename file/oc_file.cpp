@@ -44,9 +44,17 @@ unsigned char* cursorAt(unsigned char* buffer, int64_t position, uint32_t buffer
 // multiple of 64 above the length.
 constexpr uint32_t kLargestText = 0x7FFFFF00u;
 
-void reserveText(OCString& out, uint32_t bytes) {
-  if (bytes > kLargestText) throw std::bad_alloc();
-  out.reserve(static_cast<int32_t>(bytes));
+// Reads and drops `count` bytes; the number delivered.
+uint32_t passOver(OCFile& file, uint32_t count) {
+  unsigned char scratch[4096];
+  uint32_t passed = 0;
+  while (passed < count) {
+    const uint32_t step = std::min<uint32_t>(count - passed, sizeof scratch);
+    const uint32_t delivered = file.read(scratch, step);
+    passed += delivered;
+    if (delivered < step) break;
+  }
+  return passed;
 }
 
 // readCountedBytes takes room as the bytes arrive: first this much, then
@@ -130,10 +138,6 @@ void OCFile::seek(int32_t offset) {
   }
 }
 
-void OCFile::attachBuffer(unsigned char* data, int owned) {
-  attachBuffer(data, owned, entry != nullptr ? entry->size : 0);
-}
-
 void OCFile::attachBuffer(unsigned char* data, int owned, uint32_t size) {
   buffer = data;
   bufferCursor = data;
@@ -157,24 +161,31 @@ int readCountedBytes(OCFile& file, uint32_t count, OCString& out) {
   if (count == 0) return 1;
 
   // In memory the bytes that are there are known; from a stream they are
-  // found out by reading.
+  // found out by reading. Each step reads into new room after the text, as
+  // much as has come so far (the first one kFirstTextStep bytes).
   const uint32_t target = file.inMemory == 1 ? std::min(count, file.remaining()) : count;
-  uint32_t room = std::min(target, kFirstTextStep);
-  reserveText(out, room);
   uint32_t got = 0;
-  for (;;) {
-    const uint32_t wanted = room - got;
-    const uint32_t delivered = file.read(out.buffer() + got, wanted);
+  // Once a NUL has come the text has ended there: later bytes are read only
+  // to be passed over.
+  bool textEnded = false;
+  // At least one step, so that a count the source cannot deliver at all
+  // still leaves an (empty) buffer.
+  do {
+    const uint32_t step = std::min(target - got, got == 0 ? kFirstTextStep : got);
+    uint32_t delivered = 0;
+    if (!textEnded) {
+      const int32_t before = out.length();
+      const int32_t after = out.appendWritten(step, [&](char* dest, size_t) {
+        delivered = file.read(dest, step);
+        return static_cast<size_t>(delivered);
+      });
+      textEnded = static_cast<uint32_t>(after - before) < delivered;
+    } else {
+      delivered = passOver(file, step);
+    }
     got += delivered;
-    if (delivered < wanted || got == target) break;
-    // Terminate before growing: the string carries its text over up to the
-    // first NUL.
-    out.buffer()[got] = '\0';
-    room = got > target - got ? target : got * 2;
-    reserveText(out, room);
-  }
-  out.buffer()[got] = '\0';
-  out.remeasure();
+    if (delivered < step) break;
+  } while (got < target);
   out.cursorToStart();
   return got == count ? 1 : 0;
 }
@@ -200,9 +211,6 @@ int32_t OCString::readWhole(OCFile& file) {
   const int64_t left = static_cast<int64_t>(size) - file.position;
   const uint32_t wanted =
       left > 0 ? static_cast<uint32_t>(std::min<int64_t>(left, file.remaining())) : 0;
-  reserveText(*this, wanted);
-  const uint32_t got = file.read(buffer(), wanted);
-  buffer()[got] = '\0';
-  cursorToStart();
-  return remeasure();
+  if (wanted > kLargestText) throw std::bad_alloc();
+  return assignWritten(wanted, [&](char* dest, size_t) { return static_cast<size_t>(file.read(dest, wanted)); });
 }

@@ -90,10 +90,11 @@ class OCFile {
   // leaves nothing to read until the next seek.
   void seek(int32_t offset);
 
-  // Switches to memory mode over `data` (owned: released by close()), which
-  // holds the entry's size bytes (entry->size as it stands now).
-  void attachBuffer(unsigned char* data, int owned);
-  // The same over `data` of `size` bytes (an archive index, for one).
+  // Switches to memory mode over the `size` bytes at `data` (owned: released
+  // by close() with delete[]), read from their first byte. Reads never pass
+  // the end of those bytes, whatever the entry record says. Expects no
+  // buffer to be attached (after construction, open() or close() there is
+  // none).
   void attachBuffer(unsigned char* data, int owned, uint32_t size);
 
   // Bytes that reads can still deliver from the position: in memory mode

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "file/file_test_support.h"
+#include "file/pak_test_damage.h"
+#include "file/pak_writer.h"
 #include "platform/platform.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
@@ -127,11 +129,43 @@ TEST(OCFileObject, MemoryViewStaysWithinItsBuffer) {
   EXPECT_EQ(data, "abcdefgh");
 }
 
+// A view reads the bytes it was given, on a new object and on one whose
+// entry record still describes an earlier entry (larger or smaller), and
+// the compressed reader inflates through it.
+TEST(OCFileObject, AttachedBufferReadsItsOwnBytes) {
+  const std::string data = pak_test::noise(1000, 3);
+  std::string stream = pak_writer::zlibStream(data, 6);
+  const struct {
+    const char* what;
+    uint32_t staleEntrySize;  // 0: a new object
+  } objects[] = {{"new object", 0}, {"closed, earlier entry smaller", 3}, {"closed, earlier entry larger", 70000}};
+  for (const auto& o : objects) {
+    SCOPED_TRACE(o.what);
+    OCFile file;
+    if (o.staleEntrySize != 0) {
+      file.entry->size = o.staleEntrySize;
+      file.close();
+    }
+    std::string bytes = data;
+    file.attachBuffer(bytesOf(bytes), 0, static_cast<uint32_t>(bytes.size()));
+    std::vector<char> out(bytes.size() + 10, '?');
+    EXPECT_EQ(file.read(out.data(), static_cast<uint32_t>(out.size())), 1000u);
+    EXPECT_EQ(std::string(out.data(), 1000), data);
+    EXPECT_EQ(file.read(out.data(), 1), 0u);
+
+    file.close();
+    std::vector<unsigned char> inflated(1000);
+    file.attachBuffer(bytesOf(stream), 0, static_cast<uint32_t>(stream.size()));
+    EXPECT_EQ(file.readCompressed(static_cast<uint32_t>(stream.size()), inflated.data(), 1000), 1000u);
+    EXPECT_EQ(std::string(inflated.begin(), inflated.end()), data);
+  }
+}
+
 TEST(OCFileObject, AttachedBufferOfTheEntrysSize) {
   OCFile file;
   file.entry->size = 4;
   unsigned char* owned = new unsigned char[4]{'w', 'x', 'y', 'z'};
-  file.attachBuffer(owned, 1);
+  file.attachBuffer(owned, 1, 4);
   EXPECT_EQ(file.size(), 4);
   EXPECT_EQ(readRest(file), "wxyz");
   // close() releases an owned buffer (the sanitizer build checks that).
@@ -239,7 +273,7 @@ TEST(OCFileObject, ReadWhole) {
   std::string memory = "in memory";
   OCFile view;
   view.entry->size = 9;
-  view.attachBuffer(bytesOf(memory), 0);
+  view.attachBuffer(bytesOf(memory), 0, 9);
   view.seek(3);
   EXPECT_EQ(text.readWhole(view), 6);
   EXPECT_EQ(textOf(text), "memory");

@@ -13,7 +13,7 @@
 // silentReadFailures set skips the dialog and fails at once.
 #include <cstring>
 
-#include "error/oc_exception.h"
+#include "error/oc_error_exception.h"
 #include "file/file_settings.h"
 #include "file/oc_file.h"
 #include "file/pak_lookup.h"

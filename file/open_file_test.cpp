@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "error/oc_exception.h"
+#include "error/oc_error_exception.h"
 #include "file/file_settings.h"
 #include "file/file_test_support.h"
 #include "file/oc_file.h"

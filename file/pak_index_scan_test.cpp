@@ -5,14 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
+#include "error/oc_error_exception.h"
 #include "file/file_test_support.h"
+#include "file/memory_block.h"
+#include "file/pak_format.h"
 #include "file/pak_lookup.h"
 #include "file/pak_name_match.h"
 #include "file/pak_test_damage.h"
 #include "tests/support/temp_dir.h"
+#include "text/text_helpers.h"
 #include "file/pak_writer.h"
 
 namespace {
@@ -71,8 +78,8 @@ TEST(PakIndexScan, FindsEveryKindOfPlaceInALongIndex) {
 }
 
 TEST(PakIndexScan, NameLongerThanAChunk) {
-  // A name of 100,000 bytes lies in no chunk of a plain index: it is read
-  // field by field, and the scan goes on behind it.
+  // A name of 100,000 bytes is larger than a chunk of a plain index: the
+  // reader's buffer grows for it, and the scan goes on behind it.
   const std::string longName = "long\\" + std::string(100000, 'x');
   const std::vector<pak_writer::Entry> entries = {
       {"first", "1", Compression::Never}, {longName, "2", Compression::Never}, {"last", "3", Compression::Never}};
@@ -137,6 +144,132 @@ TEST(PakIndexScan, PlainIndexEndingInsideAChunk) {
     OCFile missing;
     EXPECT_EQ(findInArchives(missing, ".", "absent"), 0);
     EXPECT_EQ(textOf(missing.entry->name), "wanted");
+  }
+}
+
+// The scan against a walk that reads the index as its layout says, entry by
+// entry and field by field, on random archives: damaged entry counts and
+// name lengths, files cut anywhere, names across the chunks and names
+// larger than a chunk. Both must agree on the hit and on what the record
+// holds afterwards.
+struct Walked {
+  bool hit = false;
+  std::string name = "<none>";  // up to its first NUL; "<none>": no buffer
+  uint32_t offset = 0, size = 0, compressed = 0, packedSize = 0;
+};
+
+Walked walkIndex(const std::string& archive, const char* requested) {
+  // The lookup takes a doubled backslash in the request as one.
+  OCString collapsed(requested);
+  replaceAll(collapsed, "\\\\", "\\");
+  const std::string request = collapsed.text();
+  Walked out;
+  auto u32 = [](const std::string& b, size_t at) {
+    return pak::getU32(reinterpret_cast<const unsigned char*>(b.data()) + at);
+  };
+  if (archive.size() < 8) return out;
+  const uint32_t version = u32(archive, 0);
+  const uint32_t count = u32(archive, 4);
+  std::string index;
+  if (version == 0) {
+    index = archive.substr(8);
+  } else {
+    const uint32_t headerSize = pak::headerSize(version);
+    index.assign(u32(archive, 8), '\0');
+    uLongf produced = static_cast<uLongf>(index.size());
+    const std::string stored = archive.substr(headerSize, u32(archive, 12));
+    uncompress(reinterpret_cast<Bytef*>(&index[0]), &produced,
+               reinterpret_cast<const Bytef*>(stored.data()), static_cast<uLong>(stored.size()));
+  }
+  const uint64_t fields = version == 0 ? 12 : 20;
+  size_t at = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (index.size() - at < 4) break;
+    const uint32_t nameLength = u32(index, at);
+    if (4 + nameLength + fields > index.size() - at) break;
+    const std::string name = index.substr(at + 4, nameLength);
+    out.name = nameLength == 0 ? "<none>" : name.substr(0, name.find('\0'));
+    const size_t f = at + 4 + nameLength;
+    out.offset = u32(index, f);
+    out.size = u32(index, f + 8);
+    out.compressed = version == 0 ? 0 : u32(index, f + 12);
+    out.packedSize = version == 0 ? 0 : u32(index, f + 16);
+    at = f + fields;
+    const std::string ended = name.substr(0, name.find('\0'));
+    if (archiveNameMatches(ended.c_str(), request.c_str())) {
+      out.hit = true;
+      return out;
+    }
+  }
+  return out;
+}
+
+TEST(PakIndexScan, AgreesWithAFieldByFieldWalk) {
+  uint32_t seed = 2024;
+  auto next = [&seed]() {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+  };
+  for (int round = 0; round < 120; ++round) {
+    const uint32_t version = next() % 3;
+    SCOPED_TRACE("round " + std::to_string(round) + ", version " + std::to_string(version));
+    std::vector<pak_writer::Entry> entries;
+    const uint32_t count = next() % 4 == 0 ? next() % 5 : next() % 500;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t roll = next() % 100;
+      // Names larger than a chunk matter to the plain index, read from the
+      // file in chunks; a packed index lies whole in memory.
+      const size_t length = roll < 2 && version == 0 ? 65536 + next() % 70000 : roll < 60 ? next() % 40 : next() % 400;
+      std::string name;
+      for (size_t k = 0; k < length; ++k) name += "aAbB\\.\x82\x81\0zZ"[next() % 11];
+      entries.push_back({name, std::string(next() % 3, 'd'), Compression::Never});
+    }
+    pak_test::ArchiveDamage damage(archiveOf(version, entries));
+    if (next() % 3 == 0) damage.setEntryCount(count + next() % 5);
+    if (next() % 3 == 0 && count > 0) damage.setEntryCount(next() % count);
+    if (next() % 4 == 0 && count > 0) {
+      const uint32_t values[] = {next(), 0xFFFFFFF0u, 70000u, next() % 200};
+      damage.setEntryField(next() % count, pak_test::EntryField::NameLength, values[next() % 4]);
+    }
+    std::string bytes = damage.bytes();
+    if (version == 0 && next() % 3 == 0) bytes.resize(8 + next() % (bytes.size() - 7));
+
+    std::string request;
+    if (count > 0 && next() % 4 != 0) {
+      const std::string& name = entries[next() % count].name;
+      request = name.substr(0, std::min<size_t>(name.find('\0'), 1 + next() % 30));
+    } else {
+      request = next() % 2 ? "absent" : "";
+    }
+
+    ScopedTempDir dir;
+    writeFile("a.pak", bytes);
+    const Walked expected = walkIndex(bytes, request.c_str());
+    OCFile file;
+    bool found = false;
+    try {
+      found = findInArchives(file, ".", request.c_str()) == 1;
+    } catch (const OCErrorException&) {
+      // A damaged name length can put any bytes into the fields of the
+      // entry found: opening it may fail as the lookup documents.
+      found = true;
+    } catch (const std::bad_alloc&) {
+      found = true;
+    } catch (OCStatusCode code) {
+      // No pages for an empty packed index.
+      EXPECT_EQ(code, kStatusNoMemory);
+      EXPECT_NE(version, 0u);
+      EXPECT_EQ(count, 0u);
+      continue;
+    }
+    EXPECT_EQ(found, expected.hit);
+    EXPECT_EQ(textOf(file.entry->name), expected.name);
+    EXPECT_EQ(file.entry->offset, expected.offset);
+    EXPECT_EQ(file.entry->size, expected.size);
+    EXPECT_EQ(file.entry->compressed, expected.compressed);
+    EXPECT_EQ(file.entry->packedSize, expected.packedSize);
   }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "error/oc_exception.h"
+#include "error/oc_error_exception.h"
 #include "file/file_test_support.h"
 #include "file/memory_block.h"
 #include "file/pak_format.h"

@@ -34,6 +34,19 @@ unsigned codeAt(const char* p, size_t* size) {
   return byteAt(p);
 }
 
+// The code `_mbsicmp` compares for the character at `p`: as codeAt, but a
+// lead byte before the NUL counts as lead * 256, as if the NUL were its
+// trail byte. So "\x81" sorts after every single-byte character, the
+// half-width katakana 0xA0-0xDF and the bytes 0xFD-0xFF included. (The
+// runtime then steps over the NUL as well; here the walk ends at it.)
+unsigned comparedCodeAt(const char* p, size_t* size) {
+  if (isLeadByte(byteAt(p)) && p[1] == '\0') {
+    *size = 1;
+    return static_cast<unsigned>(byteAt(p)) << 8;
+  }
+  return codeAt(p, size);
+}
+
 struct Fold {
   unsigned short from;
   unsigned short to;
@@ -124,8 +137,8 @@ int compareNoCaseMultibyte(const char* a, const char* b) {
     if (*b == '\0') return 1;
     size_t sizeA;
     size_t sizeB;
-    unsigned codeA = codeAt(a, &sizeA);
-    unsigned codeB = codeAt(b, &sizeB);
+    unsigned codeA = comparedCodeAt(a, &sizeA);
+    unsigned codeB = comparedCodeAt(b, &sizeB);
     // Equal characters need no folding; only different ones may still be
     // the same letter in two cases.
     if (codeA != codeB) {

@@ -114,6 +114,16 @@ TEST(CodePage, CompareNoCaseMultibyte) {
       {"a\x81", "a", 1},                   // a lone lead byte at the end counts
       {"\x81", "\x81\x40", -1},
       {"\x81", "a", 1},
+      // A lead byte before the NUL compares as lead * 256: after every
+      // single byte, half-width katakana and 0xFD-0xFF too.
+      {"\x81", "\xa0", 1},
+      {"\x81", "\xb1", 1},
+      {"\x81", "\xdf", 1},
+      {"\x81", "\xfd", 1},
+      {"\x81", "\xff", 1},
+      {"\xa0", "\x81", -1},
+      {"a\x81", "a\xdf", 1},
+      {"\x81", "\x82", -1},
       {"script\\product.ini", "SCRIPT\\PRODUCT.INI", 0},
   };
   for (const Case& c : cases) {

@@ -158,7 +158,9 @@ size_t textLength(const char* text);
 
 // _mbsicmp: compares two texts character by character without regard to
 // case (single-byte letters and the double-byte letters the code page
-// folds). Negative, 0 or positive.
+// folds). A lead byte before the NUL compares as lead * 256. Negative, 0 or
+// positive. (The runtime steps past the NUL after such a byte: callers do
+// not compare two texts that are equal up to a final lone lead byte.)
 int compareNoCaseMultibyte(const char* a, const char* b);
 
 // lstrcmpiA: the ordering of names without regard to case that the user's

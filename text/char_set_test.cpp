@@ -1,6 +1,6 @@
 // The single-byte set that skipChars and nextToken step with, held to the
 // character-by-character way (isCharInSet and charNext) on random code page
-// 932 text; and clearWithRoom.
+// 932 text; and filling a string in place.
 #include "text/char_set.h"
 
 #include <gtest/gtest.h>
@@ -100,32 +100,67 @@ TEST(SingleByteSet, NextTokenTakesEitherWayAlike) {
   }
 }
 
-TEST(OCStringClearWithRoom, SameAsClearThenReserve) {
+TEST(OCStringAssignWritten, SameRoomAsClearThenReserve) {
   for (int32_t need : {0, 1, 63, 64, 65, 200}) {
     for (const char* before : {static_cast<const char*>(nullptr), "", "short", "a text of more than sixty-four bytes, so that its capacity is 128"}) {
       SCOPED_TRACE(std::to_string(need) + " " + (before ? before : "(none)"));
       OCString reused(before);
       reused.setCursor(2);
       OCString fresh(before);
-      reused.clearWithRoom(need);
       fresh.clear();
       fresh.reserve(need);
-      EXPECT_EQ(reused.capacity(), fresh.capacity());
-      EXPECT_EQ(reused.length(), 0);
-      EXPECT_STREQ(reused.text(), "");
-      EXPECT_EQ(reused.cursor(), reused.text());
       // The room is there: filling it whole is allowed.
-      std::string fill(static_cast<size_t>(reused.capacity()), 'x');
-      memcpy(reused.buffer(), fill.data(), fill.size());
-      reused.buffer()[reused.capacity()] = '\0';
-      EXPECT_EQ(reused.remeasure(), reused.capacity());
+      size_t room = 0;
+      reused.assignWritten(static_cast<uint32_t>(need), [&](char* dest, size_t given) {
+        room = given;
+        std::string fill(static_cast<size_t>(fresh.capacity()), 'x');
+        memcpy(dest, fill.data(), fill.size());
+        return fill.size();
+      });
+      EXPECT_EQ(room, static_cast<size_t>(need));
+      EXPECT_EQ(reused.capacity(), fresh.capacity());
+      EXPECT_EQ(reused.length(), reused.capacity());
+      EXPECT_EQ(reused.cursor(), reused.text());
     }
   }
   // A buffer of the right capacity is kept.
   OCString s("0123456789");
   const char* before = s.text();
-  s.clearWithRoom(20);
+  s.assignWritten(20, [](char* dest, size_t) {
+    memcpy(dest, "ab", 2);
+    return size_t{2};
+  });
   EXPECT_EQ(s.text(), before);
+  EXPECT_STREQ(s.text(), "ab");
+  EXPECT_EQ(s.length(), 2);
+}
+
+// The text ends at the first NUL among the bytes written, so that length
+// stays the C length; appending keeps the cursor's offset.
+TEST(OCStringAssignWritten, TextEndsAtTheFirstNulWritten) {
+  OCString s;
+  EXPECT_EQ(s.assignWritten(5, [](char* dest, size_t) {
+    memcpy(dest, "ab\0cd", 5);
+    return size_t{5};
+  }), 2);
+  EXPECT_STREQ(s.text(), "ab");
+  EXPECT_EQ(s.capacity(), 64);
+
+  OCString held("held");
+  held.setCursor(3);
+  EXPECT_EQ(held.appendWritten(70, [](char* dest, size_t room) {
+    memset(dest, 'y', room);
+    return room;
+  }), 74);
+  EXPECT_EQ(held.capacity(), 128);
+  EXPECT_EQ(held.cursor() - held.text(), 3);
+  EXPECT_EQ(std::string(held.text()), "held" + std::string(70, 'y'));
+
+  // A string without a buffer gets one, its cursor at the start.
+  OCString none;
+  EXPECT_EQ(none.appendWritten(0, [](char*, size_t) { return size_t{0}; }), 0);
+  ASSERT_NE(none.text(), nullptr);
+  EXPECT_EQ(none.cursor(), none.text());
 }
 
 }  // namespace

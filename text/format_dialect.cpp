@@ -1,85 +1,143 @@
 #include "text/format_dialect.h"
 
-#include "platform/platform.h"
-
 namespace text_internal {
 
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads the decimal digits at `p` into `value` (0 when there are none),
-// stopping at INT32_MAX rather than overflowing; returns the position after
+// Whether `c` is one of the integer conversions, before which 'I', 'z' and
+// 't' are size prefixes.
+bool isIntegerConversion(char c) {
+  return c == 'd' || c == 'i' || c == 'o' || c == 'u' || c == 'x' || c == 'X';
+}
+
+// Accumulates the decimal digits at `p` onto `value` (value * 10 + digit,
+// wrapping at 32 bits as the runtime's int does); returns the position after
 // them.
-const char* readNumber(const char* p, int32_t* value) {
-  int64_t n = 0;
-  for (; isDigit(*p); ++p) {
-    n = n * 10 + (*p - '0');
-    if (n > INT32_MAX) n = INT32_MAX;
-  }
+const char* accumulateDigits(const char* p, int32_t* value) {
+  uint32_t n = static_cast<uint32_t>(*value);
+  for (; isDigit(*p); ++p) n = n * 10u + static_cast<uint32_t>(*p - '0');
   *value = static_cast<int32_t>(n);
   return p;
 }
 
 }  // namespace
 
+// The states of a conversion, in order; each moves on to the next at the
+// first byte that does not belong to it:
+//   flags      '-', '+', ' ', '0', '#';
+//   width      '*' and/or digits;
+//   precision  '.' then '*' or digits;
+//   size       the prefixes, in any number and order;
+//   conversion one byte (or the NUL, which ends the format).
 const char* parseConversion(const char* p, va_list* args, Conversion* out) {
   Conversion c;
 
-  // Flags: any run of flag characters. Each '*' takes a width from the
-  // arguments; the last one wins.
   for (bool inFlags = true; inFlags;) {
     switch (*p) {
-      case '#': ++c.altForms; break;
-      case '*': c.width = va_arg(*args, int); break;
       case '-': c.leftAlign = true; break;
       case '+': c.plusSign = true; break;
-      case '0': c.zeroPad = true; break;
       case ' ': c.spaceSign = true; break;
+      case '0': c.zeroPad = true; break;
+      case '#': ++c.altForms; break;
       default: inFlags = false; continue;
     }
     ++p;
   }
 
-  // Width: digits, read only when no '*' gave a width other than 0. After
-  // such a '*' any digits that follow are left for the conversion character.
-  if (c.width == 0) p = readNumber(p, &c.width);
+  if (*p == '*') {
+    c.width = va_arg(*args, int);
+    if (c.width < 0) {
+      c.leftAlign = true;
+      // The magnitude; INT32_MIN has none and stays negative (no padding).
+      c.width = static_cast<int32_t>(0u - static_cast<uint32_t>(c.width));
+    }
+    ++p;
+  }
+  p = accumulateDigits(p, &c.width);
 
-  // Precision: '.' and then '*' or digits.
   if (*p == '.') {
     ++p;
     c.hasPrecision = true;
     if (*p == '*') {
       c.precision = va_arg(*args, int);
+      if (c.precision < 0) {
+        c.hasPrecision = false;
+        c.precision = 0;
+      }
       ++p;
     } else {
-      p = readNumber(p, &c.precision);
+      p = accumulateDigits(p, &c.precision);
+      // A precision that wrapped past INT32_MAX stands for none.
+      if (c.precision < 0) {
+        c.hasPrecision = false;
+        c.precision = 0;
+      }
     }
   }
 
-  // Size prefix: "I64", or one of the single characters. The comparisons
-  // stop at the first byte that differs, so a NUL is never passed.
-  if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
-    c.prefix = SizePrefix::k64;
-    p += 3;
-  } else if (*p == 'h') {
-    c.prefix = SizePrefix::kNarrow;
-    ++p;
-  } else if (*p == 'l') {
-    c.prefix = SizePrefix::kWide;
-    ++p;
-  } else if (*p == 'F' || *p == 'L' || *p == 'N') {
+  // The comparisons look at most one byte past one that is not the NUL.
+  for (bool inSize = true; inSize;) {
+    switch (*p) {
+      case 'l':
+        if (p[1] == 'l') {
+          c.integer64 = true;
+          p += 2;
+          continue;
+        }
+        c.length = 'l';
+        break;
+      case 'h': c.length = 'h'; break;
+      case 'w': c.wideFlag = true; break;
+      case 'j': c.integer64 = true; break;
+      case 'L':
+      case 'F':
+      case 'N': break;
+      case 'I':
+        if (p[1] == '6' && p[2] == '4') {
+          c.integer64 = true;
+          p += 3;
+          continue;
+        }
+        if (p[1] == '3' && p[2] == '2') {
+          p += 3;
+          continue;
+        }
+        if (!isIntegerConversion(p[1])) {
+          inSize = false;
+          continue;
+        }
+        c.integer64 = c.integer64 || sizeof(void*) == 8;
+        break;
+      case 'z':
+      case 't':
+        if (!isIntegerConversion(p[1])) {
+          inSize = false;
+          continue;
+        }
+        c.integer64 = c.integer64 || sizeof(void*) == 8;
+        break;
+      default: inSize = false; continue;
+    }
     ++p;
   }
 
   c.conversion = p;
   *out = c;
-  return *p == '\0' ? p : platform::charNext(p);
+  return *p == '\0' ? p : p + 1;
 }
 
-bool isWideTextConversion(char conversion, SizePrefix prefix) {
-  if (conversion == 'c' || conversion == 's') return prefix == SizePrefix::kWide;
-  return prefix != SizePrefix::kNarrow;  // 'C' and 'S'
+bool isWideText(const Conversion& c) {
+  if (c.wideFlag) return true;
+  const char conversion = *c.conversion;
+  if (conversion == 'c' || conversion == 's') return c.length == 'l';
+  return c.length != 'h';  // 'C' and 'S'
+}
+
+IntegerSize integerSize(const Conversion& c) {
+  if (c.integer64) return IntegerSize::k64;
+  return c.length == 'h' ? IntegerSize::kShort : IntegerSize::k32;
 }
 
 }  // namespace text_internal

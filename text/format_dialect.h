@@ -1,25 +1,41 @@
-// The printf dialect of OCString's formatter, shared by the estimate of the
-// output length and by the POSIX writer.
+// The printf dialect of OCString's formatter: the grammar of the Windows
+// runtime's printf (msvcrt), shared by the estimate of the output length
+// and by the POSIX writer, so that both take exactly the arguments the
+// runtime takes.
 //
-// The dialect is that of the Windows runtime as far as the system uses it:
+// The format is walked byte by byte, as the runtime walks it (it runs in
+// the C locale, where no byte is a lead byte): a '%' after a lead byte
+// begins a conversion. In code page 932 no trail byte is 0x25, so a whole
+// double-byte character is never taken for a '%' this way.
 //
-//   %[flags][width][.precision][prefix]conversion
+//   %%                          a percent sign (only right after the '%')
+//   %[flags][width][.precision][size]conversion
 //
-//   flags       any run of '#', '*', '-', '+', '0' and space. A '*' takes the
-//               next argument (int) as the width; the last '*' wins.
-//   width       decimal digits, read only while the width is still 0.
-//   precision   '.' followed by '*' (the next argument, int) or digits.
-//   prefix      "I64" (64-bit integer), 'h' (short integer; narrow character
-//               or text), 'l' (32-bit integer, as Windows' long; wide
-//               character or text); 'F', 'L' and 'N' are stepped over.
-//   conversion  d i u o x X (integers), e E f g G (double), c C (character),
-//               s S (text), p (pointer), n (count written so far), and "%%"
-//               right after the '%' for a percent sign. Any other character
-//               takes no argument and stands for itself.
+//   flags       any run of '-', '+', ' ', '0' and '#'.
+//   width       '*' (the next argument, int; a negative one left-aligns by
+//               its magnitude) and then any decimal digits, which go on
+//               accumulating onto it (width * 10 + digit); or only the
+//               digits. The arithmetic wraps at 32 bits; a width that ends
+//               up negative pads nothing.
+//   precision   '.' and then '*' (the next argument, int; negative: no
+//               precision), after which no digits are read; or the digits
+//               (none: precision 0).
+//   size        any run of: "ll", "I64", 'j' (64-bit integer); 'I', 'z' and
+//               't' right before one of d i o u x X (an integer as wide as a
+//               pointer; anywhere else they are the conversion character);
+//               "I32" (nothing: 32 bits is the default); 'h' and 'l' (the
+//               last of them counts: short integer, narrow character or
+//               text for 'h'; 32-bit integer, wide character or text for
+//               'l'); 'w' (wide character or text, over any 'h'); 'L', 'F'
+//               and 'N', which change nothing.
+//   conversion  d i o u x X (integers), e E f g G a A (double), c C
+//               (character), s S (text), p (pointer), n (count written so
+//               far, always stored as an int); '%' here writes nothing; the
+//               NUL ends the format; any other byte writes itself (no
+//               padding) and takes no argument.
 //
-// 'c' and 's' are narrow unless the prefix is 'l'; 'C' and 'S' are wide
-// (16-bit units) unless the prefix is 'h'. Widths and precisions given as
-// digits stop growing at INT32_MAX.
+// 'c' and 's' are narrow unless 'l' or 'w' is given; 'C' and 'S' are wide
+// (16-bit units) unless 'h' is the last of 'h'/'l' and no 'w' is given.
 #pragma once
 
 #include <cstdarg>
@@ -28,19 +44,19 @@
 
 namespace text_internal {
 
-enum class SizePrefix { kNone, kNarrow, kWide, k64 };
-
 // One conversion, as read from the format after its '%'.
 struct Conversion {
-  bool leftAlign = false;  // '-'
-  bool plusSign = false;   // '+'
-  bool spaceSign = false;  // ' '
-  bool zeroPad = false;    // '0'
-  int altForms = 0;        // number of '#' flags
-  int32_t width = 0;       // 0 when none is given; negative from a '*'
-  int32_t precision = 0;   // 0 when none is given
-  bool hasPrecision = false;
-  SizePrefix prefix = SizePrefix::kNone;
+  bool leftAlign = false;     // '-', or a negative '*' width
+  bool plusSign = false;      // '+'
+  bool spaceSign = false;     // ' '
+  bool zeroPad = false;       // '0'
+  int altForms = 0;           // number of '#' flags
+  int32_t width = 0;          // 0 when none is given; negative: no padding
+  bool hasPrecision = false;  // a precision (>= 0) is given
+  int32_t precision = 0;
+  bool integer64 = false;     // "ll", "I64", 'j'; 'I', 'z', 't' with 64-bit pointers
+  char length = 0;            // 'h' or 'l', the last given; 0 for neither
+  bool wideFlag = false;      // 'w'
   // The conversion character, or the NUL when the format ends inside the
   // conversion (then nothing more belongs to it).
   const char* conversion = nullptr;
@@ -52,8 +68,18 @@ struct Conversion {
 // cut short).
 const char* parseConversion(const char* p, va_list* args, Conversion* out);
 
-// Whether a 'c', 'C', 's' or 'S' conversion with `prefix` is a wide one.
-bool isWideTextConversion(char conversion, SizePrefix prefix);
+// Whether a 'c', 'C', 's' or 'S' conversion is a wide one (16-bit units).
+bool isWideText(const Conversion& c);
+
+// How an integer conversion takes its argument.
+enum class IntegerSize { kShort, k32, k64 };
+IntegerSize integerSize(const Conversion& c);
+
+// The estimate of the output `format` produces with the arguments at
+// `args`, which it takes as the runtime does (and leaves after the last one
+// the format takes). Reads a text argument only as far as the runtime
+// reads it (up to its precision), never writes through a pointer.
+int64_t estimateFormatted(const char* format, va_list* args);
 
 // ---- Provided by the platform's file (format_dialect_win32.cpp or
 // ---- format_dialect_posix.cpp) ---------------------------------------------
@@ -62,7 +88,10 @@ bool isWideTextConversion(char conversion, SizePrefix prefix);
 // bytes with the terminating NUL (nothing when size is 0). Returns the full
 // length of the output without its NUL: the output is complete in `dest`
 // exactly when the result is less than `size`. A negative result means the
-// output cannot be formatted at all (longer than the runtime can count).
+// runtime could not format it (a wide character the C locale cannot
+// convert, an output longer than it can count); `dest` then holds what was
+// written before that, terminated within the `size` bytes when the
+// runtime terminated it.
 int64_t writeFormatted(char* dest, size_t size, const char* format, va_list args);
 
 // The length of `value` formatted as "%*.*f" with `width` and `precision`,

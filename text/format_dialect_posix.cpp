@@ -1,207 +1,197 @@
-// The formatter's writer for POSIX: the Windows printf dialect mapped onto
-// the C library.
+// The formatter's writer for POSIX: the Windows runtime's printf (msvcrt,
+// in the C locale the program runs in) written out here, so that the native
+// build gives the program's text for every format. The grammar is
+// format_dialect.h's; the differential table of oc_string_format_test.cpp
+// holds this writer and the runtime to the same texts.
 //
-// glibc knows neither the "I64" prefix nor texts of 16-bit units, and its
-// 'l' means a 64-bit long. So the format is walked here with the dialect's
-// own grammar (format_dialect.h) and each conversion is written on its own:
-//   integers   with snprintf, "I64" becoming "ll" and 'l' a plain (32-bit)
-//              int, as on Windows;
-//   doubles    with snprintf as they are ('L' is stepped over: Windows' long
-//              double is a double);
-//   p          as Windows prints it: upper-case hex digits, as many as a
-//              pointer has nibbles;
-//   n          the count so far into an int (short with 'h', long long with
-//              "I64");
-//   c, s       copied and padded here; a null text prints "(null)", cut by
-//              the precision like any text, and the '0' flag pads with zeros;
-//   C, S       16-bit units are turned into bytes here: a unit below 0x80
-//              becomes that byte, any other unit '?' (there is no code page
-//              conversion in the native build);
-//   other      a conversion character the dialect does not know takes no
-//              argument and is written as it is.
-// Known differences from the Windows runtime that remain: 'e', 'E', 'g' and
-// 'G' write two exponent digits where Windows writes three, and infinities
-// and NaNs are spelt the C library's way.
-#include <algorithm>
+// What each conversion writes:
+//   integers  the C rules, but the '0' flag pads also when a precision is
+//             given, and '#' with 'o' adds no '0' to a value of 0;
+//   c, s      bytes, padded with spaces (zeros with the '0' flag); a null
+//             text is "(null)" in either width, cut by the precision;
+//   C, S      16-bit units, each below 256 the byte of that value (the C
+//             locale's conversion); a character above cannot be converted
+//             and is left out, a text that holds one makes the whole output
+//             fail after what was written before it (and its padding);
+//   p         the pointer in upper-case hex digits, as many as it has
+//             nibbles ("0X" before them with '#'), as a text: cut by the
+//             precision, padded with spaces;
+//   n         the count so far, stored as an int whatever the size;
+//   floats    see format_float_posix.cpp.
+// Known difference that remains: a 'C' of a character above 255 with a
+// right-aligned width, which the runtime answers with a broken count.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "text/format_dialect.h"
+#include "text/format_output_posix.h"
 
 namespace text_internal {
 
 namespace {
 
-// The output: bytes are counted always and written while they fit, leaving
-// the last byte of the room for the NUL.
-class Output {
- public:
-  Output(char* dest, size_t size) : dest_(dest), size_(size) {}
-
-  void put(char byte) {
-    if (static_cast<uint64_t>(total_) + 1 < size_) dest_[total_] = byte;
-    ++total_;
-  }
-  void put(const char* bytes, int64_t n) {
-    for (int64_t i = 0; i < n; ++i) put(bytes[i]);
-  }
-  void putRepeated(char byte, int64_t n) {
-    if (n <= 0) return;
-    // Only the part that fits is written; a wide padding is counted whole.
-    const uint64_t limit = size_ > 0 ? size_ - 1 : 0;
-    if (static_cast<uint64_t>(total_) < limit) {
-      const uint64_t fits = std::min<uint64_t>(static_cast<uint64_t>(n), limit - static_cast<uint64_t>(total_));
-      std::memset(dest_ + total_, byte, static_cast<size_t>(fits));
-    }
-    total_ += n;
-  }
-
-  // Where snprintf may write (null when there is no room left) and how much
-  // it may write there, its NUL included.
-  char* tail() const { return static_cast<uint64_t>(total_) < size_ ? dest_ + total_ : nullptr; }
-  size_t tailSize() const {
-    return static_cast<uint64_t>(total_) < size_ ? size_ - static_cast<size_t>(total_) : 0;
-  }
-  void advance(int64_t n) { total_ += n; }
-
-  int64_t total() const { return total_; }
-
-  // Terminates what was written.
-  void finish() {
-    if (size_ == 0) return;
-    dest_[std::min<uint64_t>(static_cast<uint64_t>(total_), size_ - 1)] = '\0';
-  }
-
- private:
-  char* dest_;
-  size_t size_;
-  int64_t total_ = 0;
-};
-
-// A width that the C library can negate.
-int clampWidth(int32_t width) { return std::max<int32_t>(width, -INT32_MAX); }
-
-// "%<flags>*[.*]<length><conversion>" for snprintf.
-void buildPieceFormat(char* pieceFormat, const Conversion& c, const char* length, char conversion) {
-  char* p = pieceFormat;
-  *p++ = '%';
-  if (c.leftAlign) *p++ = '-';
-  if (c.plusSign) *p++ = '+';
-  if (c.spaceSign) *p++ = ' ';
-  if (c.zeroPad) *p++ = '0';
-  if (c.altForms > 0) *p++ = '#';
-  *p++ = '*';
-  if (c.hasPrecision) {
-    *p++ = '.';
-    *p++ = '*';
-  }
-  for (; *length != '\0'; ++length) *p++ = *length;
-  *p++ = conversion;
-  *p = '\0';
-}
-
-// Formats one value with snprintf into the output; false when the C library
-// cannot (the piece is longer than it can count).
-template <typename T>
-bool putWithLibrary(Output* out, const Conversion& c, const char* length, char conversion,
-                    int32_t precision, T value) {
-  char pieceFormat[16];
-  buildPieceFormat(pieceFormat, c, length, conversion);
-  const int n = c.hasPrecision
-                    ? std::snprintf(out->tail(), out->tailSize(), pieceFormat, clampWidth(c.width), precision, value)
-                    : std::snprintf(out->tail(), out->tailSize(), pieceFormat, clampWidth(c.width), value);
-  if (n < 0) return false;
-  out->advance(n);
-  return true;
-}
-
-// A text or a character of `n` bytes produced by `emit`, padded to the width.
+// A field of `n` bytes, written by `emit`, padded to the width: spaces
+// after it when left-aligned, otherwise zeros (with the '0' flag) or spaces
+// before it.
 template <typename Emit>
 void putPadded(Output* out, const Conversion& c, int64_t n, Emit emit) {
-  const bool left = c.leftAlign || c.width < 0;
-  const int64_t width = c.width < 0 ? -static_cast<int64_t>(c.width) : c.width;
-  const int64_t pad = std::max<int64_t>(width - n, 0);
-  const char fill = c.zeroPad && !left ? '0' : ' ';
-  if (!left) out->putRepeated(fill, pad);
+  const int64_t pad = paddingFor(c, n);
+  if (!c.leftAlign) out->putRepeated(c.zeroPad ? '0' : ' ', pad);
   emit();
-  if (left) out->putRepeated(' ', pad);
+  if (c.leftAlign) out->putRepeated(' ', pad);
 }
 
-// A 16-bit unit as one byte of the output.
-char narrowUnit(uint32_t unit) { return unit < 0x80 ? static_cast<char>(unit) : '?'; }
-
-void putText(Output* out, const Conversion& c, va_list* args) {
-  const bool wide = isWideTextConversion(*c.conversion, c.prefix);
+// Writes a text conversion; false when a wide text holds a unit the C
+// locale cannot convert.
+bool putText(Output* out, const Conversion& c, va_list* args) {
   const void* text = va_arg(*args, const void*);
-  const int64_t limit = c.hasPrecision && c.precision >= 0 ? c.precision : INT64_MAX;
+  const int64_t limit = c.hasPrecision ? c.precision : INT64_MAX;
   if (text == nullptr) {
-    text = "(null)";
-    // The runtime's null text is a narrow one even for a wide conversion.
     const int64_t n = std::min<int64_t>(6, limit);
-    putPadded(out, c, n, [&] { out->put(static_cast<const char*>(text), n); });
-    return;
+    putPadded(out, c, n, [&] { out->put("(null)", static_cast<size_t>(n)); });
+    return true;
   }
-  if (wide) {
-    const char16_t* units = static_cast<const char16_t*>(text);
-    int64_t n = 0;
-    while (n < limit && units[n] != 0) ++n;
-    putPadded(out, c, n, [&] {
-      for (int64_t i = 0; i < n; ++i) out->put(narrowUnit(units[i]));
-    });
-  } else {
+  if (!isWideText(c)) {
+    // Not a byte beyond the precision is read: the text need not end there.
     const char* bytes = static_cast<const char*>(text);
-    int64_t n = 0;
-    while (n < limit && bytes[n] != '\0') ++n;
-    putPadded(out, c, n, [&] { out->put(bytes, n); });
+    size_t n;
+    if (c.hasPrecision) {
+      const void* nul = std::memchr(bytes, '\0', static_cast<size_t>(limit));
+      n = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - bytes) : static_cast<size_t>(limit);
+    } else {
+      n = std::strlen(bytes);
+    }
+    putPadded(out, c, static_cast<int64_t>(n), [&] { out->put(bytes, n); });
+    return true;
   }
+  const char16_t* units = static_cast<const char16_t*>(text);
+  int64_t n = 0;
+  bool convertible = true;
+  while (n < limit && units[n] != 0) {
+    if (units[n] > 0xFF) convertible = false;
+    ++n;
+  }
+  if (!convertible) {
+    // The runtime pads first and fails at the conversion.
+    if (!c.leftAlign) out->putRepeated(c.zeroPad ? '0' : ' ', paddingFor(c, n));
+    return false;
+  }
+  putPadded(out, c, n, [&] {
+    for (int64_t i = 0; i < n; ++i) out->put(static_cast<char>(units[i]));
+  });
+  return true;
 }
 
 void putCharacter(Output* out, const Conversion& c, va_list* args) {
   const int value = va_arg(*args, int);
-  const char byte = isWideTextConversion(*c.conversion, c.prefix)
-                        ? narrowUnit(static_cast<uint16_t>(value))
-                        : static_cast<char>(value);
-  putPadded(out, c, 1, [&] { out->put(byte); });
+  if (!isWideText(c)) {
+    putPadded(out, c, 1, [&] { out->put(static_cast<char>(value)); });
+    return;
+  }
+  const uint16_t unit = static_cast<uint16_t>(value);
+  if (unit > 0xFF) return;  // cannot be converted: nothing, no padding
+  putPadded(out, c, 1, [&] { out->put(static_cast<char>(unit)); });
 }
 
-bool putInteger(Output* out, const Conversion& c, va_list* args) {
+// The digits of `value` in `base` (8, 10 or 16), most significant first,
+// into the end of `buffer`; returns where they begin. No digits for 0.
+char* digitsOf(uint64_t value, unsigned base, bool upper, char* end) {
+  const char* symbols = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  char* p = end;
+  while (value != 0) {
+    *--p = symbols[value % base];
+    value /= base;
+  }
+  return p;
+}
+
+void putInteger(Output* out, const Conversion& c, va_list* args) {
   const char conversion = *c.conversion;
   const bool isSigned = conversion == 'd' || conversion == 'i';
-  if (c.prefix == SizePrefix::k64) {
-    if (isSigned) return putWithLibrary(out, c, "ll", conversion, c.precision, va_arg(*args, long long));
-    return putWithLibrary(out, c, "ll", conversion, c.precision, va_arg(*args, unsigned long long));
-  }
-  // 'h' is the C library's too; 'l' is 32 bits, as Windows' long.
-  const char* length = c.prefix == SizePrefix::kNarrow ? "h" : "";
-  if (isSigned) return putWithLibrary(out, c, length, conversion, c.precision, va_arg(*args, int));
-  return putWithLibrary(out, c, length, conversion, c.precision, va_arg(*args, unsigned));
-}
-
-bool putPointer(Output* out, const Conversion& c, va_list* args) {
-  const auto value = reinterpret_cast<uintptr_t>(va_arg(*args, void*));
-  Conversion hex = c;
-  hex.hasPrecision = true;
-  return putWithLibrary(out, hex, "ll", 'X', static_cast<int32_t>(2 * sizeof(void*)),
-                        static_cast<unsigned long long>(value));
-}
-
-void storeCount(const Output& out, const Conversion& c, va_list* args) {
-  void* target = va_arg(*args, void*);
-  if (target == nullptr) return;
-  if (c.prefix == SizePrefix::kNarrow) {
-    *static_cast<short*>(target) = static_cast<short>(out.total());
-  } else if (c.prefix == SizePrefix::k64) {
-    *static_cast<long long*>(target) = out.total();
+  uint64_t magnitude;
+  bool negative = false;
+  if (integerSize(c) == IntegerSize::k64) {
+    const unsigned long long raw = va_arg(*args, unsigned long long);
+    negative = isSigned && static_cast<long long>(raw) < 0;
+    magnitude = negative ? 0 - raw : raw;
   } else {
-    *static_cast<int*>(target) = static_cast<int>(out.total());
+    const unsigned raw = va_arg(*args, unsigned);
+    int64_t value;
+    if (integerSize(c) == IntegerSize::kShort) {
+      value = isSigned ? static_cast<int64_t>(static_cast<int16_t>(raw)) : static_cast<uint16_t>(raw);
+    } else {
+      value = isSigned ? static_cast<int64_t>(static_cast<int32_t>(raw)) : static_cast<int64_t>(raw);
+    }
+    negative = value < 0;
+    magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   }
+
+  const unsigned base = conversion == 'o' ? 8 : (conversion == 'x' || conversion == 'X') ? 16 : 10;
+  char buffer[32];
+  char* end = buffer + sizeof buffer;
+  const char* digits = digitsOf(magnitude, base, conversion == 'X', end);
+  int64_t digitCount = end - digits;
+
+  // Leading zeros up to the precision (a value of 0 with precision 0 has
+  // no digits at all), one more for '#' with an octal value that does not
+  // begin with one.
+  int64_t zeros = 0;
+  if (c.hasPrecision) {
+    zeros = c.precision > digitCount ? c.precision - digitCount : 0;
+  } else if (digitCount == 0) {
+    zeros = 1;
+  }
+  if (c.altForms > 0 && base == 8 && magnitude != 0 && zeros == 0) zeros = 1;
+
+  char prefix[3] = {};
+  size_t prefixLength = 0;
+  if (negative) {
+    prefix[prefixLength++] = '-';
+  } else if (isSigned && c.plusSign) {
+    prefix[prefixLength++] = '+';
+  } else if (isSigned && c.spaceSign) {
+    prefix[prefixLength++] = ' ';
+  }
+  if (c.altForms > 0 && base == 16 && magnitude != 0) {
+    prefix[prefixLength++] = '0';
+    prefix[prefixLength++] = conversion;
+  }
+
+  const int64_t pad = paddingFor(c, static_cast<int64_t>(prefixLength) + zeros + digitCount);
+  if (!c.leftAlign && !c.zeroPad) out->putRepeated(' ', pad);
+  out->put(prefix, prefixLength);
+  if (!c.leftAlign && c.zeroPad) out->putRepeated('0', pad);
+  out->putRepeated('0', zeros);
+  out->put(digits, static_cast<size_t>(digitCount));
+  if (c.leftAlign) out->putRepeated(' ', pad);
 }
 
-// Writes one conversion; false when it cannot be formatted.
-bool putConversion(Output* out, const Conversion& c, const char* next, va_list* args) {
+void putPointer(Output* out, const Conversion& c, va_list* args) {
+  const auto value = reinterpret_cast<uintptr_t>(va_arg(*args, void*));
+  char text[2 + 2 * sizeof(void*)];
+  size_t n = 0;
+  if (c.altForms > 0) {
+    text[n++] = '0';
+    text[n++] = 'X';
+  }
+  for (int shift = 8 * static_cast<int>(sizeof(void*)) - 4; shift >= 0; shift -= 4) {
+    text[n++] = "0123456789ABCDEF"[(value >> shift) & 0xF];
+  }
+  if (c.hasPrecision && static_cast<size_t>(c.precision) < n) n = static_cast<size_t>(c.precision);
+  Conversion spaces = c;
+  spaces.zeroPad = false;
+  putPadded(out, spaces, static_cast<int64_t>(n), [&] { out->put(text, n); });
+}
+
+void storeCount(const Output& out, va_list* args) {
+  int* target = va_arg(*args, int*);
+  if (target != nullptr) *target = static_cast<int>(out.total());
+}
+
+// Writes one conversion; false when the output cannot be formatted.
+bool putConversion(Output* out, const Conversion& c, va_list* args) {
   switch (*c.conversion) {
     case 'c':
     case 'C':
@@ -209,28 +199,34 @@ bool putConversion(Output* out, const Conversion& c, const char* next, va_list* 
       return true;
     case 's':
     case 'S':
-      putText(out, c, args);
-      return true;
+      return putText(out, c, args);
     case 'd':
     case 'i':
-    case 'u':
     case 'o':
+    case 'u':
     case 'x':
     case 'X':
-      return putInteger(out, c, args);
+      putInteger(out, c, args);
+      return true;
     case 'e':
     case 'E':
     case 'f':
     case 'g':
     case 'G':
-      return putWithLibrary(out, c, "", *c.conversion, c.precision, va_arg(*args, double));
-    case 'p':
-      return putPointer(out, c, args);
-    case 'n':
-      storeCount(*out, c, args);
+    case 'a':
+    case 'A':
+      putFloat(out, c, va_arg(*args, double));
       return true;
+    case 'p':
+      putPointer(out, c, args);
+      return true;
+    case 'n':
+      storeCount(*out, args);
+      return true;
+    case '%':
+      return true;  // after flags or a size: nothing
     default:
-      out->put(c.conversion, next - c.conversion);
+      out->put(*c.conversion);  // the byte itself, unpadded
       return true;
   }
 }
@@ -243,32 +239,33 @@ int64_t writeFormatted(char* dest, size_t size, const char* format, va_list args
   Output out(dest, size);
   bool ok = true;
   const char* p = format;
-  while (ok && *p != '\0') {
-    if (*p != '%') {
-      const char* next = platform::charNext(p);
-      out.put(p, next - p);
-      p = next;
-      continue;
+  while (ok) {
+    const char* percent = std::strchr(p, '%');
+    if (percent == nullptr) {
+      out.put(p);
+      break;
     }
-    ++p;
+    out.put(p, static_cast<size_t>(percent - p));
+    p = percent + 1;
     if (*p == '%') {
       out.put('%');
       ++p;
       continue;
     }
     Conversion c;
-    const char* next = parseConversion(p, &pass, &c);
+    p = parseConversion(p, &pass, &c);
     if (*c.conversion == '\0') break;  // a conversion cut short writes nothing
-    ok = putConversion(&out, c, next, &pass);
-    p = next;
+    ok = putConversion(&out, c, &pass);
   }
   va_end(pass);
-  out.finish();
-  return ok ? out.total() : -1;
+  out.finish(size);
+  // The runtime counts in an int: a longer output cannot be formatted.
+  if (!ok || out.total() > INT32_MAX) return -1;
+  return out.total();
 }
 
 int64_t measureFixed(int32_t width, int32_t precision, double value) {
-  return std::snprintf(nullptr, 0, "%*.*f", clampWidth(width), precision, value);
+  return std::snprintf(nullptr, 0, "%*.*f", width < -INT32_MAX ? -INT32_MAX : width, precision, value);
 }
 
 }  // namespace text_internal

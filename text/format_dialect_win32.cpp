@@ -1,9 +1,11 @@
-// The formatter's writer for Windows: the runtime's own printf, which speaks
-// the dialect natively ("I64", 'S' for texts of 16-bit units).
+// The formatter's writer for Windows: the runtime's own printf (msvcrt),
+// whose grammar format_dialect.h describes.
 //
 // _vsnprintf writes at most the room it is given but says only -1 when the
 // output is longer (and writes no NUL when the output fills the room
-// exactly); _vscprintf then measures the output without writing it.
+// exactly), and -1 as well when it cannot format the output at all (it
+// has then written what came before, with a NUL); _vscprintf tells the two
+// apart: it measures the output without writing it, or says -1 too.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>

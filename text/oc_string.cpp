@@ -53,17 +53,34 @@ void OCString::release() {
 
 void OCString::clear() { release(); }
 
-void OCString::clearWithRoom(int32_t needed) {
-  const int64_t wanted = (static_cast<int64_t>(needed) & ~int64_t{63}) + 64;
-  if (text_ != nullptr && needed >= 0 && wanted == capacity_) {
+char* OCString::emptyWithRoom(uint32_t room) {
+  if (room > kMaxNeed) throw std::bad_alloc();
+  const int64_t wanted = (static_cast<int64_t>(room) & ~int64_t{63}) + 64;
+  if (text_ != nullptr && wanted == capacity_) {
     text_[0] = '\0';
     text_[capacity_] = '\0';  // the sentinel, as reserve leaves it
     length_ = 0;
     cursor_ = text_;
-    return;
+    return text_;
   }
   release();
-  reserve(needed);
+  reserve(static_cast<int32_t>(room));
+  return text_;
+}
+
+char* OCString::roomAfterText(uint32_t room) {
+  const int64_t total = static_cast<int64_t>(length_) + room;
+  if (total > kMaxNeed) throw std::bad_alloc();
+  reserve(static_cast<int32_t>(total));
+  return text_ + length_;
+}
+
+int32_t OCString::endWritten(char* dest, size_t written) {
+  dest[written] = '\0';
+  const void* nul = std::memchr(dest, '\0', written);
+  const size_t kept = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - dest) : written;
+  length_ = static_cast<int32_t>(dest - text_) + static_cast<int32_t>(kept);
+  return length_;
 }
 
 void OCString::reserve(int32_t needed) {
@@ -92,19 +109,14 @@ void OCString::reserve(int32_t needed) {
   text_ = fresh;
   capacity_ = static_cast<int32_t>(wanted);
 
-  if (!hadBuffer) {
-    cursor_ = text_;
-  } else if (cursor_ != nullptr) {
-    // The cursor keeps its offset while that lies within the text. An offset
-    // beyond it (possible only after bytes were written into buffer() without
-    // remeasure()) would point at nothing: the cursor is dropped instead.
-    cursor_ = cursorOffset >= 0 && cursorOffset <= length_ ? text_ + cursorOffset : nullptr;
-  }
+  // The cursor keeps its offset, which lies within the text; a string that
+  // had no buffer gets its cursor at the start.
+  if (!hadBuffer || cursor_ != nullptr) cursor_ = text_ + cursorOffset;
 }
 
 OCString& OCString::assign(const char* text) {
   if (text == text_) return *this;
-  if (pointsInto(text, text_, static_cast<int64_t>(capacity_) + 1)) {
+  if (holds(text)) {
     // A text inside our own buffer would be released before it is copied:
     // take it through a string of its own.
     OCString copy(text);
@@ -126,7 +138,7 @@ void OCString::assign(const char* text, int32_t count) {
   if (text == text_ && (text_ != nullptr || count == -1)) return;
   // Negative counts other than -1 are taken as 0.
   if (count < 0 && count != -1) count = 0;
-  if (text != nullptr && count != 0 && pointsInto(text, text_, static_cast<int64_t>(capacity_) + 1)) {
+  if (text != nullptr && count != 0 && holds(text)) {
     OCString copy;
     copy.assign(text, count);
     assign(copy);
@@ -168,7 +180,7 @@ void OCString::append(const char* text, int32_t count) {
   if (total > kMaxNeed) throw std::bad_alloc();
 
   // A text inside our own buffer moves with it when the buffer grows.
-  const bool inside = pointsInto(text, text_, static_cast<int64_t>(capacity_) + 1);
+  const bool inside = holds(text);
   const ptrdiff_t insideOffset = inside ? text - text_ : 0;
   reserve(static_cast<int32_t>(total));
   const char* source = inside ? text_ + insideOffset : text;
@@ -272,7 +284,4 @@ int OCString::compareNoCase(const char* other) const {
   return platform::compareNoCaseMultibyte(cursor_, other);
 }
 
-int32_t OCString::remeasure() {
-  length_ = static_cast<int32_t>(measure(text_));
-  return length_;
-}
+bool OCString::holds(const char* p) const { return pointsInto(p, text_, static_cast<int64_t>(capacity_) + 1); }

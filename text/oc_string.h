@@ -36,6 +36,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 class OCFile;
@@ -71,14 +72,6 @@ class OCString {
 
   // Releases the buffer; all four fields become zero.
   void clear();
-
-  // As clear() followed by reserve(needed): an empty buffer (length 0, the
-  // cursor at its start) with room for `needed` bytes, its capacity the
-  // smallest multiple of 64 above the need. A buffer that already has
-  // exactly that capacity is emptied and kept instead of being released and
-  // allocated again; nothing that reads the string can tell the two apart.
-  // For readers that refill one string many times (nextToken).
-  void clearWithRoom(int32_t needed);
 
   // Replaces the contents with `text` (null: no buffer). The string's own
   // text pointer changes nothing, the cursor neither.
@@ -143,10 +136,18 @@ class OCString {
 
   // ---- Formatted text ---------------------------------------------------------
   //
-  // printf-style formatting in the platform's dialect: `I64` for 64-bit
-  // integers, `S` (or `ls`) for texts of 16-bit units. The room is estimated
-  // once and reserved in one step; the write is bounded to that room and,
-  // should a format produce more than its estimate, grows and writes again.
+  // printf-style formatting in the Windows runtime's dialect (see
+  // format_dialect.h): `I64` for 64-bit integers, `S` (or `ls`) for texts
+  // of 16-bit units, and the texts msvcrt writes, in every build. The room
+  // is estimated once and reserved in one step; the write is bounded to
+  // that room and, should a format produce more than its estimate, grows
+  // and writes again. The format may lie in the string's own buffer; the
+  // arguments may not.
+  //
+  // Only reserve fails (std::bad_alloc, before anything is written; format
+  // has released the old buffer by then). When the runtime cannot format
+  // the output (a wide character the C locale cannot convert), the string
+  // keeps its text and what the runtime wrote after it.
 
   // Releases the buffer, then appends the formatted text; cursor at start.
   void format(const char* fmt, ...);
@@ -164,20 +165,48 @@ class OCString {
   // empty buffer for an empty file.
   int32_t readWhole(OCFile& file);
 
-  // ---- In-place filling ---------------------------------------------------------
+  // ---- Filling in place -------------------------------------------------------
   //
-  // For readers that write bytes straight into the buffer (the formatter,
-  // readWhole, readCountedString, nextToken): reserve first, write at most
-  // capacity() bytes plus a NUL into buffer(), then call remeasure().
+  // For readers that put bytes straight into the buffer (readCountedBytes,
+  // nextToken): `write(dest, room)` writes at most `room` bytes at `dest`
+  // and returns how many it wrote. The text then ends after those bytes, or
+  // at the first NUL among them, so that `length` stays the C length of the
+  // text. A room beyond what a capacity can hold throws std::bad_alloc
+  // before anything changes.
 
-  // The buffer, writable; null without one.
-  char* buffer() { return text_; }
-  // Sets length to the bytes before the first NUL and returns it; the cursor
-  // is not moved.
-  int32_t remeasure();
+  // Replaces the contents with what `write` puts into an empty buffer with
+  // room for `room` bytes (the capacity reserve(room) gives an empty
+  // string). A buffer that already has exactly that capacity is kept
+  // instead of being released and allocated again; nothing that reads the
+  // string can tell the two apart. The cursor stands at the start. Result:
+  // the new length.
+  template <typename Write>
+  int32_t assignWritten(uint32_t room, Write write) {
+    char* dest = emptyWithRoom(room);
+    return endWritten(dest, write(dest, static_cast<size_t>(room)));
+  }
+
+  // Adds what `write` puts after the present text, with room for `room`
+  // bytes there (reserve(length + room)). The cursor keeps its offset; a
+  // string that had no buffer gets it at the start. Result: the new length.
+  template <typename Write>
+  int32_t appendWritten(uint32_t room, Write write) {
+    char* dest = roomAfterText(room);
+    return endWritten(dest, write(dest, static_cast<size_t>(room)));
+  }
 
  private:
   void release();
+  // An empty buffer with room for `room` bytes (see assignWritten); its start.
+  char* emptyWithRoom(uint32_t room);
+  // Room for `room` bytes after the text (see appendWritten); where they go.
+  char* roomAfterText(uint32_t room);
+  // Ends the text after the `written` bytes at `dest` (inside the buffer,
+  // after the present text), or at the first NUL among them.
+  int32_t endWritten(char* dest, size_t written);
+  // Whether `p` points into the buffer (its NUL and the sentinel after the
+  // capacity included).
+  bool holds(const char* p) const;
 
   char* text_ = nullptr;
   int32_t capacity_ = 0;

@@ -258,14 +258,59 @@ TEST(OCStringFormatTest, UpperCaseExponentTakesItsArgument) {
   EXPECT_EQ(text.substr(text.size() - 7), "|tail|9");
 }
 
-#ifndef _WIN32
-// The native build turns 16-bit units into bytes itself: below 0x80 the byte,
-// any other '?'.
-TEST(OCStringFormatTest, WideUnitsOutsideAsciiBecomeQuestionMarks) {
-  OCString s;
-  s.format("%S|%C", u"a\u3042b\u00e9", static_cast<char16_t>(0x3042));
-  EXPECT_STREQ(s.text(), "a?b?|?");
+// A wide text the C locale cannot convert makes the runtime fail. That is
+// no error of ours: nothing is thrown, and the string keeps its text and
+// what the runtime wrote before the failure.
+TEST(OCStringFormatTest, ARuntimeFailureKeepsWhatWasWritten) {
+  const struct {
+    const char* name;
+    Append append;
+    const char* text;
+  } cases[] = {
+      {"nothing written", [](OCString& s) { s.appendFormat("%S", u"\u3042"); }, "held"},
+      {"text before the failure", [](OCString& s) { s.appendFormat("ab%Scd", u"x\u3042y"); }, "heldab"},
+      {"padding before the failure", [](OCString& s) { s.appendFormat("%5S|", u"\u3042"); }, "held    "},
+      {"left-aligned: fails at once", [](OCString& s) { s.appendFormat("%-5S|", u"\u3042"); }, "held"},
+      {"a character is only left out", [](OCString& s) { s.appendFormat("%C|%s", 0x3042, "x"); }, "held|x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OCString s("held");
+    s.setCursor(2);
+    EXPECT_NO_THROW(c.append(s));
+    EXPECT_EQ(textOf(s), c.text);
+    EXPECT_EQ(s.length(), static_cast<int32_t>(std::string(c.text).size()));
+    EXPECT_EQ(cursorOffset(s), 2);
+    EXPECT_EQ(s.capacity() % 64, 0);
+  }
+  // format has released the old text: an empty buffer is left.
+  OCString s("old");
+  EXPECT_NO_THROW(s.format("%S", u"\u3042"));
+  ASSERT_NE(s.text(), nullptr);
+  EXPECT_STREQ(s.text(), "");
+  EXPECT_EQ(s.length(), 0);
+  EXPECT_EQ(cursorOffset(s), 0);
 }
-#endif
+
+// A format that lies in the receiving string's own buffer is taken before
+// the buffer is released, moved or written to.
+TEST(OCStringFormatTest, FormatTextInsideTheString) {
+  OCString appended("abc%d");
+  appended.appendFormat(appended.text(), 5);
+  EXPECT_EQ(textOf(appended), "abc%dabc5");
+
+  OCString replaced("abc%d");
+  replaced.format(replaced.text(), 5);
+  EXPECT_EQ(textOf(replaced), "abc5");
+
+  // From the middle of the text, and with an output that outgrows its
+  // estimate, so that the buffer moves and the output is written again.
+  OCString moved("..x%.300e");
+  moved.appendFormat(moved.text() + 2, 1.0);
+  const std::string text = textOf(moved);
+  EXPECT_EQ(text.substr(0, 12), "..x%.300ex1.");
+  EXPECT_EQ(text.size(), std::string("..x%.300ex1.").size() + 300 + 5);
+  EXPECT_EQ(moved.length(), static_cast<int32_t>(text.size()));
+}
 
 }  // namespace

@@ -46,11 +46,10 @@ const char* nextToken(OCString& source, OCString& token, const char* delimiters,
 
   // The counted copy leaves out a lead byte that would be the last byte
   // copied (a character broken at the end of the source's text).
-  token.clearWithRoom(n + 1);
-  platform::copyCounted(token.buffer(), start, static_cast<size_t>(n));
-  token.buffer()[n] = '\0';
-  token.remeasure();
-  token.cursorToStart();
+  token.assignWritten(static_cast<uint32_t>(n) + 1, [&](char* dest, size_t) {
+    platform::copyCounted(dest, start, static_cast<size_t>(n));
+    return static_cast<size_t>(n);
+  });
   return start;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -193,21 +194,18 @@ TEST(ReplaceAllTest, RunningOutOfMemory) {
   }
 
   // Collecting the 180-byte result outgrows the scratch string's 128 bytes:
-  // that failure becomes an OCException with code 0, which a handler for
-  // OCErrorException does not receive. The string keeps its text.
+  // that failure becomes a plain OCException with code 0 (no derived
+  // error object). The string keeps its text.
   {
     OCString s(sixty.c_str());
     const char* buffer = s.text();
     bool caught = false;
     try {
       FailingAllocation failing(2);
-      try {
-        replaceAll(s, "a", "xxx");
-      } catch (const OCErrorException&) {
-        ADD_FAILURE() << "a plain OCException reached the OCErrorException handler";
-      }
+      replaceAll(s, "a", "xxx");
     } catch (const OCException& e) {
       caught = true;
+      EXPECT_EQ(typeid(e), typeid(OCException));
       EXPECT_EQ(e.code, 0u);
     }
     EXPECT_TRUE(caught);

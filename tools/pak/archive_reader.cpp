@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "error/oc_exception.h"
+#include "error/oc_error_exception.h"
 #include "file/oc_file.h"
 #include "tools/pak/entry_names.h"
 

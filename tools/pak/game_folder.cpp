@@ -4,7 +4,7 @@
 #include <new>
 #include <set>
 
-#include "error/oc_exception.h"
+#include "error/oc_error_exception.h"
 #include "file/file_settings.h"
 #include "file/memory_block.h"
 #include "file/oc_file.h"

@@ -9,7 +9,7 @@
 #include <random>
 #include <set>
 
-#include "error/oc_exception.h"
+#include "error/oc_error_exception.h"
 #include "file/memory_block.h"
 #include "file/oc_file.h"
 #include "file/pak_lookup.h"

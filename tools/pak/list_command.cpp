@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <new>
 
-#include "error/oc_exception.h"
+#include "error/oc_error_exception.h"
 #include "file/file_settings.h"
 #include "file/memory_block.h"
 #include "file/oc_file.h"
