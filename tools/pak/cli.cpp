@@ -5,7 +5,10 @@
 #include <map>
 #include <new>
 
+#include "tools/pak/check_command.h"
+#include "tools/pak/diff_command.h"
 #include "tools/pak/host.h"
+#include "tools/pak/patch_command.h"
 
 namespace pak_tool {
 
@@ -15,7 +18,7 @@ namespace {
 #define OC_PAK_VERSION "1.0"
 #endif
 
-constexpr const char* kCommands[] = {"create", "list", "extract", "verify", "find", "help"};
+constexpr const char* kCommands[] = {"create", "list", "extract", "verify", "find", "check", "diff", "patch", "help"};
 
 constexpr const char* kFooter =
     "Options -q (--quiet: errors only) and -v (--verbose: each file packed or written, and\n"
@@ -240,6 +243,12 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
   findCommand->add_option("NAME", findName, "The name asked for, such as script\\product.ini")->required();
   findCommand->footer(kFindFooter);
 
+  CheckOptions check;
+  CLI::App* checkCommand = addCheckCommand(app, check);
+  DiffOptions diff;
+  CLI::App* diffCommand = addDiffCommand(app, diff);
+  PatchOptions patch;
+  CLI::App* patchCommand = addPatchCommand(app, patch);
   std::string helpTopic;
   CLI::App* helpCommand = app.add_subcommand("help", "Show the usage of pak or of a command");
   helpCommand->add_option("COMMAND", helpTopic, "The command");
@@ -325,6 +334,9 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
     if (listCommand->parsed()) return runList(listArchive, json, console);
     if (extractCommand->parsed()) return runExtract(extract, console);
     if (verifyCommand->parsed()) return runVerify(verifyArchive, console, strict, verifyThreads);
+    if (checkCommand->parsed()) return runCheck(check, console);
+    if (diffCommand->parsed()) return runDiff(diff, console);
+    if (patchCommand->parsed()) return runPatch(patch, console);
     return runFind(findDirectory, findName, console);
   } catch (const std::bad_alloc&) {
     console.err << "pak: out of memory\n";

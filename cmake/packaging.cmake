@@ -1,0 +1,61 @@
+# What leaves the build tree.
+#
+# Native build: `cmake --install build/native [--prefix DIR]` installs the
+# pak tool and its man page (docs/pak.1).
+#
+# Windows builds: the release kit for game makers, a ZIP made by CPack with
+#   cmake --workflow --preset kit          (the windows-x86 preset, 32-bit)
+# or, for the same kit built for x86_64, the `package` target of the
+# windows-x64 preset. It holds:
+#   launcher.exe        the launcher for the configured PRODUCT_ID
+#   pak.exe             the pak tool (a console program)
+#   sample/game/        a ready-to-run game folder: launcher.exe, the sample
+#                       engine system.dll and sample.pak (its product file
+#                       names PRODUCT_ID)
+#   sample/game.ini     the sample's settings, for the Windows folder
+#   docs/               the guides for game makers (Japanese and English)
+#                       with their screenshots, and the pak tool's manual
+# Everything comes from the build's own targets and from docs/, so a fresh
+# clone makes the kit with one command.
+
+include(GNUInstallDirs)
+
+if(NOT WIN32)
+  install(TARGETS pak RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/docs/pak.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  return()
+endif()
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(OC_KIT_ARCH win32)
+else()
+  set(OC_KIT_ARCH win64)
+endif()
+
+install(TARGETS launcher pak RUNTIME DESTINATION .)
+# The sample game as the sample_game target lays it out (part of `all`,
+# which the package target builds first).
+install(PROGRAMS
+  ${CMAKE_BINARY_DIR}/sample/game/launcher.exe
+  ${CMAKE_BINARY_DIR}/sample/game/system.dll
+  DESTINATION sample/game)
+install(FILES ${CMAKE_BINARY_DIR}/sample/game/sample.pak DESTINATION sample/game)
+install(FILES ${CMAKE_BINARY_DIR}/sample/game.ini DESTINATION sample)
+install(FILES
+  ${CMAKE_SOURCE_DIR}/docs/guide.en.md
+  ${CMAKE_SOURCE_DIR}/docs/guide.ja.md
+  ${CMAKE_SOURCE_DIR}/docs/pak.1
+  DESTINATION docs)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images/ DESTINATION docs/images FILES_MATCHING PATTERN "*.png")
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME ocgame-kit)
+set(CPACK_PACKAGE_VENDOR "ocgame")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "The game launcher, the pak tool and a sample game, for game makers")
+set(CPACK_PACKAGE_VERSION 1.00)
+set(CPACK_PACKAGE_FILE_NAME ocgame-kit-${PRODUCT_ID}-${OC_KIT_ARCH})
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/kit)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The programs ship without their symbols (pak.exe: 1.9 MB instead of 4 MB).
+set(CPACK_STRIP_FILES ON)
+include(CPack)

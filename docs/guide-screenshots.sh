@@ -1,0 +1,96 @@
+#!/bin/sh
+# Takes the screenshots of the guides (docs/guide.*.md) under Wine: what a
+# player sees when the product file is missing, when system.dll is missing,
+# and when everything is in place. Writes docs/images/*.png.
+#
+#   docs/guide-screenshots.sh
+#
+# Builds the windows-x64 preset's sample game (the same sources as the
+# shipped 32-bit program; these machines run only 64-bit Windows programs),
+# lays out a game folder for each case in a Wine prefix of its own
+# (build/guide-wine), starts the launcher there on a private Xvfb display and
+# dumps its window with xwd.
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+tools/install-deps.sh
+
+build=build/windows-x64
+cmake --preset windows-x64 >/dev/null
+cmake --build --preset windows-x64 -j 2 --target sample_game
+sample="$root/$build/sample"
+images="$root/docs/images"
+mkdir -p "$images"
+
+export WINEPREFIX="$root/build/guide-wine"
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+export LC_ALL=ja_JP.UTF-8
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+xvfb_pid=""
+cleanup() {
+  "$wineserver" -k </dev/null >/dev/null 2>&1 || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+displayfd=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfd" </dev/null >/dev/null 2>&1 &
+xvfb_pid=$!
+i=0
+while [ ! -s "$displayfd" ]; do
+  i=$((i + 1))
+  if [ $i -gt 200 ]; then echo "Xvfb did not start" >&2; exit 1; fi
+  sleep 0.05
+done
+export DISPLAY=":$(tr -d '\n' <"$displayfd")"
+rm -f "$displayfd"
+
+if [ ! -f "$WINEPREFIX/.oc-ready" ]; then
+  echo "Creating the Wine prefix $WINEPREFIX"
+  "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
+  "$wineserver" -w
+  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+  "$wineserver" -w
+  touch "$WINEPREFIX/.oc-ready"
+fi
+cp "$sample/game.ini" "$WINEPREFIX/drive_c/windows/game.ini"
+
+# shot NAME FILES...: a game folder of FILES (from the sample game), the
+# launcher started there, its first window that is more than Wine's 1x1
+# helpers saved as docs/images/NAME.png, and the launcher ended.
+shot() {
+  name=$1
+  shift
+  game="$WINEPREFIX/drive_c/Guide"
+  rm -rf "$game"
+  mkdir -p "$game"
+  for f in "$@"; do cp "$sample/game/$f" "$game/"; done
+  (cd "$game" && "$wine" launcher.exe </dev/null >/dev/null 2>&1) &
+  launcher=$!
+  window=""
+  i=0
+  while [ -z "$window" ]; do
+    i=$((i + 1))
+    if [ $i -gt 300 ]; then echo "$name: no window appeared" >&2; exit 1; fi
+    sleep 0.1
+    window=$(xwininfo -root -children 2>/dev/null |
+      awk '/\("launcher\.exe" "launcher\.exe"\)/ && !/ 1x1\+/ { print $1; exit }')
+  done
+  sleep 1  # let it paint
+  xwd -silent -id "$window" -out "$images/$name.xwd"
+  python3 "$root/sample/xwd_to_png.py" "$images/$name.xwd" "$images/$name.png"
+  rm -f "$images/$name.xwd"
+  echo "$images/$name.png"
+  "$wine" taskkill /F /IM launcher.exe </dev/null >/dev/null 2>&1 || true
+  wait "$launcher" 2>/dev/null || true
+}
+
+shot missing-product-file launcher.exe system.dll
+shot missing-engine launcher.exe sample.pak
+shot running-game launcher.exe system.dll sample.pak

@@ -1,0 +1,144 @@
+// A patch made by the pak tool, end to end under Wine: a game folder with a
+// base archive that the tool packed, a patch that the tool made from new
+// data, and the real launcher deciding its product gate on the
+// script\product.ini that the patch serves. The tool (pak.exe of this
+// build) and the launcher run as processes, as a game maker and a player
+// run them.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/e2e/launcher_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::ScopedTempDir;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+constexpr uint32_t kRunTimeoutMs = 60000;
+const std::string kProductId = OC_E2E_PRODUCT_ID;
+
+// A program of this build by its host path: under Wine the host's root is
+// drive Z:.
+std::string hostPath(const char* path) {
+  std::string out = "Z:";
+  for (const char* p = path; *p != '\0'; ++p) out += *p == '/' ? '\\' : *p;
+  return out;
+}
+
+std::string productIni(const std::string& name) { return "[製品情報]\r\nname=" + name + "\r\n"; }
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+struct ToolRun {
+  uint32_t exitCode = 0xFFFFFFFFu;
+  std::string output;  // standard output and standard error
+};
+
+class PatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::make_unique<ScopedTempDir>();
+    game_ = dir_->path() + "\\game";
+    ASSERT_TRUE(CreateDirectoryA(game_.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA(hostPath(OC_E2E_LAUNCHER).c_str(), (game_ + "\\launcher.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(hostPath(OC_E2E_ENGINE).c_str(), (game_ + "\\system.dll").c_str(), FALSE));
+    // No game.ini: the default settings.
+    char windows[MAX_PATH];
+    const UINT n = GetWindowsDirectoryA(windows, sizeof windows);
+    DeleteFileA((std::string(windows, n) + "\\game.ini").c_str());
+  }
+
+  // Runs `pak ARGUMENTS` in the scratch folder.
+  ToolRun pak(const std::string& arguments) {
+    const std::string log = dir_->path() + "\\pak_output.txt";
+    e2e::StartOptions options;
+    options.arguments = arguments;
+    e2e::LauncherProcess process(hostPath(OC_E2E_PAK), dir_->path(), log, options);
+    EXPECT_TRUE(process.started()) << "pak.exe did not start: " << GetLastError();
+    ToolRun run;
+    const std::optional<uint32_t> code = process.waitForExit(kRunTimeoutMs);
+    EXPECT_TRUE(code.has_value()) << "pak " << arguments << " did not end";
+    run.exitCode = code.value_or(run.exitCode);
+    run.output = readFile(log);
+    return run;
+  }
+
+  // Starts the launcher in the game folder and says whether the engine ran.
+  bool engineRuns() {
+    const std::string logPath = game_ + "\\engine_calls.log";
+    DeleteFileA(logPath.c_str());
+    e2e::LauncherProcess launcher(game_ + "\\launcher.exe", game_, dir_->path() + "\\launcher_stderr.txt");
+    EXPECT_TRUE(launcher.started());
+    const e2e::RunOutcome outcome =
+        e2e::driveToEnd(launcher, [](const e2e::MessageBoxInfo&, size_t) { return IDIGNORE; }, kRunTimeoutMs);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exitCode, 0u);
+    EXPECT_TRUE(outcome.boxes.empty()) << "the launcher showed " << outcome.boxes.size() << " message boxes";
+    return exists(logPath) && readFile(logPath).find("\nrun ") != std::string::npos;
+  }
+
+  std::unique_ptr<ScopedTempDir> dir_;
+  std::string game_;
+};
+
+// The base archive names one identifier, the new data the other; the patch
+// holds only the changed product file, and the gate follows it both ways.
+TEST_F(PatchTest, TheLauncherServesThePatchedProductFile) {
+  struct Case {
+    const char* what;
+    std::string base;
+    std::string patched;
+  };
+  const std::vector<Case> cases = {
+      {"the patch makes the gate pass", "SOMEONE-ELSE", kProductId},
+      {"the patch makes the gate fail", kProductId, "SOMEONE-ELSE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.reset();
+    SetUp();
+    writeFile("base\\script\\product.ini", productIni(c.base));
+    writeFile("base\\readme.txt", "the same in both versions");
+    writeFile("new\\script\\product.ini", productIni(c.patched));
+    writeFile("new\\readme.txt", "the same in both versions");
+
+    ToolRun run = pak("create game\\data.pak -C base .");
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_EQ(engineRuns(), c.base == kProductId);
+
+    run = pak("patch game\\0patch.pak --changed-from game -C new .");
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("changed  script\\product.ini"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("0 new, 1 changed, 0 carried, 1 unchanged; sorts ahead of data.pak"), std::string::npos)
+        << run.output;
+
+    run = pak("check game");
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("0patch.pak  script\\product.ini"), std::string::npos) << run.output;
+    EXPECT_EQ(engineRuns(), c.patched == kProductId);
+  }
+}
+
+TEST_F(PatchTest, APatchNamedToSortLateIsRefused) {
+  writeFile("base\\script\\product.ini", productIni("SOMEONE-ELSE"));
+  writeFile("new\\script\\product.ini", productIni(kProductId));
+  ASSERT_EQ(pak("create game\\data.pak -C base .").exitCode, 0u);
+
+  const ToolRun run = pak("patch game\\patch.pak --changed-from game -C new .");
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_NE(run.output.find("patch.pak would sort after data.pak, which holds script\\product.ini: name it "
+                            "0patch.pak, for example"),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(exists(game_ + "\\patch.pak"));
+  EXPECT_FALSE(engineRuns());
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+#include "tools/pak/patch_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <map>
+
+#include "platform/platform.h"
+#include "tools/pak/create_inputs.h"
+#include "tools/pak/game_folder.h"
+#include "tools/pak/host.h"
+#include "tools/pak/patch_plan.h"
+
+namespace pak_tool {
+
+namespace {
+
+constexpr const char* kPatchFooter =
+    "Packs into OUT only the files of the new data (each PATH below -C DIR, with -T,\n"
+    "--exclude and --follow, taken as pak create takes them) whose content differs\n"
+    "from what the launcher serves for their names in GAMEDIR today, and the files\n"
+    "GAMEDIR does not have: 'pak patch 0patch.pak --changed-from game -C data-1.1 .'.\n"
+    "Copied into GAMEDIR, the patch then serves the new contents (pak check GAMEDIR\n"
+    "shows it). An archive in GAMEDIR with OUT's name counts as replaced by the patch.\n"
+    "\n"
+    "The launcher takes, for each name, the first archive in the order of their names\n"
+    "(without regard to case; digits before letters; '-' and ''' counted only when the\n"
+    "rest is equal) holding an entry that begins with the name. So OUT's name must sort\n"
+    "ahead of every archive in GAMEDIR holding an entry that matches one of the patch's\n"
+    "names; otherwise nothing is written and a name that does is proposed. Also refused:\n"
+    "a changed file that GAMEDIR has as a loose file (a loose file wins over every\n"
+    "archive: ship it instead), an archive of GAMEDIR that cannot be read whole, and a\n"
+    "patch entry that the launcher would also serve for a shorter name it begins with,\n"
+    "when the new data lacks that name (when it has it, it is packed unchanged).\n"
+    "\n"
+    "A patch replaces and adds files; it cannot remove them.";
+
+// The last component of a host path.
+std::string fileNameOf(const std::string& path) {
+#ifdef _WIN32
+  size_t start = 0;
+  for (const char* p = path.c_str(); *p != '\0'; p = platform::charNext(p)) {
+    if (*p == '\\' || *p == '/' || *p == ':') start = static_cast<size_t>(p - path.c_str()) + 1;
+  }
+  return path.substr(start);
+#else
+  const size_t cut = path.rfind('/');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+#endif
+}
+
+bool endsWithPak(const std::string& name) {
+  return name.size() > 4 && platform::compareNoCaseMultibyte(name.c_str() + name.size() - 4, ".pak") == 0;
+}
+
+// The path of an input below -C DIR, as a PATH for pak create.
+bool relativeSource(const std::string& directory, const std::string& source, std::string& relative) {
+  const std::string prefix = pak_host::joinPath(directory.empty() ? "." : directory, "");
+  if (source.compare(0, prefix.size(), prefix) == 0) {
+    relative = source.substr(prefix.size());
+    return true;
+  }
+  if (directory.empty()) {
+    relative = source;
+    return true;
+  }
+  return false;
+}
+
+const char* whyText(PatchPlan::Why why) {
+  switch (why) {
+    case PatchPlan::Why::New: return "new      ";
+    case PatchPlan::Why::Changed: return "changed  ";
+    case PatchPlan::Why::Carried: return "carried  ";
+  }
+  return "";
+}
+
+// Refuses, with every reason, and writes nothing.
+int refuse(const std::vector<std::string>& reasons, const Console& console) {
+  for (const std::string& r : reasons) console.err << "pak: " << r << '\n';
+  console.err << "pak: nothing written\n";
+  return kExitFailure;
+}
+
+}  // namespace
+
+int runPatch(const PatchOptions& given, const Console& console) {
+  static const std::map<std::string, pak_writer::Compression> kCompression = {
+      {"auto", pak_writer::Compression::Auto},
+      {"always", pak_writer::Compression::Always},
+      {"never", pak_writer::Compression::Never}};
+  PatchOptions options = given;
+  const auto compression = kCompression.find(options.compression);
+  if (compression == kCompression.end()) {
+    console.err << "pak: --compress must be auto, always or never, not '"
+                << pak_host::hostForTerminal(options.compression) << "'\n";
+    return kExitUsage;
+  }
+  options.create.compression = compression->second;
+  if (options.create.paths.empty() && options.create.namesFrom.empty()) {
+    console.err << "pak: no PATH of new data: name files or directories (-C DIR .), or give -T FILE\n";
+    return kExitUsage;
+  }
+  if (options.create.version == pak::kVersionPlainIndex &&
+      options.create.compression == pak_writer::Compression::Always) {
+    console.err << "pak: version 0 stores every entry plainly: --compress always needs --format 1 or 2\n";
+    return kExitUsage;
+  }
+  const std::string& output = options.create.output;
+  const std::string patchName = fileNameOf(output);
+  if (!endsWithPak(patchName)) {
+    return refuse({shownHostName(output) + ": the launcher reads only archives named *.pak"}, console);
+  }
+
+  // The new data, as pak create takes it.
+  std::vector<Input> collected;
+  bool usage = false;
+  if (!collectInputs(options.create, console, collected, usage)) {
+    console.err << "pak: nothing written\n";
+    return usage ? kExitUsage : kExitFailure;
+  }
+  std::vector<PatchInput> inputs;
+  for (const Input& input : collected) inputs.push_back({input.source, input.name});
+
+  GameFolder folder;
+  std::string error;
+  if (!folder.open(options.gameFolder, error, patchName)) return refuse({error}, console);
+  std::vector<std::string> damaged;
+  for (const auto& archive : folder.archives()) {
+    for (const std::string& p : archive->problems()) damaged.push_back(shownHostName(archive->path()) + ": " + p);
+  }
+  if (!damaged.empty()) {
+    damaged.push_back("the launcher's answers in a folder with a damaged archive are its own ('pak check " +
+                      shownHostName(options.gameFolder) + "' shows them): mend the folder first");
+    return refuse(damaged, console);
+  }
+  if (!folder.leftOut().empty() && !console.quiet()) {
+    console.err << "pak: note: " << shownHostName(folder.leftOut())
+                << " in the game folder has the patch's name: the patch replaces it, so the folder is compared "
+                   "without it\n";
+  }
+
+  const PatchPlan plan = planPatch(folder, patchName, inputs);
+  std::vector<std::string> reasons = plan.refusals;
+  if (plan.mustPrecede && !sortsAhead(folder, patchName, *plan.mustPrecede)) {
+    const std::string archive = shownHostName(folder.archives()[*plan.mustPrecede]->fileName());
+    std::string reason = shownHostName(patchName) + " would sort after " + archive + ", which holds " +
+                         shownName(plan.mustPrecedeFor) + ": ";
+    if (const std::optional<std::string> proposal = proposeName(folder, patchName, *plan.mustPrecede)) {
+      reason += "name it " + shownHostName(*proposal) + ", for example";
+    } else {
+      reason += "give it a name that sorts ahead of " + archive;
+    }
+    reasons.push_back(reason);
+  }
+  if (!reasons.empty()) return refuse(reasons, console);
+
+  size_t counts[3] = {0, 0, 0};
+  for (const PatchPlan::Packed& p : plan.packed) {
+    ++counts[static_cast<int>(p.why)];
+    if (console.quiet()) continue;
+    console.out << whyText(p.why) << shownName(p.input.name);
+    if (p.why == PatchPlan::Why::Carried) {
+      console.out << "  (unchanged; the patch's " << shownName(p.note) << " would be served for it otherwise)";
+    }
+    console.out << '\n';
+  }
+  if (!console.quiet()) {
+    console.out << shownHostName(patchName) << ": " << counts[0] << " new, " << counts[1] << " changed, " << counts[2]
+                << " carried, " << plan.unchanged << " unchanged";
+    if (plan.mustPrecede) {
+      console.out << "; sorts ahead of " << shownHostName(folder.archives()[*plan.mustPrecede]->fileName());
+    }
+    console.out << '\n';
+    if (plan.notInNewData > 0) {
+      console.out << plan.notInNewData << (plan.notInNewData == 1 ? " name" : " names")
+                  << " served from the folder's archives " << (plan.notInNewData == 1 ? "is" : "are")
+                  << " not in the new data; a patch cannot remove them\n";
+    }
+  }
+  if (plan.packed.empty()) {
+    if (!console.quiet()) console.out << "nothing differs from what the folder serves: no patch written\n";
+    return kExitSuccess;
+  }
+  if (options.dryRun) {
+    if (!console.quiet()) console.out << "dry run: nothing written\n";
+    return kExitSuccess;
+  }
+
+  // pak create's writing stage, on exactly the files packed.
+  CreateOptions write = options.create;
+  write.paths.clear();
+  write.namesFrom.clear();
+  write.nullSeparated = false;
+  write.excludes.clear();
+  for (const PatchPlan::Packed& p : plan.packed) {
+    std::string relative;
+    if (!relativeSource(options.create.directory, p.input.source, relative)) {
+      return refuse({shownHostName(p.input.source) + ": not below " + shownHostName(options.create.directory)},
+                    console);
+    }
+    write.paths.push_back(relative);
+  }
+  return runCreate(write, console);
+}
+
+CLI::App* addPatchCommand(CLI::App& app, PatchOptions& options) {
+  CreateOptions& create = options.create;
+  CLI::App* command = app.add_subcommand("patch", "Pack what changed since a game folder into a patch archive");
+  command->add_option("OUT", create.output, "The patch archive to write")->required();
+  command->add_option("PATH", create.paths, "Files and directories of the new data");
+  command->add_option("--changed-from", options.gameFolder, "The game folder the patch is for")
+      ->option_text("GAMEDIR")
+      ->required();
+  command->add_option("-C", create.directory, "Find the PATHs in DIR")->option_text("DIR");
+  command->add_option("-T,--files-from", create.namesFrom, "Read more PATHs from FILE ('-': standard input)")
+      ->option_text("FILE");
+  command->add_flag("--null", create.nullSeparated, "The -T list is separated by NUL bytes");
+  command->add_option("--exclude", create.excludes, "Leave out paths that match PATTERN (repeatable)")
+      ->option_text("PATTERN");
+  command->add_flag("--follow", create.follow, "Take what links to directories point to");
+  command->add_flag("--dry-run", options.dryRun, "Show what would be packed; write nothing");
+  command->add_option("--format", create.version, "Archive version: 0, 1 or 2 (default 2)")
+      ->check(CLI::Range(0, 2))
+      ->option_text("0|1|2");
+  command->add_option("--compress", options.compression, "Compression of the entries (default auto)")
+      ->check(CLI::IsMember({"auto", "always", "never"}))
+      ->option_text("auto|always|never");
+  command->add_option("--level", create.level, "zlib level (default 6)")->check(CLI::Range(0, 9))->option_text("0-9");
+  command->footer(kPatchFooter);
+  return command;
+}
+
+}  // namespace pak_tool

@@ -1,0 +1,158 @@
+#include "tools/pak/patch_plan.h"
+
+#include <map>
+
+#include "file/pak_name_match.h"
+#include "platform/platform.h"
+#include "tools/pak/entry_names.h"
+
+namespace pak_tool {
+
+namespace {
+
+// The beginnings of `name` that end between two of its characters, shortest
+// first, without the whole name.
+std::vector<std::string> properBeginnings(const std::string& name) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < name.size()) {
+    const bool pair = platform::isLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size();
+    i += pair ? 2 : 1;
+    if (i < name.size()) out.push_back(name.substr(0, i));
+  }
+  return out;
+}
+
+// Where the patch stands among the folder's archives: the number of the
+// first archive it sorts ahead of (archives().size() when none).
+size_t placeOf(const GameFolder& folder, const std::string& patchName) {
+  size_t place = 0;
+  while (place < folder.archives().size() && !sortsAhead(folder, patchName, place)) ++place;
+  return place;
+}
+
+}  // namespace
+
+bool sortsAhead(const GameFolder& folder, const std::string& patchName, size_t archive) {
+  const std::string patchPath = folder.orderingPath(patchName);
+  const std::string archivePath = folder.orderingPath(folder.archives()[archive]->fileName());
+  return platform::compareForOrdering(patchPath.c_str(), archivePath.c_str()) < 0;
+}
+
+std::optional<std::string> proposeName(const GameFolder& folder, const std::string& patchName, size_t archive) {
+  std::string stem = patchName;
+  if (stem.size() >= 4 && platform::compareNoCaseMultibyte(stem.c_str() + stem.size() - 4, ".pak") == 0) {
+    stem.resize(stem.size() - 4);
+  }
+  // Digits sort ahead of letters and '!' ahead of digits (and of every
+  // other character a file name can begin with but the space); a run of
+  // them long enough sorts ahead of an archive that begins with them.
+  for (const char lead : {'0', '!'}) {
+    for (size_t count = 1; count <= 8; ++count) {
+      const std::string candidate = std::string(count, lead) + stem + ".pak";
+      if (!sortsAhead(folder, candidate, archive)) continue;
+      bool taken = false;
+      for (const auto& other : folder.archives()) {
+        taken = taken || platform::compareNoCaseMultibyte(other->fileName().c_str(), candidate.c_str()) == 0;
+      }
+      if (!taken) return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+PatchPlan planPatch(const GameFolder& folder, const std::string& patchName, const std::vector<PatchInput>& inputs) {
+  PatchPlan plan;
+  std::map<std::string, size_t> inputByKey;
+  for (size_t i = 0; i < inputs.size(); ++i) inputByKey.emplace(lookupKey(inputs[i].name), i);
+
+  // What the folder serves today for each new file, and whether it differs.
+  std::vector<std::optional<PatchPlan::Why>> why(inputs.size());
+  std::vector<std::string> notes(inputs.size());
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const PatchInput& input = inputs[i];
+    const Served today = folder.serve(input.name);
+    if (today.kind == Served::Kind::Nothing) {
+      why[i] = PatchPlan::Why::New;
+      continue;
+    }
+    if (today.kind == Served::Kind::LooseFolder) {
+      plan.refusals.push_back(shownName(input.name) + ": the game folder holds a folder of that name, which the "
+                              "launcher takes before any archive (and fails to open)");
+      continue;
+    }
+    if (today.kind == Served::Kind::LookupFails) {
+      plan.refusals.push_back(shownName(input.name) + ": the launcher's lookup fails: " + today.failure);
+      continue;
+    }
+    ContentSource mine;
+    mine.path = input.source;
+    std::string error;
+    const std::optional<bool> same = sameContent(folder.contentOf(today), mine, error);
+    if (!same) {
+      plan.refusals.push_back(shownName(input.name) + ": cannot be compared: " + error);
+    } else if (*same) {
+      ++plan.unchanged;
+    } else if (today.kind == Served::Kind::LooseFile) {
+      plan.refusals.push_back(shownName(input.name) + ": changed, but the game folder has it as the loose file " +
+                              shownHostName(today.hostPath) +
+                              ", which the launcher takes before any archive; ship the loose file instead");
+    } else {
+      why[i] = PatchPlan::Why::Changed;
+    }
+  }
+
+  // Names that a packed entry would be served for as well, because it begins
+  // with them, where the patch sorts ahead of the archive serving them today.
+  std::map<std::string, std::string> requests;  // lookup key: a name the folder's archives hold
+  for (const auto& archive : folder.archives()) {
+    for (const IndexEntry& entry : archive->entries()) requests.emplace(lookupKey(entry.name), entry.name);
+  }
+  const size_t place = placeOf(folder, patchName);
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (!why[i] || *why[i] == PatchPlan::Why::Carried) continue;
+    for (const std::string& beginning : properBeginnings(inputs[i].name)) {
+      const auto request = requests.find(lookupKey(beginning));
+      if (request == requests.end()) continue;
+      const std::string& name = request->second;
+      if (!archiveNameMatches(inputs[i].name.c_str(), name.c_str())) continue;
+      const auto input = inputByKey.find(lookupKey(name));
+      if (input != inputByKey.end() && why[input->second]) continue;  // packed already
+      const Served today = folder.serve(name);
+      if (today.kind != Served::Kind::Entry || today.archive < place) continue;
+      if (input == inputByKey.end()) {
+        plan.refusals.push_back(shownName(name) + ": the patch's entry " + shownName(inputs[i].name) +
+                                " would be served for it (its name begins with it); put " + shownName(name) +
+                                " in the new data, and it is packed unchanged");
+        continue;
+      }
+      // It was left out as unchanged; now it goes in.
+      why[input->second] = PatchPlan::Why::Carried;
+      --plan.unchanged;
+      notes[input->second] = inputs[i].name;
+    }
+  }
+
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (why[i]) plan.packed.push_back({inputs[i], *why[i], notes[i]});
+  }
+
+  // The first archive holding an entry that a packed name matches.
+  for (const PatchPlan::Packed& p : plan.packed) {
+    for (size_t a = 0; a < folder.archives().size() && (!plan.mustPrecede || a < *plan.mustPrecede); ++a) {
+      if (folder.archives()[a]->firstMatch(p.input.name) != nullptr) {
+        plan.mustPrecede = a;
+        plan.mustPrecedeFor = p.input.name;
+        break;
+      }
+    }
+  }
+
+  for (const auto& [key, name] : requests) {
+    if (inputByKey.count(key) > 0) continue;
+    if (folder.serve(name).kind == Served::Kind::Entry) ++plan.notInNewData;
+  }
+  return plan;
+}
+
+}  // namespace pak_tool
