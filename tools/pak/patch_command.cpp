@@ -227,6 +227,9 @@ CLI::App* addPatchCommand(CLI::App& app, PatchOptions& options) {
       ->check(CLI::IsMember({"auto", "always", "never"}))
       ->option_text("auto|always|never");
   command->add_option("--level", create.level, "zlib level (default 6)")->check(CLI::Range(0, 9))->option_text("0-9");
+  command->add_option("-j,--jobs", create.threads, "Compress on N threads (default: one per core)")
+      ->check(CLI::PositiveNumber)
+      ->option_text("N");
   command->footer(kPatchFooter);
   return command;
 }
