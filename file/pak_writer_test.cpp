@@ -12,24 +12,12 @@
 #include "file/oc_file.h"
 #include "file/pak_compress_pool.h"
 #include "file/pak_lookup.h"
+#include "file/pak_test_damage.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using pak_writer::Compression;
-
-// Bytes that do not compress.
-std::string noise(size_t size) {
-  std::string out(size, '\0');
-  uint32_t x = 2463534242u;
-  for (char& c : out) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x >> 24);
-  }
-  return out;
-}
 
 std::string repeated(const std::string& piece, int count) {
   std::string out;

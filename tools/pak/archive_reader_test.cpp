@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "file/pak_format.h"
+#include "file/pak_test_damage.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pak/archive_reader.h"
 #include "tools/pak/commands.h"
@@ -90,19 +91,8 @@ std::string craftV0(uint32_t count, uint32_t nameLength) {
 // every version and with every compression choice, and verify passes them.
 TEST(ArchiveReader, ListsTheWritersArchivesAsWritten) {
   const std::string text(20000, 't');     // shrinks
-  const std::string noise = [] {          // grows when compressed
-    std::string out(5000, '\0');
-    uint32_t x = 2463534242u;
-    for (char& c : out) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      c = static_cast<char>(x >> 24);
-    }
-    return out;
-  }();
   const std::vector<pak_writer::Entry> entries = {
-      {"data\\noise.bin", noise, {}}, {"data\\text.txt", text, {}}, {"empty.dat", "", {}}};
+      {"data\\noise.bin", noise(5000), {}}, {"data\\text.txt", text, {}}, {"empty.dat", "", {}}};
   struct Choice {
     uint32_t version;
     pak_writer::Compression compression;

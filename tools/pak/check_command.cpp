@@ -9,6 +9,7 @@
 #include "tools/pak/entry_names.h"
 #include "tools/pak/game_folder.h"
 #include "tools/pak/host.h"
+#include "tools/pak/json_names.h"
 
 namespace pak_tool {
 
@@ -265,23 +266,12 @@ void printText(const GameFolder& folder, const Findings& found, std::ostream& ou
       << found.problems.size() << (found.problems.size() == 1 ? " problem" : " problems") << '\n';
 }
 
-std::string hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 15];
-  }
-  return out;
-}
-
 nlohmann::ordered_json entryJson(const GameFolder& folder, size_t archive, const IndexEntry& entry) {
   nlohmann::ordered_json json = {
       {"archive", pak_host::hostToUtf8(folder.archives()[archive]->fileName())},
       {"entry", nullptr},
       {"name", pak_host::toUtf8(entry.name)},
-      {"storedName", hex(entry.name)},
+      {"storedName", storedNameHex(entry.name)},
   };
   if (entry.number != kNoNumber) json["entry"] = entry.number;
   return json;
@@ -326,7 +316,7 @@ void printJson(const GameFolder& folder, const Findings& found, std::ostream& ou
   }
   nlohmann::ordered_json served = nlohmann::ordered_json::array();
   for (const ServedName& name : found.names) {
-    nlohmann::ordered_json json = {{"name", pak_host::toUtf8(name.name)}, {"storedName", hex(name.name)}};
+    nlohmann::ordered_json json = nameJson(name.name);
     json.update(answerJson(folder, name.answer));
     served.push_back(json);
   }

@@ -12,6 +12,7 @@
 #include "tests/support/temp_dir.h"
 #include "tools/pak/cli.h"
 #include "tools/pak/host.h"
+#include "tools/pak/pak_test_support.h"
 #include "file/pak_writer.h"
 
 #ifndef _WIN32
@@ -21,19 +22,11 @@
 
 namespace {
 
-struct Result {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-Result pak(const std::vector<std::string>& args) {
-  std::vector<const char*> argv = {"pak"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  const int code = pak_tool::runCli(static_cast<int>(argv.size()), argv.data(), {out, err, false});
-  return {code, out.str(), err.str()};
-}
+using Result = pak_test::Run;
+using pak_test::contentsOf;
+using pak_test::exists;
+using pak_test::pak;
+using pak_test::put;
 
 // A stored name (code page 932, `\` separated) as a host path.
 std::string hostPath(const std::string& stored) {
@@ -45,28 +38,6 @@ std::string hostPath(const std::string& stored) {
   return host;
 }
 
-// Writes a file under a host path, making its directories.
-void put(const std::string& path, const std::string& bytes) {
-  const size_t cut = path.rfind(pak_host::separator());
-  std::string error;
-  if (cut != std::string::npos) {
-    ASSERT_TRUE(pak_host::makeDirectories(path.substr(0, cut), error)) << error;
-  }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  if (!bytes.empty()) {
-    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-  }
-  std::fclose(f);
-}
-
-std::string contentsOf(const std::string& path) {
-  std::string out, error;
-  EXPECT_TRUE(pak_host::readFile(path, out, error)) << error;
-  return out;
-}
-
-bool exists(const std::string& path) { return pak_host::nodeKind(path) != pak_host::NodeKind::Missing; }
 
 std::vector<std::string> namesIn(const std::string& dir) {
   std::vector<std::string> names;

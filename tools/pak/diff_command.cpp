@@ -10,6 +10,7 @@
 #include "tools/pak/entry_names.h"
 #include "tools/pak/game_folder.h"
 #include "tools/pak/host.h"
+#include "tools/pak/json_names.h"
 
 namespace pak_tool {
 
@@ -159,21 +160,6 @@ void printText(const Differences& d, bool quiet, std::ostream& out) {
   if (d.equal() || quiet) return;
   out << d.added.size() << " added, " << d.removed.size() << " removed, " << d.changed.size() << " changed, "
       << d.caseRenamed.size() << " renamed in letter case\n";
-}
-
-std::string hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 15];
-  }
-  return out;
-}
-
-nlohmann::ordered_json nameJson(const std::string& name) {
-  return {{"name", pak_host::toUtf8(name)}, {"storedName", hex(name)}};
 }
 
 void printJson(const DiffOptions& options, const Differences& d, std::ostream& out) {

@@ -14,21 +14,11 @@
 #include "tools/pak/entry_contents.h"
 #include "tools/pak/commands.h"
 #include "tools/pak/host.h"
+#include "tools/pak/json_names.h"
 
 namespace pak_tool {
 
 namespace {
-
-std::string hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 15];
-  }
-  return out;
-}
 
 void printText(const ArchiveReader& reader, std::ostream& out) {
   char line[96];
@@ -52,7 +42,7 @@ void printJson(const std::string& archive, const ArchiveReader& reader, bool hea
   for (const IndexEntry& e : reader.entries()) {
     entries.push_back({
         {"name", pak_host::toUtf8(e.name)},
-        {"storedName", hex(e.fields.name)},
+        {"storedName", storedNameHex(e.fields.name)},
         {"size", e.fields.size},
         {"storedSize", e.storedSize},
         {"compressed", e.compressed()},

@@ -2,7 +2,10 @@
 // in-process and looking at what a run left on the disk.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +48,29 @@ inline std::vector<std::string> filesBelow(const std::string& root, const std::s
   std::sort(files.begin(), files.end());
   return files;
 }
+
+// Writes `bytes` to the host path `path`, making its folders.
+inline void put(const std::string& path, const std::string& bytes) {
+  const size_t cut = path.rfind(pak_host::separator());
+  std::string error;
+  if (cut != std::string::npos && cut > 0) {
+    ASSERT_TRUE(pak_host::makeDirectories(path.substr(0, cut), error)) << error;
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  if (!bytes.empty()) {
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  }
+  std::fclose(f);
+}
+
+inline std::string contentsOf(const std::string& path) {
+  std::string out, error;
+  EXPECT_TRUE(pak_host::readFile(path, out, error)) << error;
+  return out;
+}
+
+inline bool exists(const std::string& path) { return pak_host::nodeKind(path) != pak_host::NodeKind::Missing; }
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -11,6 +11,7 @@
 #include "error/oc_error_exception.h"
 #include "file/oc_file.h"
 #include "file/pak_deflate.h"
+#include "file/pak_test_damage.h"
 #include "file/pak_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pak/archive_reader.h"
@@ -18,6 +19,7 @@
 #include "tools/pak/entry_contents.h"
 #include "tools/pak/entry_workers.h"
 #include "tools/pak/host.h"
+#include "tools/pak/pak_test_support.h"
 #include "tools/pak/progress.h"
 
 #ifdef _WIN32
@@ -28,19 +30,10 @@
 
 namespace {
 
-struct Result {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-Result pak(const std::vector<std::string>& args) {
-  std::vector<const char*> argv = {"pak"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  const int code = pak_tool::runCli(static_cast<int>(argv.size()), argv.data(), {out, err, false});
-  return {code, out.str(), err.str()};
-}
+using Result = pak_test::Run;
+using pak_test::contentsOf;
+using pak_test::pak;
+using pak_test::put;
 
 Result create(pak_tool::CreateOptions options) {
   std::ostringstream out, err;
@@ -50,25 +43,6 @@ Result create(pak_tool::CreateOptions options) {
 
 std::string path(const std::string& a, const std::string& b) { return pak_host::joinPath(a, b); }
 
-void put(const std::string& file, const std::string& bytes) {
-  const size_t cut = file.rfind(pak_host::separator());
-  std::string error;
-  if (cut != std::string::npos) {
-    ASSERT_TRUE(pak_host::makeDirectories(file.substr(0, cut), error)) << error;
-  }
-  FILE* f = std::fopen(file.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << file;
-  if (!bytes.empty()) {
-    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-  }
-  std::fclose(f);
-}
-
-std::string contentsOf(const std::string& file) {
-  std::string out, error;
-  EXPECT_TRUE(pak_host::readFile(file, out, error)) << error;
-  return out;
-}
 
 std::vector<std::string> namesIn(const std::string& dir) {
   std::vector<std::string> names;
@@ -78,21 +52,9 @@ std::vector<std::string> namesIn(const std::string& dir) {
   return names;
 }
 
-std::string noise(size_t size, uint32_t seed = 1) {
-  std::string out(size, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (char& c : out) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x >> 24);
-  }
-  return out;
-}
-
 std::string text(size_t size) {
   std::string out;
-  for (int i = 0; out.size() < size; ++i) out += "line " + std::to_string(i * 7919 % 10007) + " of the script\r\n";
+  for (uint64_t i = 0; out.size() < size; ++i) out += "line " + std::to_string(i * 7919 % 10007) + " of the script\r\n";
   out.resize(size);
   return out;
 }
@@ -427,15 +389,15 @@ TEST(PakStreaming, AnOutputThatCannotBeWrittenIsRefusedFirst) {
 // A file of `size` bytes that takes no room on the disk (sparse, on the
 // file systems the tests run on).
 void putSparse(const std::string& file, uint64_t size) {
+  put(file, "");  // and its folders
 #ifdef _WIN32
-  HANDLE handle = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE) << file;
   LARGE_INTEGER end;
   end.QuadPart = static_cast<LONGLONG>(size);
   EXPECT_TRUE(SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle)) << file;
   CloseHandle(handle);
 #else
-  put(file, "");
   ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>(size)), 0) << file;
 #endif
 }
