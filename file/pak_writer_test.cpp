@@ -18,6 +18,7 @@
 namespace {
 
 using pak_writer::Compression;
+using pak_test::noise;
 
 std::string repeated(const std::string& piece, int count) {
   std::string out;

@@ -90,9 +90,9 @@ std::string craftV0(uint32_t count, uint32_t nameLength) {
 // What the reader lists of the writer's archives is what was written, in
 // every version and with every compression choice, and verify passes them.
 TEST(ArchiveReader, ListsTheWritersArchivesAsWritten) {
-  const std::string text(20000, 't');     // shrinks
+  const std::string text(20000, 't');     // shrinks; the noise grows
   const std::vector<pak_writer::Entry> entries = {
-      {"data\\noise.bin", noise(5000), {}}, {"data\\text.txt", text, {}}, {"empty.dat", "", {}}};
+      {"data\\noise.bin", pak_test::noise(5000), {}}, {"data\\text.txt", text, {}}, {"empty.dat", "", {}}};
   struct Choice {
     uint32_t version;
     pak_writer::Compression compression;

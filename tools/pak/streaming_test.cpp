@@ -32,6 +32,7 @@ namespace {
 
 using Result = pak_test::Run;
 using pak_test::contentsOf;
+using pak_test::noise;
 using pak_test::pak;
 using pak_test::put;
 
