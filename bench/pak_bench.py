@@ -190,11 +190,16 @@ def shown(argv):
 
 def measure(results, key, argv, cwd, repeat, made=None, stdout=None, before=None):
     """Runs argv `repeat` times (calling `before` first each time) and keeps
-    the run with the median time."""
+    the run with the median time. Each run starts with nothing of an
+    earlier command still waiting to be written to the disk (sync): pak
+    create flushes its archive before renaming it into place, and would
+    otherwise wait there for the hundreds of MiB the command before it left
+    in the page cache."""
     runs = []
     for _ in range(repeat):
         if before:
             before()
+        os.sync()
         seconds, kib = run(argv, cwd, stdout)
         runs.append((seconds, kib))
     runs.sort()
