@@ -223,6 +223,18 @@ def index_facts(pak, archive):
     return sum(24 + len(bytes.fromhex(e["storedName"])) for e in entries), largest
 
 
+def warm(root):
+    """Reads every file below root once, so that the first command of a set
+    finds its folders and contents in the caches as the later ones do (the
+    set before may have pushed them out), and not only the command that
+    happens to run first pays for reading them from the disk."""
+    for folder, _, files in os.walk(root):
+        for f in files:
+            with open(os.path.join(folder, f), "rb") as stream:
+                while stream.read(1 << 20):
+                    pass
+
+
 def bench_set(results, name, pak, data, work, repeat, single_file):
     """create, list, find, verify and extract with pak and the peers on one
     data set."""
@@ -234,6 +246,7 @@ def bench_set(results, name, pak, data, work, repeat, single_file):
     r["files"] = count_files(src)
     r["input_bytes"] = tree_size(src)
     print("%s: %d files, %d bytes" % (name, r["files"], r["input_bytes"]))
+    warm(src)
 
     archive = os.path.join(out, "game.pak")
     zipfile = os.path.join(out, "game.zip")
@@ -284,6 +297,7 @@ def bench_auto(results, pak, data, work, repeat, scale):
     r["files"] = count_files(src)
     r["input_bytes"] = tree_size(src)
     print("random: %d files, %d bytes" % (r["files"], r["input_bytes"]))
+    warm(src)
     archive = os.path.join(work, "random.pak")
     measure(r, "pak create --compress never", [pak, "create", archive, "--compress", "never", "-C", src, "."],
             work, repeat, made=archive)
