@@ -287,7 +287,10 @@ def bench_set(results, name, pak, data, work, repeat, single_file):
 
 def bench_auto(results, pak, data, work, repeat, scale):
     """--compress auto on data that does not compress, against a plain
-    copy (--compress never) of the same files."""
+    copy (--compress never) of the same files. Each at least five times,
+    the median kept: a run of a second is mostly the disk taking 512 MiB,
+    which varies by half from one run to the next on a shared machine."""
+    repeat = max(repeat, 5)
     src = os.path.join(work, "random-src")
     if not os.path.exists(src):
         rng = random.Random(7)
