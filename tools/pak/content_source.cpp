@@ -1,8 +1,7 @@
 #include "tools/pak/content_source.h"
 
-#include <zlib.h>
-
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -10,31 +9,11 @@ namespace pak_tool {
 
 namespace {
 
-// Pieces of 64 KiB: large enough that the calls cost little beside the
-// bytes, small enough to hold four at once (two contents, each with the
-// input of its inflater).
+// Pieces of 64 KiB compared at a time: large enough that the calls cost
+// little beside the bytes.
 constexpr size_t kPiece = 64 * 1024;
 
 }  // namespace
-
-// The inflater of a compressed entry, fed from the archive a piece at a
-// time.
-//
-// States: streaming (inflate until the caller's room is full; refill the
-// input whenever zlib has taken all of it), ended (the stream is complete:
-// what is left of the content reads as zeros, as the launcher's buffer
-// does). Whatever zlib refuses is an error, and so is input that runs out
-// before the stream ends.
-struct ContentReader::Inflater {
-  z_stream stream{};
-  bool initialised = false;
-  bool ended = false;
-  std::vector<unsigned char> input;
-
-  ~Inflater() {
-    if (initialised) inflateEnd(&stream);
-  }
-};
 
 ContentReader::ContentReader() = default;
 ContentReader::~ContentReader() = default;
@@ -51,110 +30,91 @@ bool ContentReader::open(const ContentSource& source, std::string& error) {
             " bytes at byte " + std::to_string(source.position) + ") runs past the end of the archive";
     return false;
   }
-  size_ = source.size;
-  if (source.kind == ContentSource::Kind::StoredEntry) {
-    if (source.storedSize < source.size) {
-      error = pak_host::hostForTerminal(source.path) + ": a stored entry of " + std::to_string(source.size) +
-              " bytes has only " + std::to_string(source.storedSize) + " bytes of data";
-      return false;
-    }
-    return true;
-  }
-  inflater_ = std::make_unique<Inflater>();
-  if (inflateInit(&inflater_->stream) != Z_OK) {
-    error = pak_host::hostForTerminal(source.path) + ": zlib cannot start";
+  const bool compressed = source.kind == ContentSource::Kind::CompressedEntry;
+  if (!compressed && source.storedSize < source.size) {
+    error = pak_host::hostForTerminal(source.path) + ": a stored entry of " + std::to_string(source.size) +
+            " bytes has only " + std::to_string(source.storedSize) + " bytes of data";
     return false;
   }
-  inflater_->initialised = true;
-  inflater_->input.resize(kPiece);
+  if (source.size > UINT32_MAX) {
+    error = pak_host::hostForTerminal(source.path) + ": an entry of " + std::to_string(source.size) +
+            " bytes is more than an index can record";
+    return false;
+  }
+  size_ = source.size;
+  // The launcher reads `size` bytes of a stored entry's data, and a
+  // compressed entry's zlib stream from its first stored byte.
+  entry_.fields.size = static_cast<uint32_t>(source.size);
+  entry_.fields.compressed = compressed ? 1 : 0;
+  entry_.position = source.position;
+  entry_.storedSize = compressed ? source.storedSize : source.size;
+  contents_ = std::make_unique<EntryContents>(file_, entry_);
   return true;
 }
 
 bool ContentReader::read(unsigned char* dest, size_t capacity, size_t* got, std::string& error) {
   *got = 0;
-  if (source_.kind == ContentSource::Kind::CompressedEntry) return readInflated(dest, capacity, got, error);
-  return readStored(dest, capacity, got, error);
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(capacity, size_ - delivered_));
+  const bool ok = source_.kind == ContentSource::Kind::LooseFile ? readLoose(dest, want, error)
+                                                                 : readEntry(dest, want, error);
+  if (!ok) return false;
+  delivered_ += want;
+  *got = want;
+  return true;
 }
 
-bool ContentReader::readStored(unsigned char* dest, size_t capacity, size_t* got, std::string& error) {
-  const size_t want = static_cast<size_t>(std::min<uint64_t>(capacity, size_ - delivered_));
-  if (want == 0) return true;
-  if (!file_.readAt(source_.position + delivered_, dest, want)) {
+bool ContentReader::readLoose(unsigned char* dest, size_t want, std::string& error) {
+  if (want > 0 && !file_.readAt(delivered_, dest, want)) {
     error = pak_host::hostForTerminal(source_.path) + ": cannot be read";
     return false;
   }
-  delivered_ += want;
-  *got = want;
   return true;
 }
 
-bool ContentReader::readInflated(unsigned char* dest, size_t capacity, size_t* got, std::string& error) {
-  Inflater& z = *inflater_;
-  const auto fail = [&](const std::string& why) {
-    error = pak_host::hostForTerminal(source_.path) + ": a compressed entry " + why;
-    return false;
-  };
-  // Hands zlib the next piece of the stored data; false when none is left.
-  const auto refill = [&]() {
-    const size_t piece = static_cast<size_t>(std::min<uint64_t>(kPiece, source_.storedSize - consumed_));
-    if (piece == 0) return false;
-    if (!file_.readAt(source_.position + consumed_, z.input.data(), piece)) return false;
-    consumed_ += piece;
-    z.stream.next_in = z.input.data();
-    z.stream.avail_in = static_cast<uInt>(piece);
-    return true;
-  };
-
-  // inflate is only called with input and room. Z_BUF_ERROR then means
-  // that it could take no step; it may still have taken all the input
-  // (the next refill tells), but with input left it never will.
-  const auto madeProgress = [&](int result) {
-    return result == Z_OK || (result == Z_BUF_ERROR && z.stream.avail_in == 0);
-  };
-
-  const size_t want = static_cast<size_t>(std::min<uint64_t>(capacity, size_ - delivered_));
-  if (want == 0) {
-    // The content is complete. The launcher inflates into exactly `size`
-    // bytes, so a stream that holds more, or that is not complete, fails
-    // there: look one byte further.
-    unsigned char extra = 0;
-    while (!z.ended) {
-      z.stream.next_out = &extra;
-      z.stream.avail_out = 1;
-      if (z.stream.avail_in == 0 && !refill()) return fail("is cut short: its zlib stream does not end");
-      const int result = inflate(&z.stream, Z_NO_FLUSH);
-      if (z.stream.avail_out == 0) {
-        return fail("inflates to more than its size of " + std::to_string(size_) + " bytes");
-      }
-      if (result == Z_STREAM_END) {
-        z.ended = true;
-      } else if (!madeProgress(result)) {
-        return fail("does not inflate (corrupt zlib data)");
+bool ContentReader::readEntry(unsigned char* dest, size_t want, std::string& error) {
+  size_t filled = 0;
+  // Invariant: dest[0, filled) holds the content's next bytes; piece_
+  // holds pieceLeft_ bytes that follow them.
+  while (filled < want) {
+    if (pieceLeft_ == 0) {
+      if (!nextPiece(error)) return false;
+      if (pieceLeft_ == 0) {
+        // Bytes are still owed, so the stream ended early: the launcher's
+        // buffer holds zeros there.
+        std::memset(dest + filled, 0, want - filled);
+        break;
       }
     }
-    return true;
+    const size_t n = std::min(pieceLeft_, want - filled);
+    std::memcpy(dest + filled, piece_, n);
+    piece_ += n;
+    pieceLeft_ -= n;
+    filled += n;
   }
-
-  size_t produced = 0;
-  if (!z.ended) {
-    z.stream.next_out = dest;
-    z.stream.avail_out = static_cast<uInt>(want);
-    while (z.stream.avail_out > 0 && !z.ended) {
-      if (z.stream.avail_in == 0 && !refill()) return fail("is cut short: its zlib stream does not end");
-      const int result = inflate(&z.stream, Z_NO_FLUSH);
-      if (result == Z_STREAM_END) {
-        z.ended = true;
-      } else if (!madeProgress(result)) {
-        return fail("does not inflate (corrupt zlib data)");
-      }
-    }
-    produced = want - z.stream.avail_out;
+  if (delivered_ + want == size_ && !checked_) {
+    // Every byte is out. The launcher also fails on a stream that goes on
+    // past them or that never ends: follow it to its end.
+    if (pieceLeft_ == 0 && !nextPiece(error)) return false;
+    checked_ = true;
   }
-  // A stream that ended early leaves zeros, as the launcher's buffer does.
-  std::memset(dest + produced, 0, want - produced);
-  delivered_ += want;
-  *got = want;
   return true;
+}
+
+bool ContentReader::nextPiece(std::string& error) {
+  pieceLeft_ = 0;
+  if (zeros_) return true;
+  if (contents_->next(piece_, pieceLeft_)) return true;
+  pieceLeft_ = 0;
+  if (contents_->problem().empty()) return true;
+  if (contents_->streamEnded()) {
+    // Fewer bytes than the size, and nothing else wrong: the launcher opens
+    // it with the rest zero-filled.
+    zeros_ = true;
+    return true;
+  }
+  error = pak_host::hostForTerminal(source_.path) + ": a " +
+          (entry_.compressed() ? "compressed" : "stored") + " entry: " + contents_->problem();
+  return false;
 }
 
 std::optional<bool> sameContent(const ContentSource& a, const ContentSource& b, std::string& error) {

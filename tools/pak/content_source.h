@@ -3,12 +3,13 @@
 // a piece at a time, so that comparing two contents holds two pieces in
 // memory, never a whole file (game data holds movies of gigabytes).
 //
-// A compressed entry reads as the launcher makes it: its zlib stream
-// inflated into exactly `size` bytes, zero-filled when the stream ends
-// early. What the launcher refuses to read fails here too: a stream that
-// is corrupt, cut short or inflates to more than `size` bytes (the
-// launcher stops with its inflate error), and data that lies past the end
-// of the archive.
+// An entry is read by EntryContents (entry_contents.h), which accepts what
+// the launcher's reader accepts. A compressed entry reads as the launcher
+// makes it: its zlib stream inflated into exactly `size` bytes, zero-filled
+// when the stream ends early. What the launcher refuses to read fails here
+// too: a stream that is corrupt, cut short or inflates to more than `size`
+// bytes (the launcher stops with its inflate error), and data that lies
+// past the end of the archive.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,8 @@
 #include <optional>
 #include <string>
 
+#include "tools/pak/archive_reader.h"
+#include "tools/pak/entry_contents.h"
 #include "tools/pak/host.h"
 
 namespace pak_tool {
@@ -52,16 +55,25 @@ class ContentReader {
   bool read(unsigned char* dest, size_t capacity, size_t* got, std::string& error);
 
  private:
-  struct Inflater;
-  bool readStored(unsigned char* dest, size_t capacity, size_t* got, std::string& error);
-  bool readInflated(unsigned char* dest, size_t capacity, size_t* got, std::string& error);
+  bool readLoose(unsigned char* dest, size_t want, std::string& error);
+  bool readEntry(unsigned char* dest, size_t want, std::string& error);
+  // Takes the entry's next piece into piece_ and pieceLeft_ (0: none, the
+  // rest reads as zeros or every byte is out). False with `error` when the
+  // launcher would refuse the data.
+  bool nextPiece(std::string& error);
 
   ContentSource source_;
   pak_host::InputFile file_;
-  std::unique_ptr<Inflater> inflater_;
   uint64_t size_ = 0;
   uint64_t delivered_ = 0;  // bytes of the content handed out
-  uint64_t consumed_ = 0;   // bytes of the stored data read from the file
+  // Entries: the record EntryContents reads, and what it handed out and the
+  // caller has not taken yet.
+  IndexEntry entry_;
+  std::unique_ptr<EntryContents> contents_;
+  const unsigned char* piece_ = nullptr;
+  size_t pieceLeft_ = 0;
+  bool zeros_ = false;     // the stream ended early: zeros from here on
+  bool checked_ = false;   // the stream was followed to its end
 };
 
 // Whether two contents are byte for byte the same: the sizes first, then

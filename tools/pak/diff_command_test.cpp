@@ -99,7 +99,7 @@ TEST(DiffCommand, TroubleExitsWithTwo) {
   const std::vector<Case> cases = {
       {"a side that is not there", "good.pak", "missing.pak", "missing.pak: no such file or folder"},
       {"a damaged index", "no-index.pak", "good.pak", "no-index.pak: the index size is 0"},
-      {"a content that does not inflate", "good.pak", "bad-data.pak", "a compressed entry does not inflate"},
+      {"a content that does not inflate", "good.pak", "bad-data.pak", "a compressed entry: the data does not inflate"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
