@@ -8,6 +8,7 @@
 #include "tools/pak/check_command.h"
 #include "tools/pak/diff_command.h"
 #include "tools/pak/host.h"
+#include "tools/pak/input_options.h"
 #include "tools/pak/patch_command.h"
 
 namespace pak_tool {
@@ -190,16 +191,7 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
   createCommand->add_option("--compress", compression, "Compression of the entries: auto, always or never")
       ->capture_default_str();
   createCommand->add_option("--level", level, "zlib level, 0-9")->capture_default_str();
-  createCommand->add_option("-C", create.directory, "Find the PATHs in DIR")->option_text("DIR");
-  createCommand->add_option("-T,--files-from", create.namesFrom, "Read more PATHs from FILE ('-': standard input)")
-      ->option_text("FILE");
-  createCommand->add_flag("--null", create.nullSeparated, "The -T list is separated by NUL bytes");
-  createCommand->add_option("--exclude", create.excludes, "Leave out paths that match PATTERN (repeatable)")
-      ->option_text("PATTERN");
-  createCommand->add_flag("--follow", create.follow, "Pack what links to directories point to");
-  createCommand->add_option("-j,--jobs", create.threads, "Compress on N threads (default: one per core)")
-      ->check(CLI::PositiveNumber)
-      ->option_text("N");
+  addInputOptions(*createCommand, create);
   createCommand->footer(kCreateFooter);
 
   std::string listArchive;

@@ -25,6 +25,7 @@ namespace {
 using Result = pak_test::Run;
 using pak_test::contentsOf;
 using pak_test::exists;
+using pak_test::namesIn;
 using pak_test::pak;
 using pak_test::put;
 
@@ -36,15 +37,6 @@ std::string hostPath(const std::string& stored) {
     if (c == '\\') c = pak_host::separator();
   }
   return host;
-}
-
-
-std::vector<std::string> namesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  std::string error;
-  pak_host::listDirectory(dir, names, error);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The fixture tree: its entries by stored name, in the tool's order.

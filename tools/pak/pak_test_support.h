@@ -72,6 +72,15 @@ inline std::string contentsOf(const std::string& path) {
 
 inline bool exists(const std::string& path) { return pak_host::nodeKind(path) != pak_host::NodeKind::Missing; }
 
+// The names in the folder `dir`, sorted.
+inline std::vector<std::string> namesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  std::string error;
+  pak_host::listDirectory(dir, names, error);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace pak_test

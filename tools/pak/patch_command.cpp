@@ -8,6 +8,7 @@
 #include "tools/pak/create_inputs.h"
 #include "tools/pak/game_folder.h"
 #include "tools/pak/host.h"
+#include "tools/pak/input_options.h"
 #include "tools/pak/patch_plan.h"
 
 namespace pak_tool {
@@ -212,13 +213,7 @@ CLI::App* addPatchCommand(CLI::App& app, PatchOptions& options) {
   command->add_option("--changed-from", options.gameFolder, "The game folder the patch is for")
       ->option_text("GAMEDIR")
       ->required();
-  command->add_option("-C", create.directory, "Find the PATHs in DIR")->option_text("DIR");
-  command->add_option("-T,--files-from", create.namesFrom, "Read more PATHs from FILE ('-': standard input)")
-      ->option_text("FILE");
-  command->add_flag("--null", create.nullSeparated, "The -T list is separated by NUL bytes");
-  command->add_option("--exclude", create.excludes, "Leave out paths that match PATTERN (repeatable)")
-      ->option_text("PATTERN");
-  command->add_flag("--follow", create.follow, "Take what links to directories point to");
+  addInputOptions(*command, create);
   command->add_flag("--dry-run", options.dryRun, "Show what would be packed; write nothing");
   command->add_option("--format", create.version, "Archive version: 0, 1 or 2 (default 2)")
       ->check(CLI::Range(0, 2))
@@ -227,9 +222,6 @@ CLI::App* addPatchCommand(CLI::App& app, PatchOptions& options) {
       ->check(CLI::IsMember({"auto", "always", "never"}))
       ->option_text("auto|always|never");
   command->add_option("--level", create.level, "zlib level (default 6)")->check(CLI::Range(0, 9))->option_text("0-9");
-  command->add_option("-j,--jobs", create.threads, "Compress on N threads (default: one per core)")
-      ->check(CLI::PositiveNumber)
-      ->option_text("N");
   command->footer(kPatchFooter);
   return command;
 }

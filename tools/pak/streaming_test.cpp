@@ -32,6 +32,7 @@ namespace {
 
 using Result = pak_test::Run;
 using pak_test::contentsOf;
+using pak_test::namesIn;
 using pak_test::noise;
 using pak_test::pak;
 using pak_test::put;
@@ -43,15 +44,6 @@ Result create(pak_tool::CreateOptions options) {
 }
 
 std::string path(const std::string& a, const std::string& b) { return pak_host::joinPath(a, b); }
-
-
-std::vector<std::string> namesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  std::string error;
-  pak_host::listDirectory(dir, names, error);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string text(size_t size) {
   std::string out;

@@ -1,0 +1,17 @@
+// The options that say which files `pak create` and `pak patch` take and
+// how they are packed on the threads, the same in both commands.
+#pragma once
+
+#include "tools/pak/commands.h"
+
+namespace CLI {
+class App;
+}
+
+namespace pak_tool {
+
+// -C DIR, -T/--files-from FILE, --null, --exclude PATTERN, --follow and
+// -j/--jobs N on `command`, filling `options`.
+void addInputOptions(CLI::App& command, CreateOptions& options);
+
+}  // namespace pak_tool
