@@ -49,6 +49,41 @@ class MemoryIndexReader {
   // true, for as long as the bytes given to the constructor.
   const IndexEntryView& current() const { return current_; }
 
+  // Takes entries as next() would, at most `count` (counted down), until
+  // `stop(name, nameLength)` is true for one: true then, with that entry
+  // current(). False when `count` runs out or the index ends; current() is
+  // then the last entry taken. The lookup's scan: its state stays in locals
+  // while the entries lie whole in the bytes.
+  template <typename Stop>
+  bool takeUntil(uint32_t& count, const Stop& stop) {
+    const unsigned char* const bytes = bytes_;
+    const size_t size = size_;
+    const uint32_t fields = fields_;
+    size_t at = nextAt_;
+    const unsigned char* lastName = nullptr;
+    uint32_t lastLength = 0;
+    bool found = false;
+    while (count > 0 && size - at >= 4) {
+      const uint32_t nameLength = pak::getU32(bytes + at);
+      if (static_cast<uint64_t>(nameLength) + fields > size - at - 4) break;
+      --count;
+      lastName = bytes + at + 4;
+      lastLength = nameLength;
+      at += 4 + static_cast<size_t>(nameLength) + fields;
+      if (stop(lastName, static_cast<size_t>(nameLength))) {
+        found = true;
+        break;
+      }
+    }
+    if (lastName != nullptr) {
+      current_.name = lastName;
+      current_.nameLength = lastLength;
+      current_.fields = lastName + lastLength;
+    }
+    nextAt_ = at;
+    return found;
+  }
+
  private:
   const unsigned char* bytes_;
   size_t size_;
@@ -103,6 +138,44 @@ class PlainIndexReader {
   // The entry taken last; valid once next() has been true, until the
   // reader is destroyed.
   const IndexEntryView& current() const { return current_; }
+
+  // As MemoryIndexReader::takeUntil. The entries that lie whole in the held
+  // bytes are taken with the position in locals; the reader's members are
+  // brought up to date before more is read and before it returns.
+  template <typename Stop>
+  bool takeUntil(uint32_t& count, const Stop& stop) {
+    while (count > 0) {
+      const unsigned char* const base = buffer_.get();
+      const size_t held = held_;
+      const uint32_t fields = fields_;
+      size_t at = nextAt_;
+      size_t lastAt = 0;
+      uint32_t lastLength = 0;
+      bool took = false;
+      bool found = false;
+      while (count > 0 && held - at >= 4) {
+        const uint32_t nameLength = pak::getU32(base + at);
+        if (held - at - 4 < static_cast<uint64_t>(nameLength) + fields) break;
+        --count;
+        took = true;
+        lastAt = at;
+        lastLength = nameLength;
+        at += 4 + static_cast<size_t>(nameLength) + fields;
+        if (stop(base + lastAt + 4, static_cast<size_t>(nameLength))) {
+          found = true;
+          break;
+        }
+      }
+      if (took) takeEntryAt(lastAt, lastLength);
+      if (found) return true;
+      if (count == 0) return false;
+      // The next entry is not whole in the held bytes.
+      if (!nextAfterReading()) return false;
+      --count;
+      if (stop(current_.name, static_cast<size_t>(current_.nameLength))) return true;
+    }
+    return false;
+  }
 
  private:
   // next() when the entry at nextAt_ is not whole in the held bytes.

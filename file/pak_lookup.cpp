@@ -39,17 +39,11 @@ uint32_t readU32(OCFile& file, uint32_t* value) {
 template <typename Reader>
 int scanIndex(Reader& reader, uint32_t count, uint32_t version, const ArchiveNameMatcher& request,
               OCPakEntry& record) {
-  bool taken = false;
-  for (; count > 0 && reader.next(); --count) {
-    taken = true;
-    const IndexEntryView& entry = reader.current();
-    if (request.matches(entry.name, entry.nameLength)) {
-      putIntoRecord(entry, version, record);
-      return 1;
-    }
-  }
-  if (taken) putIntoRecord(reader.current(), version, record);
-  return 0;
+  const uint32_t before = count;
+  const bool found = reader.takeUntil(
+      count, [&request](const unsigned char* name, size_t length) { return request.matches(name, length); });
+  if (found || count != before) putIntoRecord(reader.current(), version, record);
+  return found ? 1 : 0;
 }
 
 // Version 0: the index lies plainly in the archive after the header and
