@@ -27,6 +27,9 @@ struct IndexEntryView {
 // Version-0 entries are always stored plainly.
 void putIntoRecord(const IndexEntryView& view, uint32_t version, OCPakEntry& record);
 
+// A stop for takeUntil that takes the first entry: next().
+inline bool takeAny(const unsigned char*, size_t) { return true; }
+
 // An index held whole in memory (versions 1 and 2: the inflated index).
 class MemoryIndexReader {
  public:
@@ -35,15 +38,8 @@ class MemoryIndexReader {
   // Moves to the next entry: true when it lies whole in the bytes. False at
   // the end; current() then stays the last entry taken.
   bool next() {
-    const size_t left = size_ - nextAt_;
-    if (left < 4) return false;
-    const uint32_t nameLength = pak::getU32(bytes_ + nextAt_);
-    if (static_cast<uint64_t>(nameLength) + fields_ > left - 4) return false;
-    current_.name = bytes_ + nextAt_ + 4;
-    current_.nameLength = nameLength;
-    current_.fields = current_.name + nameLength;
-    nextAt_ += 4 + static_cast<size_t>(nameLength) + fields_;
-    return true;
+    uint32_t one = 1;
+    return takeUntil(one, takeAny);
   }
   // The entry taken last; valid (and its bytes too) once next() has been
   // true, for as long as the bytes given to the constructor.
@@ -123,17 +119,11 @@ class PlainIndexReader {
   PlainIndexReader& operator=(const PlainIndexReader&) = delete;
 
   // As MemoryIndexReader::next; an entry is taken only when all its bytes
-  // are in the file. The usual case, an entry whole in the held bytes, is
-  // decided here; the rest reads more first.
+  // are in the file (takeUntil reads more when it is not whole in the held
+  // bytes).
   bool next() {
-    if (held_ - nextAt_ >= 4) {
-      const uint32_t nameLength = pak::getU32(buffer_.get() + nextAt_);
-      if (held_ - nextAt_ - 4 >= static_cast<uint64_t>(nameLength) + fields_) {
-        takeEntryAt(nextAt_, nameLength);
-        return true;
-      }
-    }
-    return nextAfterReading();
+    uint32_t one = 1;
+    return takeUntil(one, takeAny);
   }
   // The entry taken last; valid once next() has been true, until the
   // reader is destroyed.
