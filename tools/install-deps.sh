@@ -47,12 +47,22 @@ if cmake/wine/probe-32bit.sh kernel >/dev/null; then
 fi
 
 # Wine turns Windows file names into Unix ones in the charset of the Unix
-# locale; without a generated ja_JP.UTF-8 locale, names with Japanese
-# characters cannot be created under Wine.
-if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
-  echo "Generating the ja_JP.UTF-8 locale"
-  if ! grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-    echo "ja_JP.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+# locale, and takes its ANSI code page from LC_ALL: without a generated
+# ja_JP.UTF-8 locale, names with Japanese characters cannot be created under
+# Wine. The other three give the code pages the tests also run under (936,
+# 949, 1252), as on a Chinese, Korean or English Windows.
+missing_locales=""
+for loc in ja_JP zh_CN ko_KR en_US; do
+  if ! locale -a 2>/dev/null | grep -qi "^$loc\.utf-\?8$"; then
+    missing_locales="$missing_locales $loc"
   fi
+done
+if [ -n "$missing_locales" ]; then
+  echo "Generating the locales:$missing_locales (UTF-8)"
+  for loc in $missing_locales; do
+    if ! grep -q "^$loc.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null; then
+      echo "$loc.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+    fi
+  done
   $sudo locale-gen >/dev/null
 fi
