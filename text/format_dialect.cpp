@@ -47,7 +47,8 @@ const char* parseConversion(const char* p, va_list* args, Conversion* out) {
   }
 
   if (*p == '*') {
-    c.width = va_arg(*args, int);
+    c.widthArgument = true;
+    c.width = args != nullptr ? va_arg(*args, int) : 0;
     if (c.width < 0) {
       c.leftAlign = true;
       // The magnitude; INT32_MIN has none and stays negative (no padding).
@@ -61,7 +62,8 @@ const char* parseConversion(const char* p, va_list* args, Conversion* out) {
     ++p;
     c.hasPrecision = true;
     if (*p == '*') {
-      c.precision = va_arg(*args, int);
+      c.precisionArgument = true;
+      c.precision = args != nullptr ? va_arg(*args, int) : 0;
       if (c.precision < 0) {
         c.hasPrecision = false;
         c.precision = 0;
@@ -125,7 +127,32 @@ const char* parseConversion(const char* p, va_list* args, Conversion* out) {
 
   c.conversion = p;
   *out = c;
-  return *p == '\0' ? p : p + 1;
+  // A '%' is not stepped over: the next conversion begins at it.
+  return *p == '\0' || *p == '%' ? p : p + 1;
+}
+
+// The walk's states: text (bytes up to a '%' or the NUL, one item); after a
+// '%': a second '%' is a text item of one '%', anything else a conversion.
+const char* nextFormatItem(const char* p, va_list* args, FormatItem* out) {
+  *out = FormatItem();
+  if (*p == '\0') return p;
+  if (*p != '%') {
+    const char* end = p;
+    while (*end != '\0' && *end != '%') ++end;
+    out->kind = FormatItem::kText;
+    out->text = p;
+    out->length = static_cast<size_t>(end - p);
+    return end;
+  }
+  ++p;
+  if (*p == '%') {
+    out->kind = FormatItem::kText;
+    out->text = p;
+    out->length = 1;
+    return p + 1;
+  }
+  out->kind = FormatItem::kConversion;
+  return parseConversion(p, args, &out->conversion);
 }
 
 bool isWideText(const Conversion& c) {

@@ -30,9 +30,12 @@
 //               and 'N', which change nothing.
 //   conversion  d i o u x X (integers), e E f g G a A (double), c C
 //               (character), s S (text), p (pointer), n (count written so
-//               far, always stored as an int); '%' here writes nothing; the
-//               NUL ends the format; any other byte writes itself (no
-//               padding) and takes no argument.
+//               far, always stored as an int); the NUL ends the format; any
+//               other byte writes itself (no padding) and takes no argument,
+//               except '%': it ends the conversion, which writes nothing
+//               (its '*' arguments are taken all the same), and a new one
+//               begins AT that '%' ("%5%d" is "%d", "%5%%d" is "%d" as
+//               text).
 //
 // 'c' and 's' are narrow unless 'l' or 'w' is given; 'C' and 'S' are wide
 // (16-bit units) unless 'h' is the last of 'h'/'l' and no 'w' is given.
@@ -54,6 +57,8 @@ struct Conversion {
   int32_t width = 0;          // 0 when none is given; negative: no padding
   bool hasPrecision = false;  // a precision (>= 0) is given
   int32_t precision = 0;
+  bool widthArgument = false;      // the width took an argument ('*')
+  bool precisionArgument = false;  // the precision took an argument (".*")
   bool integer64 = false;     // "ll", "I64", 'j'; 'I', 'z', 't' with 64-bit pointers
   char length = 0;            // 'h' or 'l', the last given; 0 for neither
   bool wideFlag = false;      // 'w'
@@ -63,10 +68,32 @@ struct Conversion {
 };
 
 // Reads the conversion that starts at `p` (just after its '%', not at a
-// second '%'), taking the arguments of its '*'s from `args`. Returns the
-// position after the conversion character (the NUL when the conversion is
-// cut short).
+// second '%'), taking the arguments of its '*'s from `args`, or taking 0 for
+// them without reading any when `args` is null (the syntax alone). Returns
+// the position after the conversion character; the NUL when the conversion
+// is cut short; the conversion character itself when it is '%', where the
+// next conversion begins.
 const char* parseConversion(const char* p, va_list* args, Conversion* out);
+
+// One item of a format, in the order the runtime meets them.
+struct FormatItem {
+  enum Kind {
+    kText,        // bytes written as they are: [text, text + length)
+    kConversion,  // `conversion`: its character may be '%' (writes nothing)
+                  // or the NUL (cut short by the end of the format)
+    kEnd,         // the format's NUL
+  };
+  Kind kind = kEnd;
+  const char* text = nullptr;
+  size_t length = 0;
+  Conversion conversion;
+};
+
+// The walk shared by the estimate, the POSIX writer and the tests: reads
+// the item at `p`, taking the arguments of its '*'s from `args` (or none
+// when null, see parseConversion), and returns where the next item begins.
+// The conversion's own argument is left for the caller to take.
+const char* nextFormatItem(const char* p, va_list* args, FormatItem* out);
 
 // Whether a 'c', 'C', 's' or 'S' conversion is a wide one (16-bit units).
 bool isWideText(const Conversion& c);

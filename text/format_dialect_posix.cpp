@@ -172,7 +172,7 @@ void putPointer(Output* out, const Conversion& c, va_list* args) {
   const auto value = reinterpret_cast<uintptr_t>(va_arg(*args, void*));
   char text[2 + 2 * sizeof(void*)];
   size_t n = 0;
-  if (c.altForms > 0) {
+  if (c.altForms > 0 && value != 0) {  // a null pointer gets no "0X"
     text[n++] = '0';
     text[n++] = 'X';
   }
@@ -224,7 +224,7 @@ bool putConversion(Output* out, const Conversion& c, va_list* args) {
       storeCount(*out, args);
       return true;
     case '%':
-      return true;  // after flags or a size: nothing
+      return true;  // nothing: the next conversion begins at it
     default:
       out->put(*c.conversion);  // the byte itself, unpadded
       return true;
@@ -240,22 +240,15 @@ int64_t writeFormatted(char* dest, size_t size, const char* format, va_list args
   bool ok = true;
   const char* p = format;
   while (ok) {
-    const char* percent = std::strchr(p, '%');
-    if (percent == nullptr) {
-      out.put(p);
-      break;
-    }
-    out.put(p, static_cast<size_t>(percent - p));
-    p = percent + 1;
-    if (*p == '%') {
-      out.put('%');
-      ++p;
+    FormatItem item;
+    p = nextFormatItem(p, &pass, &item);
+    if (item.kind == FormatItem::kEnd) break;
+    if (item.kind == FormatItem::kText) {
+      out.put(item.text, item.length);
       continue;
     }
-    Conversion c;
-    p = parseConversion(p, &pass, &c);
-    if (*c.conversion == '\0') break;  // a conversion cut short writes nothing
-    ok = putConversion(&out, c, &pass);
+    if (*item.conversion.conversion == '\0') break;  // a conversion cut short writes nothing
+    ok = putConversion(&out, item.conversion, &pass);
   }
   va_end(pass);
   out.finish(size);

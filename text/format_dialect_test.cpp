@@ -125,6 +125,17 @@ TEST(FormatDialect, TheRuntimesTextForEveryRow) {
       ROW("ab", "a%-05.3%b"),
       ROW("|abc", "%h%|%s", "abc"),
       ROW("|abc", "%*%|%s", 3, "abc"),
+      // A '%' inside a conversion ends it, and a new conversion begins AT
+      // that '%': "%5%d" is "%d" (taking its argument), "%5%%d" a percent
+      // sign and "d"; a '*' before the '%' still takes its argument.
+      ROW("42|abc", "%5%d|%.3s", 42, "abc"),
+      ROW("42", "%-5%d", 42),
+      ROW("42|  x", "%#5%d|%3s", 42, "x"),
+      ROW("42|", "%*%d|", 3, 42),
+      ROW("42|7", "%.*%d|%hI64%d", 3, 42, 7),
+      ROW("%+*.6I6^", "%.19%%+*.6I6^"),
+      ROW("%d|abc", "%5%%d|%s", "abc"),
+      ROW("|abc", "%.%|%s", "abc"),
       ROW("abc", "abc%"),
       ROW("abc", "abc%-5"),
       ROW("abc", "abc%.3l"),

@@ -113,7 +113,7 @@ int64_t estimateConversion(const Conversion& c, va_list* args) {
       return 0;
 
     case '%':
-      return 0;  // after flags or a size it writes nothing
+      return 0;  // ends the conversion; the next one begins at it
 
     default:
       return 1;  // the byte itself
@@ -122,29 +122,21 @@ int64_t estimateConversion(const Conversion& c, va_list* args) {
 
 }  // namespace
 
-// The walk over the format. Its states:
-//   text        bytes up to the next '%': counted all at once;
-//   percent     after a '%': a second '%' counts 1 and goes back to text,
-//               anything else begins a conversion;
-//   conversion  flags, width, precision, size and conversion character are
-//               read (parseConversion), the estimate added, back to text.
-// The walk ends at the format's NUL, also inside a conversion; a conversion
-// cut short adds nothing but its '#' flags.
+// The walk over the format (nextFormatItem): text counts its bytes, a
+// conversion its estimate and 2 for each '#' flag (also when it is cut
+// short or ends at a '%', which adds nothing more).
 int64_t estimateFormatted(const char* format, va_list* args) {
   int64_t total = 0;
   const char* p = format;
   for (;;) {
-    const char* percent = std::strchr(p, '%');
-    if (percent == nullptr) return total + static_cast<int64_t>(std::strlen(p));
-    total += percent - p;
-    p = percent + 1;
-    if (*p == '%') {
-      total += 1;
-      ++p;
+    FormatItem item;
+    p = nextFormatItem(p, args, &item);
+    if (item.kind == FormatItem::kEnd) return total;
+    if (item.kind == FormatItem::kText) {
+      total += static_cast<int64_t>(item.length);
       continue;
     }
-    Conversion c;
-    p = parseConversion(p, args, &c);
+    const Conversion& c = item.conversion;
     total += 2 * static_cast<int64_t>(c.altForms);
     if (*c.conversion == '\0') return total;
     total += estimateConversion(c, args);

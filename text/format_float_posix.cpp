@@ -8,8 +8,8 @@
 //     and subnormals, with the exponent -1022), rounds half up in hex and
 //     lets a carry make the leading digit 2 ("0x2.0p+0"); a left-aligned
 //     'a' puts its padding before the exponent;
-//   - infinities and NaNs are spelt "1.#INF", "1.#QNAN", "-1.#IND" (the
-//     negative default NaN) and "1.#SNAN", the part after the '.' treated
+//   - infinities and NaNs are spelt "1.#INF", "1.#QNAN" (any positive NaN)
+//     and "-1.#IND" (any negative one), the part after the '.' treated
 //     like digits: cut to the precision with the runtime's rounding (so
 //     "%.3f" of an infinity is "1.#IO"), padded to it with zeros ("%g"
 //     pads nothing); left-aligned, that padding becomes spaces at the very
@@ -163,8 +163,9 @@ std::string decimalBody(const Conversion& c, double magnitude) {
   return point ? text : trimDecimals(text);
 }
 
-// The hex digits of 'a': "1.8000000000000" with the default precision.
-// Returns the mantissa text and sets the binary exponent.
+// The hex digits of 'a': "1.8000000000000" with the default precision, at
+// most 13 of them (a longer precision is padded by the caller). Returns the
+// mantissa text and sets the binary exponent.
 std::string hexBody(const Conversion& c, double magnitude, int* exponent) {
   uint64_t bits;
   std::memcpy(&bits, &magnitude, sizeof bits);
@@ -192,7 +193,6 @@ std::string hexBody(const Conversion& c, double magnitude, int* exponent) {
   if (precision > 0 || c.altForms > 0) text += '.';
   const int64_t shown = precision < 13 ? precision : 13;
   for (int64_t i = shown - 1; i >= 0; --i) text += symbols[(fraction >> (4 * i)) & 0xF];
-  text.append(static_cast<size_t>(precision > 13 ? precision - 13 : 0), '0');
   return text;
 }
 
@@ -245,12 +245,9 @@ void putFloat(Output* out, const Conversion& c, double value) {
   // body, or, left-aligned, spaces at the very end of the field.
   int64_t filler = 0;
   if (!std::isfinite(value)) {
-    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
-    const uint64_t quiet = uint64_t{1} << 51;
-    const char* spelling = std::isinf(value) ? "#INF"
-                           : (negative && fraction == quiet) ? "#IND"
-                           : (fraction & quiet) != 0 ? "#QNAN"
-                                                     : "#SNAN";
+    // The runtime tells NaNs apart by the sign alone, whatever the payload
+    // (quiet or signalling).
+    const char* spelling = std::isinf(value) ? "#INF" : negative ? "#IND" : "#QNAN";
     if (conversion == 'g' || conversion == 'G') {
       int64_t significant = defaultedPrecision(c, 6);
       if (significant == 0) significant = 1;
@@ -267,6 +264,14 @@ void putFloat(Output* out, const Conversion& c, double value) {
   } else if (hex) {
     int binaryExponent = 0;
     body = hexBody(c, magnitude, &binaryExponent);
+    // Digits beyond the 13 a double has are zeros, written like the
+    // padding of an infinity to its precision: spaces at the very end of a
+    // left-aligned field.
+    filler = defaultedPrecision(c, 13) > 13 ? defaultedPrecision(c, 13) - 13 : 0;
+    if (!c.leftAlign) {
+      body.append(static_cast<size_t>(filler), '0');
+      filler = 0;
+    }
     char text[16];
     std::snprintf(text, sizeof text, "%c%+d", upper ? 'P' : 'p', binaryExponent);
     exponent = text;

@@ -219,6 +219,20 @@ TEST(OCStringFormatTest, OutputLongerThanTheEstimateIsWrittenWhole) {
   }
 }
 
+// The estimate (245 for the exponent, 10 for the character) leaves room
+// for 257 bytes with the NUL; the output is 262. A runtime that answers a
+// padded character beyond the room with a short count instead of a failure
+// must not cut the text.
+TEST(OCStringFormatTest, PaddedCharacterBeyondTheRoomIsWrittenWhole) {
+  OCString s;
+  s.format("%.245e%10c", 1.0, 'x');
+  const std::string text = textOf(s);
+  EXPECT_EQ(text.size(), 262u);
+  EXPECT_EQ(s.length(), 262);
+  EXPECT_EQ(text.substr(0, 4), "1.00");
+  EXPECT_EQ(text.substr(text.size() - 15), "e+000         x");
+}
+
 // Computed in 32 bits these totals wrap to a small or negative need, and the
 // write would run past the buffer; in 64 bits they cannot be met.
 TEST(OCStringFormatTest, AnEstimateBeyondTheLargestCapacityThrows) {
