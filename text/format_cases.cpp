@@ -51,7 +51,17 @@ bool conversionKind(const Conversion& c, Kind* kind) {
 }
 
 // What an argument stands for, which decides the values it gets.
-enum class Role { kWidth, kPrecision, kCharacter, kValue };
+enum class Role {
+  kWidth,
+  kPrecision,
+  kCharacter,
+  // A wide character padded on the left: only units the C locale converts.
+  // For one it cannot convert, msvcrt (as Wine runs it) writes the padding
+  // but counts less than it wrote, and takes the arguments after it from
+  // the wrong place.
+  kConvertibleCharacter,
+  kValue,
+};
 
 struct Slot {
   Kind kind;
@@ -72,7 +82,12 @@ std::vector<Slot> argumentSlots(const std::string& format) {
     Kind kind;
     if (conversionKind(c, &kind)) {
       const char conversion = *c.conversion;
-      slots.push_back({kind, conversion == 'c' || conversion == 'C' ? Role::kCharacter : Role::kValue});
+      Role role = Role::kValue;
+      if (conversion == 'c' || conversion == 'C') {
+        const bool padsOnTheLeft = !c.leftAlign && (c.width != 0 || c.widthArgument);
+        role = text_internal::isWideText(c) && padsOnTheLeft ? Role::kConvertibleCharacter : Role::kCharacter;
+      }
+      slots.push_back({kind, role});
     }
   }
   return slots;
@@ -256,9 +271,15 @@ Argument randomArgument(Dice& dice, Slot slot) {
   a.kind = slot.kind;
   switch (slot.kind) {
     case Kind::kInt:
-      a.bits = slot.role == Role::kWidth || slot.role == Role::kPrecision ? randomStar(dice, slot.role)
-               : slot.role == Role::kCharacter                            ? randomCharacter(dice)
-                                                                          : randomInteger(dice, false);
+      if (slot.role == Role::kWidth || slot.role == Role::kPrecision) {
+        a.bits = randomStar(dice, slot.role);
+      } else if (slot.role == Role::kCharacter) {
+        a.bits = randomCharacter(dice);
+      } else if (slot.role == Role::kConvertibleCharacter) {
+        a.bits = static_cast<uint64_t>(dice.below(256)) | (dice.oneIn(4) ? 0x10000u : 0u);
+      } else {
+        a.bits = randomInteger(dice, false);
+      }
       break;
     case Kind::kInt64: a.bits = randomInteger(dice, true); break;
     case Kind::kDouble: a.bits = randomDouble(dice); break;
@@ -399,9 +420,9 @@ constexpr int kPadding = 16;
 // stack: on x86_64 each in an 8-byte slot, on i686 an int or a pointer in 4
 // bytes and a long long or a double in 8. The arguments are laid out that
 // way in a buffer.
-static_assert(std::is_same<va_list, char*>::value, "a va_list is a pointer into the arguments");
+static_assert(sizeof(va_list) == sizeof(char*), "a va_list is a pointer into the arguments");
 
-bool callWithArguments(const Case& c, const std::function<void(va_list)>& call) {
+bool passArguments(const Case& c, ArgumentsUser& user) {
   Storage storage;
   std::vector<uint64_t> slots;  // 8-byte aligned
   std::vector<char> bytes;
@@ -423,7 +444,7 @@ bool callWithArguments(const Case& c, const std::function<void(va_list)>& call) 
   for (int i = 0; i < kPadding; ++i) put(reinterpret_cast<uintptr_t>(paddingText), sizeof(void*));
   slots.resize(bytes.size() / 8 + 1);
   std::memcpy(slots.data(), bytes.data(), bytes.size());
-  call(reinterpret_cast<va_list>(slots.data()));
+  user.use(reinterpret_cast<va_list>(slots.data()));
   return true;
 }
 
@@ -441,22 +462,22 @@ namespace {
 // its slot).
 constexpr int kGeneral = 24 + 1 + kPadding;
 
-void invoke(const std::function<void(va_list)>* call, ...) {
+void invoke(ArgumentsUser* user, ...) {
   va_list args;
-  va_start(args, call);
-  (*call)(args);
+  va_start(args, user);
+  user->use(args);
   va_end(args);
 }
 
 template <size_t... G, size_t... D>
-void invokeWith(const std::function<void(va_list)>& call, const uint64_t* g, const double* d,
-                std::index_sequence<G...>, std::index_sequence<D...>) {
-  invoke(&call, g[G]..., d[D]...);
+void invokeWith(ArgumentsUser& user, const uint64_t* g, const double* d, std::index_sequence<G...>,
+                std::index_sequence<D...>) {
+  invoke(&user, g[G]..., d[D]...);
 }
 
 }  // namespace
 
-bool callWithArguments(const Case& c, const std::function<void(va_list)>& call) {
+bool passArguments(const Case& c, ArgumentsUser& user) {
   Storage storage;
   uint64_t general[kGeneral];
   double doubles[8] = {};
@@ -473,13 +494,13 @@ bool callWithArguments(const Case& c, const std::function<void(va_list)>& call) 
   }
   general[g++] = reinterpret_cast<uintptr_t>(kSentinel);
   while (g < kGeneral) general[g++] = reinterpret_cast<uintptr_t>(paddingText);
-  invokeWith(call, general, doubles, std::make_index_sequence<kGeneral>(), std::make_index_sequence<8>());
+  invokeWith(user, general, doubles, std::make_index_sequence<kGeneral>(), std::make_index_sequence<8>());
   return true;
 }
 
 #else
 
-bool callWithArguments(const Case&, const std::function<void(va_list)>&) { return false; }
+bool passArguments(const Case&, ArgumentsUser&) { return false; }
 
 #endif
 

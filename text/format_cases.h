@@ -23,7 +23,6 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,12 +69,29 @@ std::vector<Kind> argumentKinds(const std::string& format);
 // negative ones as a precision).
 Case randomCase(std::mt19937_64& random);
 
-// Calls `call` with a va_list that holds the case's arguments, then
+// Calls `call` (or user.use) with a va_list that holds the case's arguments, then
 // kSentinel, then padding texts; the arguments' storage lives until
 // `call` returns. Returns false (without calling) when this build cannot
 // pass the case (the native build passes at most 8 doubles and 24 other
 // arguments).
-bool callWithArguments(const Case& c, const std::function<void(va_list)>& call);
+class ArgumentsUser {
+ public:
+  virtual void use(va_list args) = 0;
+
+ protected:
+  ~ArgumentsUser() = default;
+};
+bool passArguments(const Case& c, ArgumentsUser& user);
+
+template <typename Call>
+bool callWithArguments(const Case& c, Call call) {
+  struct Adapter final : ArgumentsUser {
+    explicit Adapter(Call& f) : f(f) {}
+    void use(va_list args) override { f(args); }
+    Call& f;
+  } adapter(call);
+  return passArguments(c, adapter);
+}
 
 // Bytes as printable ASCII: '\\' as "\\\\", others outside 0x20..0x7E as
 // \xNN. unescapeBytes undoes it; false on a malformed escape.

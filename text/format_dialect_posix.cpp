@@ -8,7 +8,8 @@
 //   integers  the C rules, but the '0' flag pads also when a precision is
 //             given, and '#' with 'o' adds no '0' to a value of 0;
 //   c, s      bytes, padded with spaces (zeros with the '0' flag); a null
-//             text is "(null)" in either width, cut by the precision;
+//             text is "(null)" in either width, cut by the precision; a
+//             character too is cut away by a precision of 0;
 //   C, S      16-bit units, each below 256 the byte of that value (the C
 //             locale's conversion); a character above cannot be converted
 //             and is left out, a text that holds one makes the whole output
@@ -86,6 +87,14 @@ bool putText(Output* out, const Conversion& c, va_list* args) {
 
 void putCharacter(Output* out, const Conversion& c, va_list* args) {
   const int value = va_arg(*args, int);
+  // A precision of 0 cuts the character away, as it would a text: only
+  // the padding is left (and a wide one is never converted, so it cannot
+  // fail). The C runtime's own rule is that a precision does not apply to a
+  // character; msvcrt as Wine runs it cuts it, and we write what it writes.
+  if (c.hasPrecision && c.precision == 0) {
+    putPadded(out, c, 0, [] {});
+    return;
+  }
   if (!isWideText(c)) {
     putPadded(out, c, 1, [&] { out->put(static_cast<char>(value)); });
     return;

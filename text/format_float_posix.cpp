@@ -15,6 +15,7 @@
 //     pads nothing); left-aligned, that padding becomes spaces at the very
 //     end of the field, and the field's own padding goes before the
 //     exponent, as it always does for a left-aligned 'a'.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -199,12 +200,15 @@ std::string hexBody(const Conversion& c, double magnitude, int* exponent) {
 // The runtime's text for an infinity or a NaN: "1." and the spelling after
 // it, cut to `places` characters as described at the top (no point when
 // none are left), or padded to them with `padding` characters, whose
-// number is left in `*padded` for the caller to write.
-std::string nonFiniteBody(const char* spelling, int64_t places, bool pad, int64_t* padded) {
+// number is left in `*padded` for the caller to write; `*dropped` is the
+// number of characters cut away.
+std::string nonFiniteBody(const char* spelling, int64_t places, bool pad, int64_t* padded, int64_t* dropped) {
   const int64_t length = static_cast<int64_t>(std::strlen(spelling));
   std::string after;
   *padded = 0;
+  *dropped = 0;
   if (places < length) {
+    *dropped = length - places;
     after.assign(spelling, static_cast<size_t>(places));
     // The runtime's rounding, applied to the spelling as if to digits.
     if (places > 0 && spelling[places] >= '5') ++after.back();
@@ -244,22 +248,36 @@ void putFloat(Output* out, const Conversion& c, double value) {
   // An infinity or a NaN padded to its precision: zeros at the end of the
   // body, or, left-aligned, spaces at the very end of the field.
   int64_t filler = 0;
+  // Characters the field's padding makes up for beyond its width.
+  int64_t extraPadding = 0;
   if (!std::isfinite(value)) {
+    int64_t dropped = 0;
     // The runtime tells NaNs apart by the sign alone, whatever the payload
     // (quiet or signalling).
     const char* spelling = std::isinf(value) ? "#INF" : negative ? "#IND" : "#QNAN";
     if (conversion == 'g' || conversion == 'G') {
-      int64_t significant = defaultedPrecision(c, 6);
-      if (significant == 0) significant = 1;
-      body = nonFiniteBody(spelling, significant - 1, false, &filler);
+      // Cut to the precision less one (a precision of 0 cuts nothing), and
+      // with '#' padded to it when a precision is given.
+      const bool cut = c.hasPrecision && c.precision > 0;
+      body = nonFiniteBody(spelling, cut ? c.precision - 1 : INT64_MAX, cut && c.altForms > 0, &filler, &dropped);
+      if (!c.leftAlign) {
+        body.append(static_cast<size_t>(filler), '0');
+        filler = 0;
+      }
     } else {
-      body = nonFiniteBody(spelling, defaultedPrecision(c, hex ? 13 : 6), true, &filler);
+      body = nonFiniteBody(spelling, defaultedPrecision(c, hex ? 13 : 6), true, &filler, &dropped);
       if (!c.leftAlign) {
         body.append(static_cast<size_t>(filler), '0');
         filler = 0;
       }
       if (conversion == 'e' || conversion == 'E') exponent = exponentText(upper ? 'E' : 'e', 0);
       if (hex) exponent = upper ? "P+0" : "p+0";
+      // The runtime (as Wine runs it) measures a cut spelling with an
+      // exponent as if each character cut away, up to the exponent's
+      // length, were still there, and pads that much more: "%8.0e" of a
+      // NaN is "1" padded to 8, then "e+000". A quirk we judge a fault of
+      // the runtime, written as it writes it.
+      extraPadding = std::min<int64_t>(dropped, static_cast<int64_t>(exponent.size()));
     }
   } else if (hex) {
     int binaryExponent = 0;
@@ -280,7 +298,7 @@ void putFloat(Output* out, const Conversion& c, double value) {
   }
 
   const int64_t pad =
-      paddingFor(c, static_cast<int64_t>(prefix.size() + body.size() + exponent.size()) + filler);
+      paddingFor(c, static_cast<int64_t>(prefix.size() + body.size() + exponent.size()) + filler - extraPadding);
   if (c.leftAlign) {
     out->put(prefix.data(), prefix.size());
     out->put(body.data(), body.size());

@@ -51,8 +51,19 @@ uint64_t settingOr(const char* name, uint64_t fallback) {
   return value != nullptr && *value != '\0' ? std::strtoull(value, nullptr, 10) : fallback;
 }
 
+// No generated case writes more (widths and precisions stay below 400);
+// a runtime that takes another argument as a width may count gigabytes.
+constexpr int kLongestOutput = 1 << 20;
+
+// A record for a message: its text cut short.
+std::string shown(Recorded r) {
+  if (r.text.size() > 600) r.text = r.text.substr(0, 600) + "...";
+  return format_cases::recordLine(r);
+}
+
 // The runtime's count and text for the extended format; for a count of -1
-// the text it wrote before it gave up.
+// the text it wrote before it gave up. An output longer than any case
+// should write is not written.
 Recorded runtimeAnswer(const Case& c) {
   Recorded r;
   r.c = c;
@@ -62,6 +73,7 @@ Recorded runtimeAnswer(const Case& c) {
     va_copy(pass, args);
     r.count = _vscprintf(extended.c_str(), pass);
     va_end(pass);
+    if (r.count > kLongestOutput) return;
     std::vector<char> buffer(r.count >= 0 ? static_cast<size_t>(r.count) + 1 : 65536, '\0');
     va_copy(pass, args);
     const int written = _vsnprintf(buffer.data(), buffer.size(), extended.c_str(), pass);
@@ -92,20 +104,25 @@ TEST(FormatDifferential, RandomFormatsAgreeWithTheRuntime) {
   int failures = 0;
   for (uint64_t i = 0; i < count && failures < 20; ++i) {
     const Case c = format_cases::randomCase(random);
-    Recorded shown;
-    shown.c = c;
-    std::snprintf(currentCase, sizeof currentCase, "%s", format_cases::recordLine(shown).c_str());
+    Recorded pending;
+    pending.c = c;
+    std::snprintf(currentCase, sizeof currentCase, "%s", format_cases::recordLine(pending).c_str());
 
     const Recorded r = runtimeAnswer(c);
     if (record.is_open()) record << format_cases::recordLine(r) << '\n';
     const std::string extended = c.format + format_cases::kSentinelFormat;
 
+    if (r.count > kLongestOutput) {
+      ++failures;
+      ADD_FAILURE() << "case " << i << ": " << shown(r) << "\n  the runtime counts " << r.count << " bytes";
+      continue;
+    }
     bool estimateLeftSentinel = false;
     std::string formatted;
     format_cases::callWithArguments(c, [&](va_list args) {
       va_list pass;
       va_copy(pass, args);
-      text_internal::estimateFormatted(extended.c_str(), &pass);
+      text_internal::estimateFormatted(c.format.c_str(), &pass);
       estimateLeftSentinel = va_arg(pass, const char*) == format_cases::kSentinel;
       va_end(pass);
       OCString s;
@@ -119,10 +136,10 @@ TEST(FormatDifferential, RandomFormatsAgreeWithTheRuntime) {
                                                                            sentinel.size(), sentinel) == 0);
     if (!tookSame || !estimateLeftSentinel || formatted != upToNul) {
       ++failures;
-      ADD_FAILURE() << "case " << i << ": " << format_cases::recordLine(r)
+      ADD_FAILURE() << "case " << i << ": " << shown(r)
                     << (tookSame ? "" : "\n  the runtime took other arguments than the walk")
                     << (estimateLeftSentinel ? "" : "\n  the estimate took other arguments than the walk")
-                    << (formatted == upToNul ? "" : "\n  formatted: " + format_cases::escapeBytes(formatted));
+                    << (formatted == upToNul ? "" : "\n  formatted: " + format_cases::escapeBytes(formatted.substr(0, 600)));
     }
   }
 }

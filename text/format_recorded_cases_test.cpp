@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -81,10 +83,13 @@ TEST(FormatRecordedCases, ReadAndWrittenBackAlike) {
 
 TEST(FormatRecordedCases, TheRuntimesAnswersAreWritten) {
   if (sizeof(void*) != 8) GTEST_SKIP() << "recorded from the 64-bit runtime";
+  // Another record (a longer run made by hand) can be named instead.
+  const char* named = std::getenv("OC_FORMAT_CASES_FILE");
+  const std::string path = named != nullptr && *named != '\0' ? named : OC_FORMAT_CASES_FILE;
   int malformed = 0;
-  const std::vector<Recorded> records = readRecords(OC_FORMAT_CASES_FILE, &malformed);
+  const std::vector<Recorded> records = readRecords(path, &malformed);
   EXPECT_EQ(malformed, 0);
-  ASSERT_GT(records.size(), 1000u) << OC_FORMAT_CASES_FILE;
+  ASSERT_GT(records.size(), 1000u) << path;
 
   int failures = 0;
   for (const Recorded& r : records) {
@@ -96,7 +101,7 @@ TEST(FormatRecordedCases, TheRuntimesAnswersAreWritten) {
     const bool passed = format_cases::callWithArguments(r.c, [&](va_list args) {
       va_list pass;
       va_copy(pass, args);
-      text_internal::estimateFormatted(extended.c_str(), &pass);
+      text_internal::estimateFormatted(r.c.format.c_str(), &pass);
       estimateLeftSentinel = va_arg(pass, const char*) == format_cases::kSentinel;
       va_end(pass);
 
