@@ -21,6 +21,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -42,6 +43,12 @@ long long countWritten64 = -1;
 
 const double kInfinity = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double fromBits(uint64_t bits) {
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 // "%p" of a pointer: its hex digits, zero-filled to the pointer's width.
 std::string pointerText(const char* digits, const char* prefix = "") {
@@ -222,6 +229,11 @@ TEST(FormatDialect, TheRuntimesTextForEveryRow) {
       // Characters.
       ROW("A|A|A|\xe9", "%c|%c|%C|%C", 'A', 0x141, 0x10041, 0xE9),
       ROW("abcd|", "ab%Ccd|%-5C", 0x3042, 0x3042),  // not convertible: left out
+      // A precision of 0 cuts a character away as it would a text, and
+      // a wide one is then not converted at all. The C runtime's rule is
+      // that a precision does not apply to a character ("[  A]"); we judge
+      // msvcrt as Wine runs it wrong here, and write what it writes.
+      ROW("[   ]|[  ]|[ ]|A", "[%3.0c]|[%-2.C]|[%1.0C]|%.1c", 'A', 'B', 0x3042, 'A'),
       ROW("w|w|n|n|w|n|q", "%lc|%wc|%hc|%hC|%LC|%Lc|%I64c", u'w', u'w', 'n', 'n', u'w', 'n', 'q'),
       ROW("  x|x  |00000q", "%3c|%-3c|%06c", 'x', 'x', 'q'),
       ROW(withNul("a", "b"), "a%cb", 0),
@@ -237,6 +249,9 @@ TEST(FormatDialect, TheRuntimesTextForEveryRow) {
       ROW("0000|0X00|" + pointerText("BEEF") + "|" + pointerText("0"), "%.4p|%#.4p|%.20p|%p",
           reinterpret_cast<void*>(0xBEEF), reinterpret_cast<void*>(0xBEEF), reinterpret_cast<void*>(0xBEEF),
           static_cast<void*>(nullptr)),
+      // '#' writes no "0X" before a null pointer.
+      ROW(pointerText("0") + "|" + std::string(20 - 2 * sizeof(void*), ' ') + pointerText("0") + "|0000", "%#p|%#20p|%#.4p",
+          static_cast<void*>(nullptr), static_cast<void*>(nullptr), static_cast<void*>(nullptr)),
       ROW(pointerText("BEEF") + "|" + pointerText("BEEF"), "%hp|%I64p", reinterpret_cast<void*>(0xBEEF),
           reinterpret_cast<void*>(0xBEEF)),
 
@@ -286,9 +301,28 @@ TEST(FormatDialect, TheRuntimesTextForEveryRow) {
       ROW("0x1.0000000000000          p+0|-0x1.00                    p+0", "%-30a|%-30.2a", 1.0, -1.0),
       ROW(" 0x1.0000000000000p+0|0x1.p+0|0x1.00000000000000000000p+0|0x1.0000000000000p+0", "% a|%#.0a|%.20a|%La",
           1.0, 1.0, 1.0, 1.0),
+      // Left-aligned, the zeros beyond the 13 digits a double has become
+      // spaces at the very end, like the padding of an infinity.
+      ROW("0x1.0000000000000   p+0       |0x1.0000000000000         p+0 |0x1.8000000000000p+0  ",
+          "%-30.20a|%-30.14a|%-.15a", 1.0, 1.0, 1.5),
 
       // Infinities and NaNs, the runtime's way.
       ROW("1.#INF00|-1.#INF00|1.#QNAN0|-1.#IND00", "%f|%f|%f|%f", kInfinity, -kInfinity, kNaN, -kNaN),
+      // The sign alone tells NaNs apart, whatever the payload: signalling,
+      // quiet, with payload bits.
+      ROW("1.#QNAN0|-1.#IND00|1.#QNAN0|-1.#IND00|1.#QNAN", "%f|%f|%f|%f|%g", fromBits(0x7FF0000000000001u),
+          fromBits(0xFFF0000000000001u), fromBits(0x7FF8000000000001u), fromBits(0xFFF8000000000001u),
+          fromBits(0x7FFFFFFFFFFFFFFFu)),
+      // A spelling cut before an exponent is padded as if the characters
+      // cut away (up to the exponent's length) were still there: "1"
+      // padded to 8, then "e+000". We judge this a fault of msvcrt as Wine
+      // runs it, and write what it writes.
+      ROW("       1e+000|1       e+000|    1.$e+000|-1E+000| -0x1p+0|-0x1.#IND000000000p+0", "%8.0e|%-8.0e|%8.1e|%3.E|%5.a|%5a",
+          kNaN, kNaN, kNaN, -kNaN, -kInfinity, -kNaN),
+      // 'g' of an infinity: a precision of 0 cuts nothing, '#' pads to the
+      // precision less one when a precision is given.
+      ROW("1.#INF|1.#INF00000|1.#INF|1|1.#INF|1.#INF       |", "%.0g|%#.10g|%#.0g|%.1g|%#g|%-#13.10g|", kInfinity,
+          kInfinity, kInfinity, kInfinity, kInfinity, kInfinity),
       ROW("1.#INF00e+000|1.#INF|1.#QNAN|-1.#IND|-1.#IND00e+000", "%e|%g|%G|%g|%e", kInfinity, kInfinity, kNaN, -kNaN,
           -kNaN),
       ROW("1.#IO|1.#IOe+000|1.#J|1|1e+000|1|1.#INF000000", "%.3f|%.3e|%.3g|%.0f|%.0e|%#.0f|%.10f", kInfinity,

@@ -88,8 +88,8 @@ Recorded runtimeAnswer(const Case& c) {
 }
 
 TEST(FormatDifferential, RandomFormatsAgreeWithTheRuntime) {
-  // Bounded for CI: about half a minute under Wine.
-  const uint64_t count = settingOr("OC_FORMAT_CASES", 20000);
+  // Bounded for CI: about ten seconds under Wine.
+  const uint64_t count = settingOr("OC_FORMAT_CASES", 500000);
   const uint64_t seed = settingOr("OC_FORMAT_SEED", 20261216);
   const char* recordPath = std::getenv("OC_FORMAT_RECORD");
   std::ofstream record;
