@@ -368,6 +368,90 @@ Case randomCase(std::mt19937_64& random) {
   }
 }
 
+namespace {
+
+// Bytes taken in order; zeros once they run out.
+class ByteReader {
+ public:
+  ByteReader(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+  uint64_t take(int n) {
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v |= static_cast<uint64_t>(at_ < size_ ? bytes_[at_++] : 0) << (8 * i);
+    return v;
+  }
+
+ private:
+  const uint8_t* bytes_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+// Whether a conversion's digits give a width or precision beyond 4096 (or
+// digits after a '*', which multiply its value, beyond 99).
+bool digitsTooLong(const std::string& format) {
+  const char* p = format.c_str();
+  for (;;) {
+    FormatItem item;
+    p = text_internal::nextFormatItem(p, nullptr, &item);
+    if (item.kind == FormatItem::kEnd) return false;
+    const Conversion& c = item.conversion;
+    if (item.kind == FormatItem::kConversion &&
+        (c.width < 0 || c.width > 4096 || c.precision > 4096 || (c.widthArgument && c.width > 99))) {
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+bool caseFromBytes(const std::string& format, const uint8_t* bytes, size_t size, Case* out) {
+  if (digitsTooLong(format)) return false;
+  const std::vector<Slot> slots = argumentSlots(format);
+  int doubles = 0;
+  for (const Slot& slot : slots) doubles += slot.kind == Kind::kDouble;
+  if (doubles > 8 || slots.size() - static_cast<size_t>(doubles) > 24) return false;
+  ByteReader reader(bytes, size);
+  out->format = format;
+  out->arguments.clear();
+  for (const Slot& slot : slots) {
+    Argument a;
+    a.kind = slot.kind;
+    switch (slot.kind) {
+      case Kind::kInt: {
+        auto v = static_cast<int32_t>(reader.take(4));
+        if (slot.role == Role::kWidth) v %= 501;
+        if (slot.role == Role::kPrecision) v = v < 0 ? -1 : v % 501;
+        a.bits = static_cast<uint32_t>(v);
+        break;
+      }
+      case Kind::kInt64:
+      case Kind::kDouble: a.bits = reader.take(8); break;
+      case Kind::kPointer: a.bits = reader.take(static_cast<int>(sizeof(void*))); break;
+      case Kind::kText: {
+        const uint64_t n = reader.take(1);
+        a.null = n == 255;
+        for (uint64_t i = 0; i < n % 64; ++i) {
+          const char b = static_cast<char>(reader.take(1));
+          if (b != '\0') a.text.push_back(b);
+        }
+        break;
+      }
+      case Kind::kWideText: {
+        const uint64_t n = reader.take(1);
+        a.null = n == 255;
+        for (uint64_t i = 0; i < n % 32; ++i) {
+          const auto u = static_cast<char16_t>(reader.take(2));
+          if (u != 0) a.wide.push_back(u);
+        }
+        break;
+      }
+      case Kind::kCount: break;
+    }
+    out->arguments.push_back(a);
+  }
+  return true;
+}
+
 // ---- Passing the arguments -------------------------------------------------
 
 namespace {

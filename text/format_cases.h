@@ -69,6 +69,14 @@ std::vector<Kind> argumentKinds(const std::string& format);
 // negative ones as a precision).
 Case randomCase(std::mt19937_64& random);
 
+// A case for `format` with argument values taken from `bytes` (zeros once
+// they run out), for a fuzzer: '*' values are held to -500..500 (a
+// precision's negative ones to -1). False when the format takes more
+// arguments than every build can pass, or has a width or precision above
+// 4096 in its digits, or digits above 99 after a '*' (its output would
+// only be long).
+bool caseFromBytes(const std::string& format, const uint8_t* bytes, size_t size, Case* out);
+
 // Calls `call` (or user.use) with a va_list that holds the case's arguments, then
 // kSentinel, then padding texts; the arguments' storage lives until
 // `call` returns. Returns false (without calling) when this build cannot

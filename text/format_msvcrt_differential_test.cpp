@@ -88,8 +88,8 @@ Recorded runtimeAnswer(const Case& c) {
 }
 
 TEST(FormatDifferential, RandomFormatsAgreeWithTheRuntime) {
-  // Bounded for CI: about ten seconds under Wine.
-  const uint64_t count = settingOr("OC_FORMAT_CASES", 500000);
+  // Bounded for CI: some ten to thirty seconds under Wine, by the load.
+  const uint64_t count = settingOr("OC_FORMAT_CASES", 300000);
   const uint64_t seed = settingOr("OC_FORMAT_SEED", 20261216);
   const char* recordPath = std::getenv("OC_FORMAT_RECORD");
   std::ofstream record;
