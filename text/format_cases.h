@@ -63,10 +63,14 @@ struct Case {
 // order.
 std::vector<Kind> argumentKinds(const std::string& format);
 
-// A random case. Widths and precisions stay far from INT_MIN and INT_MAX
-// (the runtime under Wine mishandles those, and the outputs would be huge),
-// and a negative ".*" precision is always -1 (Wine's msvcrt takes other
-// negative ones as a precision).
+// A random case. Left out is what msvcrt as Wine runs it mishandles:
+//   - widths and precisions near INT_MIN (and INT_MAX, whose outputs would
+//     be huge): '*' values and digits stay below a few hundred;
+//   - negative ".*" precisions other than -1 (Wine's msvcrt takes some of
+//     them as a precision): a negative one is always -1;
+//   - a wide character the C locale cannot convert, padded on the left
+//     (the runtime writes the padding but counts less than it wrote):
+//     such a %C or %lc gets only units below 256.
 Case randomCase(std::mt19937_64& random);
 
 // A case for `format` with argument values taken from `bytes` (zeros once
