@@ -210,7 +210,7 @@ uint64_t doubleBits(double value) {
 }
 
 uint64_t randomDouble(Dice& dice) {
-  static const uint64_t kSpecial[] = {
+  static const uint64_t kEdgeValues[] = {
       0x0000000000000000u, 0x8000000000000000u,  // zeros
       0x7FF0000000000000u, 0xFFF0000000000000u,  // infinities
       0x7FF8000000000000u, 0xFFF8000000000000u,  // quiet NaNs
@@ -222,7 +222,7 @@ uint64_t randomDouble(Dice& dice) {
   static const double kValues[] = {1.0, -1.0, 0.5, 1.5, 2.5, -2.5, 0.1, 0.125, 9.5, 0.95, 99.5, 1e15 + 0.3, 1e22,
                                    123456.0, 1234567.0, 1e-5, 0.0001, 1e300, 1e-300, 3.14159265358979};
   switch (dice.below(6)) {
-    case 0: return kSpecial[dice.below(static_cast<int>(sizeof kSpecial / sizeof kSpecial[0]))];
+    case 0: return kEdgeValues[dice.below(static_cast<int>(sizeof kEdgeValues / sizeof kEdgeValues[0]))];
     case 1: return doubleBits(kValues[dice.below(static_cast<int>(sizeof kValues / sizeof kValues[0]))]);
     case 2: return dice.bits();  // anything, NaNs with any payload included
     case 3: {

@@ -13,7 +13,9 @@
 //     leave open, and writes itself either way);
 //   - on Windows, through msvcrt's _vscprintf as well.
 // Under Wine the table shows the expected texts are msvcrt's; natively it
-// holds our writer to them. Rows that mix 64-bit integers with texts and
+// holds our writer to them. Random formats beyond the table:
+// format_msvcrt_differential_test.cpp (against msvcrt itself) and
+// format_recorded_cases_test.cpp (against its recorded answers). Rows that mix 64-bit integers with texts and
 // 32-bit integers catch an argument taken with the wrong size on a 32-bit
 // build.
 #include <gtest/gtest.h>
