@@ -83,6 +83,9 @@ TEST(FormatRecordedCases, ReadAndWrittenBackAlike) {
 
 TEST(FormatRecordedCases, TheRuntimesAnswersAreWritten) {
   if (sizeof(void*) != 8) GTEST_SKIP() << "recorded from the 64-bit runtime";
+  if (!format_cases::callWithArguments(format_cases::Case(), [](va_list) {})) {
+    GTEST_SKIP() << "this build's calling convention cannot pass recorded arguments";
+  }
   // Another record (a longer run made by hand) can be named instead.
   const char* named = std::getenv("OC_FORMAT_CASES_FILE");
   const std::string path = named != nullptr && *named != '\0' ? named : OC_FORMAT_CASES_FILE;
