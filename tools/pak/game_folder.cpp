@@ -50,6 +50,44 @@ bool sameFields(const pak::EntryFields& stored, const OCPakEntry& read) {
          stored.compressed == read.compressed && stored.packedSize == read.packedSize;
 }
 
+#ifndef _WIN32
+// The components of the path Windows makes of `name` below the working
+// directory before it looks for the file: `\` and `/` both separate and
+// runs of them count as one; `.` components go and `..` takes the one before
+// it away; a component followed by another loses one trailing dot, and
+// the last one every trailing dot and space ("a.txt. " is a.txt). False
+// when the path leaves the folder (a leading separator, a `..` too many),
+// or ends with a separator or in the folder itself (no file of the folder).
+bool windowsPathComponents(const std::string& name, std::vector<std::string>& out) {
+  out.clear();
+  // A leading separator names the root of the drive, not the folder.
+  if (!name.empty() && (name[0] == '\\' || name[0] == '/')) return false;
+  if (!name.empty()) {
+    // Stepped back by whole characters: a trail byte 0x5C is no separator.
+    const char* start = name.c_str();
+    const char* last = platform::charPrev(start, start + name.size());
+    if (*last == '\\' || *last == '/') return false;
+  }
+  const std::vector<std::string> parts = nameComponents(name);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string part = parts[i];
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (out.empty()) return false;
+      out.pop_back();
+      continue;
+    }
+    if (i + 1 < parts.size()) {
+      if (part.back() == '.') part.pop_back();
+    } else {
+      while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
+    }
+    if (!part.empty()) out.push_back(part);
+  }
+  return !out.empty();
+}
+#endif
+
 template <typename Pair>
 bool keyLess(const Pair& a, const std::string& key) {
   return a.first < key;
@@ -66,7 +104,10 @@ FolderArchive::FolderArchive(std::string fileName, std::string path)
   std::sort(byKey_.begin(), byKey_.end());
 }
 
-const IndexEntry* FolderArchive::firstMatch(const std::string& request) const {
+const IndexEntry* FolderArchive::firstMatch(const std::string& asked) const {
+  // The lookup matches what it makes of the name asked for, not the name.
+  const OCString launcherRequest = archiveRequest(asked.c_str());
+  const std::string request = launcherRequest.text() != nullptr ? launcherRequest.text() : "";
   const std::string key = lookupKey(request);
   const IndexEntry* first = nullptr;
   auto it = std::lower_bound(byKey_.begin(), byKey_.end(), key, keyLess<std::pair<std::string, uint32_t>>);
@@ -183,6 +224,10 @@ void GameFolder::listArchives(const std::string& leaveOut) {
         leftOut_ = found.name;
         continue;
       }
+      if (const std::optional<std::string> why = unusableArchiveReason(found.name)) {
+        unusable_.push_back(shownHostName(found.name) + ": " + *why);
+        continue;
+      }
       names.push_back(found.name);
     } while (listing.next(&found));
   }
@@ -207,6 +252,30 @@ void GameFolder::listArchives(const std::string& leaveOut) {
         "some archive names hold characters outside ASCII: Windows orders those by the player's "
         "locale, so the order shown may not be the player's; ASCII names order the same everywhere");
   }
+}
+
+std::optional<std::string> GameFolder::unusableArchiveReason(const std::string& fileName) {
+  const std::string path = pak_host::joinPath(directory_, fileName);
+  // Only a regular file is opened: opening a FIFO would wait for a writer,
+  // and a device could be anything.
+  if (pak_host::nodeKind(path) != pak_host::NodeKind::File) {
+    nonRegularArchives_ = true;
+    return std::string("not a regular file; the tool does not read it, and the launcher cannot use it as an archive");
+  }
+#ifndef _WIN32
+  // The launcher lists and opens files by their code page 932 names; a
+  // name without one reaches it mangled and names no file. It then shows
+  // its failure dialog for that archive in every lookup that gets that far
+  // and goes on with the next archive, as if this one were empty.
+  std::string stored;
+  std::string why;
+  if (!pak_host::storedFromHost(fileName, stored, why)) {
+    return "the name " + why +
+           ", so the launcher cannot open it: every lookup that reaches it shows the failure dialog and goes on "
+           "without it";
+  }
+#endif
+  return std::nullopt;
 }
 
 // "*.pak" is also matched against the 8.3 short names that Windows may
@@ -265,9 +334,10 @@ Served GameFolder::looseAnswer(const std::string& request) const {
   // The request as the file system would take it: its components (`\`
   // and `/` both separate; empty ones fold away), each keyed as a file
   // system that ignores case keys a name.
+  std::vector<std::string> components;
+  if (!windowsPathComponents(request, components)) return served;
   std::string key;
-  for (const std::string& component : nameComponents(request)) {
-    if (component.empty()) continue;
+  for (const std::string& component : components) {
     std::string host;
     std::string why;
     if (!pak_host::hostFromStored(component, host, why)) return served;
@@ -293,7 +363,18 @@ Served GameFolder::serve(const std::string& request) const {
   if (served.kind != Served::Kind::Nothing) return served;
   for (size_t i = 0; i < archives_.size(); ++i) {
     const FolderArchive& archive = *archives_[i];
-    if (!archive.readWhole()) return lookupAnswer(request);
+    if (!archive.readWhole()) {
+      // The launcher's own lookup would open every "*.pak" it lists, a FIFO
+      // among them, and wait on it for ever.
+      if (nonRegularArchives_) {
+        served.kind = Served::Kind::LookupFails;
+        served.archive = i;
+        served.failure = "the archive is damaged and the folder holds a \"*.pak\" that is not a regular file: "
+                         "the tool does not run the launcher's lookup here";
+        return served;
+      }
+      return lookupAnswer(request);
+    }
     if (const IndexEntry* entry = archive.firstMatch(request)) {
       served.kind = Served::Kind::Entry;
       served.archive = i;
