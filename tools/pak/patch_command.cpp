@@ -208,7 +208,11 @@ int runPatch(const PatchOptions& given, const Console& console) {
   // Only what the replaced archive served, unchanged: that archive is the
   // patch already.
   if (plan.packed.empty() || counts[0] + counts[1] == 0) {
-    if (!console.quiet()) console.out << "nothing differs from what the folder serves: no patch written\n";
+    if (!console.quiet()) {
+      console.out << "nothing differs from what the folder serves: no patch written";
+      if (!folder.leftOut().empty()) console.out << "; " << shownHostName(folder.leftOut()) << " stays as it is";
+      console.out << '\n';
+    }
     return kExitSuccess;
   }
   if (options.dryRun) {
