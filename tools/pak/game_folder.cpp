@@ -14,6 +14,7 @@
 #include "tools/pak/entry_names.h"
 #include "tools/pak/folder_probe.h"
 #include "tools/pak/host.h"
+#include "tools/pak/windows_path.h"
 
 namespace pak_tool {
 
@@ -49,44 +50,6 @@ bool sameFields(const pak::EntryFields& stored, const OCPakEntry& read) {
   return effectiveName(stored.name) == name && stored.offset == read.offset && stored.size == read.size &&
          stored.compressed == read.compressed && stored.packedSize == read.packedSize;
 }
-
-#ifndef _WIN32
-// The components of the path Windows makes of `name` below the working
-// directory before it looks for the file: `\` and `/` both separate and
-// runs of them count as one; `.` components go and `..` takes the one before
-// it away; a component followed by another loses one trailing dot, and
-// the last one every trailing dot and space ("a.txt. " is a.txt). False
-// when the path leaves the folder (a leading separator, a `..` too many),
-// or ends with a separator or in the folder itself (no file of the folder).
-bool windowsPathComponents(const std::string& name, std::vector<std::string>& out) {
-  out.clear();
-  // A leading separator names the root of the drive, not the folder.
-  if (!name.empty() && (name[0] == '\\' || name[0] == '/')) return false;
-  if (!name.empty()) {
-    // Stepped back by whole characters: a trail byte 0x5C is no separator.
-    const char* start = name.c_str();
-    const char* last = platform::charPrev(start, start + name.size());
-    if (*last == '\\' || *last == '/') return false;
-  }
-  const std::vector<std::string> parts = nameComponents(name);
-  for (size_t i = 0; i < parts.size(); ++i) {
-    std::string part = parts[i];
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (out.empty()) return false;
-      out.pop_back();
-      continue;
-    }
-    if (i + 1 < parts.size()) {
-      if (part.back() == '.') part.pop_back();
-    } else {
-      while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
-    }
-    if (!part.empty()) out.push_back(part);
-  }
-  return !out.empty();
-}
-#endif
 
 template <typename Pair>
 bool keyLess(const Pair& a, const std::string& key) {

@@ -1,0 +1,96 @@
+// The model of how Windows takes a relative path apart, against a table
+// and, in the Windows build, against GetFileAttributesA itself over random
+// requests: a request finds a file exactly when the model's path does.
+#include "tools/pak/windows_path.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#ifdef _WIN32
+#include "platform/platform.h"
+#include "tests/support/temp_dir.h"
+#include "tools/pak/folder_probe.h"
+#include "tools/pak/folder_test_support.h"
+#include "tools/pak/host.h"
+#endif
+
+namespace {
+
+std::string modelPath(const std::string& name) {
+  std::vector<std::string> components;
+  if (!pak_tool::windowsPathComponents(name, components)) return "(none)";
+  std::string path;
+  for (const std::string& c : components) path += (path.empty() ? "" : "\\") + c;
+  return path;
+}
+
+TEST(WindowsPath, TakesARequestApartAsWindowsDoes) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a.txt", "a.txt"},
+      {"a.txt.", "a.txt"},
+      {"a.txt. . ", "a.txt"},
+      {" a.txt", " a.txt"},
+      {"x.\\y.txt", "x\\y.txt"},
+      {"x..\\y.txt", "x.\\y.txt"},  // one dot of a folder's name goes
+      {"x \\y.txt", "x \\y.txt"},   // a folder's spaces stay
+      {"x\\\\y.txt", "x\\y.txt"},
+      {"x//y.txt", "x\\y.txt"},
+      {"x\\.\\y.txt", "x\\y.txt"},
+      {"z\\..\\x\\y.txt", "x\\y.txt"},
+      {"x\\y.txt\\..", "x"},
+      {"..\\a.txt", "(none)"},
+      {"\\a.txt", "(none)"},
+      {"/a.txt", "(none)"},
+      {"a.txt\\", "(none)"},
+      {"", "(none)"},
+      {".", "(none)"},
+      {"...", "(none)"},
+      // A trail byte 0x5C at the end is part of a character, no separator.
+      {"\x95\x5C", "\x95\x5C"},
+      {"x\\\x95\x5C.", "x\\\x95\x5C"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(modelPath(name), expected) << name;
+}
+
+#ifdef _WIN32
+// Random requests of components with and without trailing dots and spaces,
+// `.` and `..`, in either case, joined by runs of either separator: the
+// system finds a file or folder for the request exactly when it finds one
+// for the model's path.
+TEST(WindowsPath, FindsWhatGetFileAttributesFinds) {
+  testing_support::ScopedTempDir dir;
+  folder_test::putNamed("game", "a.txt", "a");
+  folder_test::putNamed("game", "x\\y.txt", "y");
+  std::string error;
+  ASSERT_TRUE(pak_host::makeDirectories(folder_test::hostPath("game", "x\\w"), error)) << error;
+  const std::vector<std::string> pieces = {"a.txt", "A.TXT", "a.txt.", "a.txt ", "a.txt. .", "a.txt..", " a.txt",
+                                           "x",     "X",     "x.",     "x ",     "x..",      "y.txt",   "w",
+                                           ".",     "..",    "q"};
+  const std::vector<std::string> separators = {"\\", "/", "\\\\", "/\\"};
+  const auto found = [](uint32_t attributes) {
+    return attributes != platform::kInvalidFileAttributes && attributes != 0;
+  };
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 1500; ++round) {
+    std::string request;
+    int depth = 0;
+    const size_t count = 1 + random() % 4;
+    for (size_t i = 0; i < count; ++i) {
+      std::string piece = pieces[random() % pieces.size()];
+      // A `..` above the folder would look outside it.
+      if (piece == ".." && depth == 0) piece = "q";
+      depth += piece == ".." ? -1 : piece == "." ? 0 : 1;
+      if (i > 0) request += separators[random() % separators.size()];
+      request += piece;
+    }
+    if (random() % 10 == 0) request += separators[random() % separators.size()];
+    std::vector<std::string> components;
+    const bool modelFinds = pak_tool::windowsPathComponents(request, components) &&
+                            found(pak_tool::attributesIn("game", modelPath(request)));
+    EXPECT_EQ(found(pak_tool::attributesIn("game", request)), modelFinds) << "request " << request;
+  }
+}
+#endif
+
+}  // namespace
