@@ -221,9 +221,15 @@ std::optional<std::string> GameFolder::unusableArchiveReason(const std::string& 
   const std::string path = pak_host::joinPath(directory_, fileName);
   // Only a regular file is opened: opening a FIFO would wait for a writer,
   // and a device could be anything.
-  if (pak_host::nodeKind(path) != pak_host::NodeKind::File) {
-    nonRegularArchives_ = true;
-    return std::string("not a regular file; the tool does not read it, and the launcher cannot use it as an archive");
+  switch (pak_host::nodeKind(path)) {
+    case pak_host::NodeKind::File: break;
+    case pak_host::NodeKind::Missing:
+      // Listed, but not there under the name listed: a name the listing
+      // could only give in a lossy form. The launcher lists the same.
+      return std::string("no file has the name the listing gives, so the launcher cannot open it either");
+    default:
+      nonRegularArchives_ = true;
+      return std::string("not a regular file; the tool does not read it, and the launcher cannot use it as an archive");
   }
 #ifndef _WIN32
   // The launcher lists and opens files by their code page 932 names; a

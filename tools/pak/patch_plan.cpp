@@ -47,7 +47,7 @@ void carryReplaced(const GameFolder& today, const GameFolder& without,
     const std::string& name = entry.name;
     if (!seen.insert(lookupKey(name)).second) continue;
     const Served now = today.serve(name);
-    if (now.kind != Served::Kind::Entry || now.archive != replaced || now.entry.number != entry.number) continue;
+    if (now.kind != Served::Kind::Entry || now.archive != replaced) continue;
     const auto input = inputByKey.find(lookupKey(name));
     if (input != inputByKey.end() && why[input->second]) continue;  // packed already
     const Served after = without.serve(name);
