@@ -300,13 +300,18 @@ Served GameFolder::looseAnswer(const std::string& request) const {
   served.kind = (attributes & platform::kAttributeDirectory) ? Served::Kind::LooseFolder : Served::Kind::LooseFile;
   served.hostPath = path;
 #else
-  // The request as the file system would take it: its components (`\`
-  // and `/` both separate; empty ones fold away), each keyed as a file
-  // system that ignores case keys a name.
-  std::vector<std::string> components;
-  if (!windowsPathComponents(request, components)) return served;
+  // The request as Windows takes it apart (windows_path.h), each component
+  // keyed as a file system that ignores case keys a name.
+  WindowsPath path;
+  if (!windowsPath(request, path)) return served;
+  if (path.components.empty()) {
+    // The game folder itself.
+    served.kind = Served::Kind::LooseFolder;
+    served.hostPath = directory_;
+    return served;
+  }
   std::string key;
-  for (const std::string& component : components) {
+  for (const std::string& component : path.components) {
     std::string host;
     std::string why;
     if (!pak_host::hostFromStored(component, host, why)) return served;
@@ -316,7 +321,8 @@ Served GameFolder::looseAnswer(const std::string& request) const {
     auto it = std::lower_bound(keys.begin(), keys.end(), key, keyLess<std::pair<std::string, std::string>>);
     return it != keys.end() && it->first == key ? &it->second : nullptr;
   };
-  if (const std::string* file = find(looseByKey_)) {
+  const std::string* file = path.folderOnly ? nullptr : find(looseByKey_);
+  if (file != nullptr) {
     served.kind = Served::Kind::LooseFile;
     served.hostPath = *file;
   } else if (const std::string* folder = find(folderKeys_)) {

@@ -253,6 +253,8 @@ TEST(GameFolder, ALooseFileComesFirst) {
       {"a dot component", {"x\\y.txt"}, {}, "x\\.\\y.txt", Served::Kind::LooseFile},
       {"a parent component", {"x\\y.txt"}, {"z"}, "z\\..\\x\\y.txt", Served::Kind::LooseFile},
       {"a trailing backslash names no file", {"a.txt"}, {}, "a.txt\\", Served::Kind::Entry},
+      {"a trailing backslash names a folder", {}, {"x"}, "x\\", Served::Kind::LooseFolder},
+      {"the game folder itself", {"a.txt"}, {}, "a.txt\\..", Served::Kind::LooseFolder},
       {"a leading backslash leaves the folder", {"a.txt"}, {}, "\\a.txt", Served::Kind::Entry},
   };
   for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <map>
+#include <memory>
 
 #include "platform/platform.h"
 #include "tools/pak/create_inputs.h"
@@ -140,12 +141,15 @@ int runPatch(const PatchOptions& given, const Console& console) {
   }
   // An archive of the patch's name is replaced: the new data is compared
   // with what the folder serves today, that archive included.
-  GameFolder today;
+  // It holds that archive open, which Windows would not let the writing
+  // replace: it goes once the plan is made.
+  std::unique_ptr<GameFolder> today;
   if (!folder.leftOut().empty()) {
-    if (!today.open(options.gameFolder, error)) return refuse({error}, console);
-    const size_t replaced = today.archiveNumber(folder.leftOut());
-    if (replaced < today.archives().size()) {
-      const FolderArchive& archive = *today.archives()[replaced];
+    today = std::make_unique<GameFolder>();
+    if (!today->open(options.gameFolder, error)) return refuse({error}, console);
+    const size_t replaced = today->archiveNumber(folder.leftOut());
+    if (replaced < today->archives().size()) {
+      const FolderArchive& archive = *today->archives()[replaced];
       for (const std::string& p : archive.problems()) damaged.push_back(shownHostName(archive.path()) + ": " + p);
       if (!damaged.empty()) {
         damaged.push_back("the patch replaces " + shownHostName(folder.leftOut()) +
@@ -164,7 +168,8 @@ int runPatch(const PatchOptions& given, const Console& console) {
     for (const std::string& note : folder.unusableArchives()) console.err << "pak: note: " << note << '\n';
   }
 
-  const PatchPlan plan = planPatch(folder, patchName, inputs, folder.leftOut().empty() ? nullptr : &today);
+  const PatchPlan plan = planPatch(folder, patchName, inputs, today.get());
+  today.reset();
   std::vector<std::string> reasons = plan.refusals;
   if (plan.mustPrecede && !sortsAhead(folder, patchName, *plan.mustPrecede)) {
     const std::string archive = shownHostName(folder.archives()[*plan.mustPrecede]->fileName());

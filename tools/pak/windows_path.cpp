@@ -5,22 +5,22 @@
 
 namespace pak_tool {
 
-bool windowsPathComponents(const std::string& name, std::vector<std::string>& components) {
-  components.clear();
+bool windowsPath(const std::string& name, WindowsPath& path) {
+  path = WindowsPath();
   if (name.empty()) return false;
   if (name[0] == '\\' || name[0] == '/') return false;
   // Stepped back by whole characters: a trail byte 0x5C is no separator.
   const char* start = name.c_str();
   const char* last = platform::charPrev(start, start + name.size());
-  if (*last == '\\' || *last == '/') return false;
+  path.folderOnly = *last == '\\' || *last == '/';
 
   const std::vector<std::string> parts = nameComponents(name);
   for (size_t i = 0; i < parts.size(); ++i) {
     std::string part = parts[i];
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (components.empty()) return false;
-      components.pop_back();
+      if (path.components.empty()) return false;
+      path.components.pop_back();
       continue;
     }
     // Dots and spaces are single bytes that are never a trail byte.
@@ -29,9 +29,9 @@ bool windowsPathComponents(const std::string& name, std::vector<std::string>& co
     } else {
       while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
     }
-    if (!part.empty()) components.push_back(part);
+    if (!part.empty()) path.components.push_back(part);
   }
-  return !components.empty();
+  return true;
 }
 
 }  // namespace pak_tool

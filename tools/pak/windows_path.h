@@ -8,14 +8,19 @@
 
 namespace pak_tool {
 
-// The components of the path Windows makes of `name` (stored bytes, code
-// page 932) below the working directory before it looks for the file:
-// `\` and `/` both separate and runs of them count as one; `.` components
-// go and `..` takes the one before it away; a component followed by another
-// loses one trailing dot, and the last one every trailing dot and space
-// ("a.txt. " is a.txt). False when the path leaves the folder (a leading
-// separator names the drive's root; a `..` too many), or ends with a
-// separator or in the folder itself: it names no file of the folder.
-bool windowsPathComponents(const std::string& name, std::vector<std::string>& components);
+// What Windows looks for below the working directory.
+struct WindowsPath {
+  std::vector<std::string> components;  // empty: the working directory itself
+  bool folderOnly = false;              // a trailing separator: only a folder is found
+};
+
+// The path Windows makes of `name` (stored bytes, code page 932) below the
+// working directory before it looks for the file: `\` and `/` both
+// separate and runs of them count as one; `.` components go and `..` takes
+// the one before it away; a component followed by a separator loses one
+// trailing dot, and the last one every trailing dot and space ("a.txt. "
+// is a.txt). False when the path leaves the working directory (a leading
+// separator names the drive's root; a `..` too many) or is empty.
+bool windowsPath(const std::string& name, WindowsPath& path);
 
 }  // namespace pak_tool

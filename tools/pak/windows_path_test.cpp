@@ -17,12 +17,16 @@
 
 namespace {
 
+// The model's path: its components joined by `\`, "." for the folder
+// itself, a trailing `\` when only a folder is found; "(none)" when it
+// leaves the folder.
 std::string modelPath(const std::string& name) {
-  std::vector<std::string> components;
-  if (!pak_tool::windowsPathComponents(name, components)) return "(none)";
+  pak_tool::WindowsPath model;
+  if (!pak_tool::windowsPath(name, model)) return "(none)";
   std::string path;
-  for (const std::string& c : components) path += (path.empty() ? "" : "\\") + c;
-  return path;
+  for (const std::string& c : model.components) path += (path.empty() ? "" : "\\") + c;
+  if (path.empty()) path = ".";
+  return model.folderOnly ? path + "\\" : path;
 }
 
 TEST(WindowsPath, TakesARequestApartAsWindowsDoes) {
@@ -42,10 +46,12 @@ TEST(WindowsPath, TakesARequestApartAsWindowsDoes) {
       {"..\\a.txt", "(none)"},
       {"\\a.txt", "(none)"},
       {"/a.txt", "(none)"},
-      {"a.txt\\", "(none)"},
       {"", "(none)"},
-      {".", "(none)"},
-      {"...", "(none)"},
+      {"x\\", "x\\"},
+      {"x.//", "x\\"},
+      {".", "."},
+      {"x\\..", "."},
+      {"...", "."},
       // A trail byte 0x5C at the end is part of a character, no separator.
       {"\x95\x5C", "\x95\x5C"},
       {"x\\\x95\x5C.", "x\\\x95\x5C"},
@@ -85,9 +91,13 @@ TEST(WindowsPath, FindsWhatGetFileAttributesFinds) {
       request += piece;
     }
     if (random() % 10 == 0) request += separators[random() % separators.size()];
-    std::vector<std::string> components;
-    const bool modelFinds = pak_tool::windowsPathComponents(request, components) &&
-                            found(pak_tool::attributesIn("game", modelPath(request)));
+    pak_tool::WindowsPath model;
+    bool modelFinds = pak_tool::windowsPath(request, model);
+    if (modelFinds && !model.components.empty()) {
+      const std::string path = modelPath(request);
+      const uint32_t attributes = pak_tool::attributesIn("game", path.substr(0, path.size() - model.folderOnly));
+      modelFinds = found(attributes) && (!model.folderOnly || (attributes & platform::kAttributeDirectory) != 0);
+    }
     EXPECT_EQ(found(pak_tool::attributesIn("game", request)), modelFinds) << "request " << request;
   }
 }
