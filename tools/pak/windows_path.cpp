@@ -23,13 +23,17 @@ bool windowsPath(const std::string& name, WindowsPath& path) {
       path.components.pop_back();
       continue;
     }
-    // Dots and spaces are single bytes that are never a trail byte.
-    if (i + 1 < parts.size()) {
-      if (part.back() == '.') part.pop_back();
-    } else {
-      while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
-    }
+    // A name followed by a separator loses one trailing dot. Dots and
+    // spaces are single bytes that are never a trail byte.
+    if (i + 1 < parts.size() && part.back() == '.') part.pop_back();
     if (!part.empty()) path.components.push_back(part);
+  }
+  // Once `.` and `..` are gone, the path loses every trailing dot and space,
+  // unless it ends with a separator.
+  if (!path.folderOnly && !path.components.empty()) {
+    std::string& lastPart = path.components.back();
+    while (!lastPart.empty() && (lastPart.back() == '.' || lastPart.back() == ' ')) lastPart.pop_back();
+    if (lastPart.empty()) path.components.pop_back();
   }
   return true;
 }

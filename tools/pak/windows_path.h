@@ -18,8 +18,8 @@ struct WindowsPath {
 // working directory before it looks for the file: `\` and `/` both
 // separate and runs of them count as one; `.` components go and `..` takes
 // the one before it away; a component followed by a separator loses one
-// trailing dot, and the last one every trailing dot and space ("a.txt. "
-// is a.txt). False when the path leaves the working directory (a leading
+// trailing dot; then the path loses every trailing dot and space unless it
+// ends with a separator ("a.txt. " and "a.txt \\." are a.txt). False when the path leaves the working directory (a leading
 // separator names the drive's root; a `..` too many) or is empty.
 bool windowsPath(const std::string& name, WindowsPath& path);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #ifdef _WIN32
 #include "platform/platform.h"
@@ -51,6 +52,10 @@ TEST(WindowsPath, TakesARequestApartAsWindowsDoes) {
       {"x.//", "x\\"},
       {".", "."},
       {"x\\..", "."},
+      {"x \\.", "x"},                  // the trailing space goes once `.` has gone
+      {"a.txt \\b \\..", "a.txt"},
+      {"x \\", "x \\"},                // but not before a trailing separator
+      {"x..\\.", "x"},
       {"...", "."},
       // A trail byte 0x5C at the end is part of a character, no separator.
       {"\x95\x5C", "\x95\x5C"},
@@ -62,8 +67,9 @@ TEST(WindowsPath, TakesARequestApartAsWindowsDoes) {
 #ifdef _WIN32
 // Random requests of components with and without trailing dots and spaces,
 // `.` and `..`, in either case, joined by runs of either separator: the
-// system finds a file or folder for the request exactly when it finds one
-// for the model's path.
+// system finds a file or folder for the request exactly when the model's
+// path is one of the folder's files or folders (or a folder, when only a
+// folder is found).
 TEST(WindowsPath, FindsWhatGetFileAttributesFinds) {
   testing_support::ScopedTempDir dir;
   folder_test::putNamed("game", "a.txt", "a");
@@ -74,6 +80,12 @@ TEST(WindowsPath, FindsWhatGetFileAttributesFinds) {
                                            "x",     "X",     "x.",     "x ",     "x..",      "y.txt",   "w",
                                            ".",     "..",    "q"};
   const std::vector<std::string> separators = {"\\", "/", "\\\\", "/\\"};
+  const std::set<std::string> files = {"a.txt", "x\\y.txt"};
+  const std::set<std::string> folders = {"x", "x\\w"};
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    return text;
+  };
   const auto found = [](uint32_t attributes) {
     return attributes != platform::kInvalidFileAttributes && attributes != 0;
   };
@@ -91,12 +103,14 @@ TEST(WindowsPath, FindsWhatGetFileAttributesFinds) {
       request += piece;
     }
     if (random() % 10 == 0) request += separators[random() % separators.size()];
+    // The model's path, looked up among what the folder holds (asking the
+    // system for it would take it apart once more).
     pak_tool::WindowsPath model;
     bool modelFinds = pak_tool::windowsPath(request, model);
     if (modelFinds && !model.components.empty()) {
-      const std::string path = modelPath(request);
-      const uint32_t attributes = pak_tool::attributesIn("game", path.substr(0, path.size() - model.folderOnly));
-      modelFinds = found(attributes) && (!model.folderOnly || (attributes & platform::kAttributeDirectory) != 0);
+      std::string path;
+      for (const std::string& c : model.components) path += (path.empty() ? "" : "\\") + lower(c);
+      modelFinds = folders.count(path) > 0 || (!model.folderOnly && files.count(path) > 0);
     }
     EXPECT_EQ(found(pak_tool::attributesIn("game", request)), modelFinds) << "request " << request;
   }
