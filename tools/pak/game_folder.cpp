@@ -224,8 +224,9 @@ std::optional<std::string> GameFolder::unusableArchiveReason(const std::string& 
   switch (pak_host::nodeKind(path)) {
     case pak_host::NodeKind::File: break;
     case pak_host::NodeKind::Missing:
-      // Listed, but not there under the name listed: a name the listing
-      // could only give in a lossy form. The launcher lists the same.
+      // Listed, but no file has the name listed: the listing could give the
+      // name only in a lossy form (characters outside the code page), and
+      // the launcher's listing gives it the same way.
       return std::string("no file has the name the listing gives, so the launcher cannot open it either");
     default:
       nonRegularArchives_ = true;

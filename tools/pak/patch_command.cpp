@@ -140,9 +140,9 @@ int runPatch(const PatchOptions& given, const Console& console) {
     return refuse(damaged, console);
   }
   // An archive of the patch's name is replaced: the new data is compared
-  // with what the folder serves today, that archive included.
-  // It holds that archive open, which Windows would not let the writing
-  // replace: it goes once the plan is made.
+  // with what the folder serves today, that archive included. `today` holds
+  // that archive open, and Windows would not let the writing replace an
+  // open file: it goes once the plan is made.
   std::unique_ptr<GameFolder> today;
   if (!folder.leftOut().empty()) {
     today = std::make_unique<GameFolder>();
@@ -191,7 +191,7 @@ int runPatch(const PatchOptions& given, const Console& console) {
     console.out << whyText(p.why) << shownName(p.input.name);
     if (p.why == PatchPlan::Why::Carried && p.servedByReplaced) {
       console.out << "  (unchanged; " << shownHostName(folder.leftOut())
-                  << ", which the patch replaces, serves it, and nothing else would)";
+                  << ", which the patch replaces, serves it, and nothing else would serve it alike)";
     } else if (p.why == PatchPlan::Why::Carried) {
       console.out << "  (unchanged; the patch's " << shownName(p.note) << " would be served for it otherwise)";
     }
