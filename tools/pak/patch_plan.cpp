@@ -6,6 +6,7 @@
 #include "file/pak_name_match.h"
 #include "platform/platform.h"
 #include "tools/pak/entry_names.h"
+#include "tools/pak/host.h"
 
 namespace pak_tool {
 
@@ -78,7 +79,8 @@ void carryReplaced(const GameFolder& today, const GameFolder& without,
                           std::to_string(lost.size()) + (lost.size() == 1 ? " name" : " names") +
                           " that the new data lacks and that the game would then lose or get otherwise (" + names +
                           "): put " + (lost.size() == 1 ? "it" : "them") + " in the new data ('pak extract " +
-                          archive + " -C DIR' gives them) and " + (lost.size() == 1 ? "it is" : "they are") +
+                          shownHostName(pak_host::joinPath(without.directory(), without.leftOut())) +
+                          " -C DIR' gives " + (lost.size() == 1 ? "it) and it is" : "them) and they are") +
                           " carried unchanged, or give the patch another name");
 }
 
