@@ -139,8 +139,7 @@ namespace {
 // The search of findInArchives up to the entry found: `file` left open on
 // its archive with the entry in its record, `header` that archive's.
 int searchArchives(OCFile& file, const char* directory, const char* name, OCPakHeader& header) {
-  OCString request(name != nullptr ? name : "");
-  replaceAll(request, "\\\\", "\\");
+  const OCString request = archiveRequest(name);
 
   OCString dir(directory != nullptr ? directory : "");
   dir.cursorToLastChar();
@@ -164,6 +163,12 @@ int searchArchives(OCFile& file, const char* directory, const char* name, OCPakH
 }
 
 }  // namespace
+
+OCString archiveRequest(const char* name) {
+  OCString request(name != nullptr ? name : "");
+  replaceAll(request, "\\\\", "\\");
+  return request;
+}
 
 int findInArchives(OCFile& file, const char* directory, const char* name) {
   OCPakHeader header;

@@ -72,3 +72,9 @@ int findInArchives(OCFile& file, const char* directory, const char* name);
 // large entry in memory (pak find). Throws as findInArchives does, but
 // never for the entry found.
 int locateInArchives(OCFile& file, const char* directory, const char* name, OCPakHeader& header);
+
+// The text the lookup matches entry names against when asked for `name`
+// (null: empty): every doubled backslash taken as one, left to right, so
+// `x\\\y` (three) gives `x\\y` (two); `/` stays as it is. For tools that
+// answer as the lookup does without running it.
+OCString archiveRequest(const char* name);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "file/pak_lookup.h"
 #include "tools/pak/entry_names.h"
 #include "tools/pak/game_folder.h"
 #include "tools/pak/host.h"
@@ -22,6 +23,10 @@ constexpr const char* kCheckFooter =
     "name, and why. For each name the launcher takes a loose file below the folder\n"
     "first, else the first entry, in that order, whose name begins with the name asked\n"
     "for without regard to case; so an entry a.ini.bak hides a.ini in a later archive.\n"
+    "A name is asked for as the launcher asks: \"\\\\\" in it is read as \"\\\", and a loose\n"
+    "file is found as Windows finds it (trailing dots and spaces dropped). A *.pak that\n"
+    "is not a regular file, or whose name has no code page 932 form, is a fault and is\n"
+    "passed over.\n"
     "\n"
     "An entry overridden under its own name (by an earlier archive or by a loose file)\n"
     "is how patches work: shown, no fault. Exits 1 on faults: a damaged archive, an\n"
@@ -37,6 +42,7 @@ enum class Reason {
   LooseFolder,     // a folder of the same name: the launcher fails
   LookupFails,     // the lookup stops with an error before reaching it
   NotReached,      // the lookup, reading a damaged index, never reaches it
+  OtherRequest,    // asked for by its name, the lookup looks for another ("\\" read as "\")
 };
 
 bool isFault(Reason reason) { return reason != Reason::EarlierArchive && reason != Reason::LooseFile; }
@@ -50,6 +56,7 @@ const char* reasonKey(Reason reason) {
     case Reason::LooseFolder: return "loose-folder";
     case Reason::LookupFails: return "lookup-fails";
     case Reason::NotReached: return "not-reached";
+    case Reason::OtherRequest: return "other-request";
   }
   return "";
 }
@@ -79,7 +86,14 @@ std::string describeEntry(const GameFolder& folder, size_t archive, const IndexE
   return text + " entry " + std::to_string(entry.number) + " \"" + shownName(entry.name) + "\"";
 }
 
+// The text the launcher's lookup looks for when asked for `name`.
+std::string launcherRequest(const std::string& name) {
+  const OCString request = archiveRequest(name.c_str());
+  return request.text() != nullptr ? request.text() : "";
+}
+
 Reason reasonFor(const IndexEntry& entry, size_t archive, const Served& answer) {
+  if (launcherRequest(entry.name) != entry.name) return Reason::OtherRequest;
   switch (answer.kind) {
     case Served::Kind::LooseFile: return Reason::LooseFile;
     case Served::Kind::LooseFolder: return Reason::LooseFolder;
@@ -143,6 +157,7 @@ Findings examine(const GameFolder& folder) {
       found.unserved.push_back({a, &entry, reasonFor(entry, a, answer.answer), &answer});
     }
   }
+  for (const std::string& unusable : folder.unusableArchives()) found.problems.push_back(unusable);
   for (const auto& [first, second] : folder.unorderedArchives()) {
     found.problems.push_back(shownHostName(archives[first]->fileName()) + " and " +
                              shownHostName(archives[second]->fileName()) +
@@ -162,6 +177,13 @@ Findings examine(const GameFolder& folder) {
     }
   }
   for (const Unserved& u : found.unserved) {
+    if (u.reason == Reason::OtherRequest) {
+      found.problems.push_back(describeEntry(folder, u.archive, *u.entry) +
+                               " is never served under its own name: the launcher reads \"\\\\\" in a name asked "
+                               "for as \"\\\", so asked for it, it looks for " +
+                               shownName(launcherRequest(u.entry->name)));
+      continue;
+    }
     if (u.reason != Reason::EarlierEntry && u.reason != Reason::LongerName) continue;
     found.problems.push_back(describeEntry(folder, u.archive, *u.entry) + " is never served: " +
                              describeEntry(folder, u.instead->answer.archive, u.instead->answer.entry) +
@@ -217,6 +239,12 @@ std::string reasonText(const GameFolder& folder, const Unserved& u) {
     case Reason::LooseFolder: return "a folder of that name stands in the game folder: the launcher fails to open it";
     case Reason::LookupFails: return "the launcher's lookup fails first: " + answer.failure;
     case Reason::NotReached: return "the launcher's lookup, reading a damaged index, never reaches it";
+    case Reason::OtherRequest:
+      return "asked for by its name, the launcher looks for " + shownName(launcherRequest(u.entry->name)) +
+             " and serves " +
+             (answer.kind == Served::Kind::Entry       ? describeEntry(folder, answer.archive, answer.entry)
+              : answer.kind == Served::Kind::LooseFile ? "the loose file " + shownHostName(answer.hostPath)
+                                                       : std::string("nothing"));
   }
   return "";
 }

@@ -6,6 +6,10 @@
 
 #include <map>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "file/pak_test_damage.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pak/folder_test_support.h"
@@ -79,6 +83,13 @@ TEST(CheckCommand, ShowsWhatIsServedAndWhatIsNot) {
        {}, {}, 0,
        {},
        {{"a.txt", "data.pak a.txt"}, {"b.txt", "data.pak b.txt"}}},
+      // The lookup reads "\\" in the name asked for as "\": asked for x\\y.txt
+      // it looks for x\y.txt, which a.pak does not hold.
+      {"a doubled backslash is asked for as one",
+       {{"a.pak", archive({{"x\\\\y.txt", "a", {}}})}, {"b.pak", archive({{"x\\y.txt", "b", {}}})}},
+       {}, {}, 1,
+       {"a.pak 0 other-request"},
+       {{"x\\\\y.txt", "b.pak x\\y.txt"}, {"x\\y.txt", "b.pak x\\y.txt"}}},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -136,6 +147,27 @@ TEST(CheckCommand, AFolderThatIsNotThereFails) {
 }
 
 #ifndef _WIN32
+// "*.pak" files that the launcher cannot use as archives: a FIFO (which a
+// plain open would wait on for ever) and a file whose name has no code
+// page 932 form. Both are faults; the names come from the other archives.
+TEST(CheckCommand, FilesNamedPakThatAreNoUsableArchive) {
+  testing_support::ScopedTempDir dir;
+  put("game/data.pak", archive({{"x.txt", "data", {}}}));
+  put("game/0\xF0\x9F\x98\x80.pak", archive({{"x.txt", "emoji", {}}}));
+  ASSERT_EQ(mkfifo("game/0fifo.pak", 0600), 0);
+  const folder_test::Result r = pak({"check", "game", "--json"});
+  EXPECT_EQ(r.code, 1);
+  const nlohmann::json report = nlohmann::json::parse(r.out);
+  ASSERT_EQ(report["archives"].size(), 1u);
+  EXPECT_EQ(report["archives"][0]["name"], "data.pak");
+  std::map<std::string, std::string> served;
+  for (const auto& n : report["names"]) served[n["name"]] = servedText(n);
+  EXPECT_EQ(served["x.txt"], "data.pak x.txt");
+  const std::string problems = report["problems"].dump();
+  EXPECT_NE(problems.find("0fifo.pak: not a regular file"), std::string::npos) << problems;
+  EXPECT_NE(problems.find("so the launcher cannot open it"), std::string::npos) << problems;
+}
+
 // Only a file system that tells case apart holds both; the launcher's order
 // between them is not defined.
 TEST(CheckCommand, ArchivesWhoseNamesDifferInCaseAloneAreAFault) {

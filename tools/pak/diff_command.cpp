@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 
+#include "file/pak_lookup.h"
 #include "tools/pak/entry_names.h"
 #include "tools/pak/game_folder.h"
 #include "tools/pak/host.h"
@@ -26,9 +28,12 @@ constexpr const char* kDiffFooter =
     "So 'pak diff game-1.0 game-1.1' shows what a player gets differently, and\n"
     "'pak diff game data' what a patch made from data would change.\n"
     "\n"
-    "Names are compared without regard to case, as the launcher finds them; a name\n"
-    "spelled in another case is shown as renamed. Contents are compared byte for byte\n"
-    "as the launcher reads them (a compressed entry inflated).\n"
+    "What a player gets is compared: a name one side serves is asked of the other\n"
+    "side too, which may serve it from an entry whose name begins with it, or from a\n"
+    "loose file whose name the file system takes as the same; only another content,\n"
+    "or nothing, is a difference. A name spelled in another case (as the launcher\n"
+    "folds it) is shown as renamed. Contents are compared byte for byte as the\n"
+    "launcher reads them (a compressed entry inflated).\n"
     "\n"
     "Exit codes, as diff's: 0 the same, 1 different, 2 trouble (a side that cannot be\n"
     "read whole, a damaged archive, a content that does not read) or bad usage.";
@@ -52,14 +57,44 @@ void addName(Side& side, const std::string& name, const ContentSource& source) {
   side.names.emplace(lookupKey(name), SideName{name, source});
 }
 
+// Whether the game asking for `name` asks for it: a name with a doubled
+// backslash is asked for as another (the lookup reads "\\" as "\").
+bool askedAsItIs(const std::string& name) {
+  const OCString request = archiveRequest(name.c_str());
+  return name == (request.text() != nullptr ? request.text() : "");
+}
+
+// What `side` serves for `name`: its content, or nothing. A launcher that
+// fails on the name (a folder of that name, a lookup that stops) serves
+// nothing and adds a problem.
+std::optional<ContentSource> serveOn(Side& side, const std::string& name) {
+  if (side.archive) {
+    if (const IndexEntry* entry = side.archive->firstMatch(name)) return side.archive->contentOf(*entry);
+    return std::nullopt;
+  }
+  if (!side.folder) return std::nullopt;
+  const Served served = side.folder->serve(name);
+  if (served.kind == Served::Kind::LooseFile || served.kind == Served::Kind::Entry) {
+    return side.folder->contentOf(served);
+  }
+  if (served.kind == Served::Kind::LookupFails) {
+    side.problems.push_back(shownHostName(side.path) + ": asked for " + shownName(name) +
+                            ", the launcher fails: " + served.failure);
+  } else if (served.kind == Served::Kind::LooseFolder) {
+    side.problems.push_back(shownHostName(side.path) + ": asked for " + shownName(name) +
+                            ", the launcher finds a folder of that name and fails to open it");
+  }
+  return std::nullopt;
+}
+
 void readArchive(Side& side) {
   side.archive = std::make_unique<FolderArchive>(side.path, side.path);
   const FolderArchive& archive = *side.archive;
   for (const std::string& p : archive.problems()) side.problems.push_back(shownHostName(side.path) + ": " + p);
   if (!archive.readWhole()) return;
   for (const IndexEntry& entry : archive.entries()) {
-    if (side.names.count(lookupKey(entry.name)) > 0) continue;
-    addName(side, entry.name, archive.contentOf(*archive.firstMatch(entry.name)));
+    if (side.names.count(lookupKey(entry.name)) > 0 || !askedAsItIs(entry.name)) continue;
+    if (const std::optional<ContentSource> source = serveOn(side, entry.name)) addName(side, entry.name, *source);
   }
 }
 
@@ -77,17 +112,8 @@ void readFolder(Side& side) {
     }
   }
   const auto ask = [&](const std::string& name) {
-    if (side.names.count(lookupKey(name)) > 0) return;
-    const Served served = folder.serve(name);
-    if (served.kind == Served::Kind::LooseFile || served.kind == Served::Kind::Entry) {
-      addName(side, name, folder.contentOf(served));
-    } else if (served.kind == Served::Kind::LookupFails) {
-      side.problems.push_back(shownHostName(side.path) + ": asked for " + shownName(name) +
-                              ", the launcher fails: " + served.failure);
-    } else if (served.kind == Served::Kind::LooseFolder) {
-      side.problems.push_back(shownHostName(side.path) + ": asked for " + shownName(name) +
-                              ", the launcher finds a folder of that name and fails to open it");
-    }
+    if (side.names.count(lookupKey(name)) > 0 || !askedAsItIs(name)) return;
+    if (const std::optional<ContentSource> source = serveOn(side, name)) addName(side, name, *source);
   };
   for (const LooseFile& loose : folder.looseFiles()) ask(loose.name);
   for (const auto& archive : folder.archives()) {
@@ -121,15 +147,35 @@ struct Differences {
   bool equal() const { return added.empty() && removed.empty() && changed.empty() && caseRenamed.empty(); }
 };
 
-Differences compare(const Side& a, const Side& b) {
+// A name that only one side serves under its own name may still be served
+// by the other: from an entry that begins with it, or from a loose file
+// whose name the file system takes as the same (Ωα.txt for ωα.txt). What
+// the player gets is then compared, not the names.
+void compareOneSided(const std::string& name, const ContentSource& mine, Side& other,
+                     std::vector<std::string>& missing, Differences& d) {
+  const std::optional<ContentSource> theirs = serveOn(other, name);
+  if (!theirs) {
+    missing.push_back(name);
+    return;
+  }
+  std::string error;
+  const std::optional<bool> same = sameContent(mine, *theirs, error);
+  if (!same) {
+    d.problems.push_back(error);
+  } else if (!*same) {
+    d.changed.push_back(name);
+  }
+}
+
+Differences compare(Side& a, Side& b) {
   Differences d;
   for (const auto& [key, name] : a.names) {
-    if (b.names.count(key) == 0) d.removed.push_back(name.name);
+    if (b.names.count(key) == 0) compareOneSided(name.name, name.source, b, d.removed, d);
   }
   for (const auto& [key, name] : b.names) {
     const auto there = a.names.find(key);
     if (there == a.names.end()) {
-      d.added.push_back(name.name);
+      compareOneSided(name.name, name.source, a, d.added, d);
       continue;
     }
     if (there->second.name != name.name) d.caseRenamed.emplace_back(there->second.name, name.name);
@@ -140,6 +186,10 @@ Differences compare(const Side& a, const Side& b) {
     } else if (!*same) {
       d.changed.push_back(name.name);
     }
+  }
+  for (Side* side : {&a, &b}) {
+    for (const std::string& p : side->problems) d.problems.push_back(p);
+    side->problems.clear();
   }
   const auto byName = [](const std::string& x, const std::string& y) { return lookupOrderLess(x, y); };
   std::sort(d.added.begin(), d.added.end(), byName);
@@ -186,14 +236,15 @@ void printJson(const DiffOptions& options, const Differences& d, std::ostream& o
 }  // namespace
 
 int runDiff(const DiffOptions& options, const Console& console) {
-  const Side a = readSide(options.first);
-  const Side b = readSide(options.second);
+  Side a = readSide(options.first);
+  Side b = readSide(options.second);
   bool trouble = false;
   for (const Side* side : {&a, &b}) {
     for (const std::string& p : side->problems) console.err << "pak: " << p << '\n';
     trouble = trouble || !side->problems.empty();
     if (side->folder && !console.quiet()) {
       for (const std::string& note : side->folder->notes()) console.err << "pak: note: " << note << '\n';
+      for (const std::string& note : side->folder->unusableArchives()) console.err << "pak: note: " << note << '\n';
     }
   }
   if (trouble) return kExitTrouble;

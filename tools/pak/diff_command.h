@@ -3,8 +3,10 @@
 // it: an archive serves each of its entries' names (the first entry that
 // matches, as its lookup takes it); a folder serves what the launcher
 // serves when started there (game_folder.h): its loose files first, then
-// its archives in their order. Names are compared as the launcher compares
-// them, without regard to case, and contents a piece at a time.
+// its archives in their order. What a player gets is compared: a name that
+// one side serves is asked of the other as well (which may serve it from an
+// entry that begins with it, or from a loose file of another spelling that
+// the file system takes as the same), and contents a piece at a time.
 #pragma once
 
 #include <string>

@@ -84,6 +84,46 @@ TEST(DiffCommand, AFolderServesWhatTheLauncherServes) {
   EXPECT_EQ(r.out, "changed  c.txt\n0 added, 0 removed, 1 changed, 0 renamed in letter case\n");
 }
 
+// A name one side serves is asked of the other too: what the player gets
+// is compared, not the names. An entry bb serves b by prefix, and a file
+// system that ignores case serves the loose file of one Greek spelling for
+// the other (the launcher's lookup folds only Latin letters).
+TEST(DiffCommand, ComparesWhatThePlayerGetsNotTheNames) {
+  testing_support::ScopedTempDir dir;
+  put(pak_host::joinPath("prefix", "data.pak"), archive({{"bb", "same", {}}}));
+  putNamed("loose-b", "b", "same");
+  putNamed("loose-b-other", "b", "other");
+  putNamed("upper", "\x83\xB6\x83\xBF.txt", "greek");  // capital omega, small alpha
+  putNamed("lower", "\x83\xD6\x83\xBF.txt", "greek");  // small omega, small alpha
+  struct Case {
+    const char* a;
+    const char* b;
+    int exitCode;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      // b is served by both; bb (and the archive, a loose file itself) only
+      // by the archive's folder.
+      {"prefix", "loose-b", 1,
+       "removed  bb\nremoved  data.pak\n0 added, 2 removed, 0 changed, 0 renamed in letter case\n"},
+      {"loose-b", "prefix", 1,
+       "added    bb\nadded    data.pak\n2 added, 0 removed, 0 changed, 0 renamed in letter case\n"},
+      {"prefix", "loose-b-other", 1,
+       "removed  bb\nremoved  data.pak\nchanged  b\n0 added, 2 removed, 1 changed, 0 renamed in letter case\n"},
+      {"upper", "lower", 0, ""},
+      {"lower", "upper", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " and " + c.b);
+    const folder_test::Result r = pak({"diff", c.a, c.b});
+    EXPECT_EQ(r.code, c.exitCode) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  // An archive serves by prefix as well.
+  const folder_test::Result r = pak({"diff", pak_host::joinPath("prefix", "data.pak"), "loose-b"});
+  EXPECT_EQ(r.out, "removed  bb\n0 added, 1 removed, 0 changed, 0 renamed in letter case\n");
+}
+
 TEST(DiffCommand, TroubleExitsWithTwo) {
   testing_support::ScopedTempDir dir;
   put("good.pak", archive({{"x", "x", {}}}));

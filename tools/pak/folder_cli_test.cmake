@@ -56,8 +56,24 @@ run(EXPECT 1 ARGS diff game/data.pak game/0patch.pak)
 run(EXPECT 0 ARGS diff data-1.1 data-1.1)
 run(EXPECT 2 ARGS diff data-1.1 missing)
 
-# Made again from the patched folder: the patch it replaces counts as gone,
-# so the same patch comes out.
+# Made again from the patched folder: the patch it replaces serves the new
+# data already, so what only it serves would be carried, nothing differs and
+# it stays as it is.
+file(SHA256 ${WORK}/game/0patch.pak patch_before)
 run(EXPECT 0 ARGS patch game/0patch.pak --changed-from game -C data-1.1 .)
 expect_match("${err}" "0patch\\.pak in the game folder has the patch's name" "replacing a patch")
-expect_match("${out}" "1 new, 1 changed, 0 carried, 1 unchanged" "replacing a patch")
+expect_match("${out}" "carried  text.epilogue\\.txt  \\(unchanged; 0patch\\.pak, which the patch replaces"
+             "replacing a patch")
+expect_match("${out}" "0 new, 0 changed, 2 carried, 1 unchanged.*no patch written" "replacing a patch")
+file(SHA256 ${WORK}/game/0patch.pak patch_after)
+if(NOT patch_before STREQUAL patch_after)
+  message(SEND_ERROR "a patch that changes nothing was written over the one it replaces")
+endif()
+
+# A patch named like the base archive replaces it: what only the base
+# serves is carried from the new data, or the patch is refused.
+run(EXPECT 1 ARGS patch game/data.pak --changed-from game -C data-1.1 text)
+expect_match("${err}" "data\\.pak has the patch's name, so the patch replaces it.*script.product\\.ini"
+             "replacing the base")
+run(EXPECT 0 ARGS patch game/data.pak --changed-from game -C data-1.1 . --dry-run)
+expect_match("${out}" "carried  script.product\\.ini" "replacing the base")

@@ -14,6 +14,7 @@
 #include "tools/pak/entry_names.h"
 #include "tools/pak/folder_probe.h"
 #include "tools/pak/host.h"
+#include "tools/pak/windows_path.h"
 
 namespace pak_tool {
 
@@ -66,7 +67,10 @@ FolderArchive::FolderArchive(std::string fileName, std::string path)
   std::sort(byKey_.begin(), byKey_.end());
 }
 
-const IndexEntry* FolderArchive::firstMatch(const std::string& request) const {
+const IndexEntry* FolderArchive::firstMatch(const std::string& asked) const {
+  // The lookup matches what it makes of the name asked for, not the name.
+  const OCString launcherRequest = archiveRequest(asked.c_str());
+  const std::string request = launcherRequest.text() != nullptr ? launcherRequest.text() : "";
   const std::string key = lookupKey(request);
   const IndexEntry* first = nullptr;
   auto it = std::lower_bound(byKey_.begin(), byKey_.end(), key, keyLess<std::pair<std::string, uint32_t>>);
@@ -183,6 +187,10 @@ void GameFolder::listArchives(const std::string& leaveOut) {
         leftOut_ = found.name;
         continue;
       }
+      if (const std::optional<std::string> why = unusableArchiveReason(found.name)) {
+        unusable_.push_back(shownHostName(found.name) + ": " + *why);
+        continue;
+      }
       names.push_back(found.name);
     } while (listing.next(&found));
   }
@@ -207,6 +215,37 @@ void GameFolder::listArchives(const std::string& leaveOut) {
         "some archive names hold characters outside ASCII: Windows orders those by the player's "
         "locale, so the order shown may not be the player's; ASCII names order the same everywhere");
   }
+}
+
+std::optional<std::string> GameFolder::unusableArchiveReason(const std::string& fileName) {
+  const std::string path = pak_host::joinPath(directory_, fileName);
+  // Only a regular file is opened: opening a FIFO would wait for a writer,
+  // and a device could be anything.
+  switch (pak_host::nodeKind(path)) {
+    case pak_host::NodeKind::File: break;
+    case pak_host::NodeKind::Missing:
+      // Listed, but no file has the name listed: the listing could give the
+      // name only in a lossy form (characters outside the code page), and
+      // the launcher's listing gives it the same way.
+      return std::string("no file has the name the listing gives, so the launcher cannot open it either");
+    default:
+      nonRegularArchives_ = true;
+      return std::string("not a regular file; the tool does not read it, and the launcher cannot use it as an archive");
+  }
+#ifndef _WIN32
+  // The launcher lists and opens files by their code page 932 names; a
+  // name without one reaches it mangled and names no file. It then shows
+  // its failure dialog for that archive in every lookup that gets that far
+  // and goes on with the next archive, as if this one were empty.
+  std::string stored;
+  std::string why;
+  if (!pak_host::storedFromHost(fileName, stored, why)) {
+    return "the name " + why +
+           ", so the launcher cannot open it: every lookup that reaches it shows the failure dialog and goes on "
+           "without it";
+  }
+#endif
+  return std::nullopt;
 }
 
 // "*.pak" is also matched against the 8.3 short names that Windows may
@@ -262,12 +301,18 @@ Served GameFolder::looseAnswer(const std::string& request) const {
   served.kind = (attributes & platform::kAttributeDirectory) ? Served::Kind::LooseFolder : Served::Kind::LooseFile;
   served.hostPath = path;
 #else
-  // The request as the file system would take it: its components (`\`
-  // and `/` both separate; empty ones fold away), each keyed as a file
-  // system that ignores case keys a name.
+  // The request as Windows takes it apart (windows_path.h), each component
+  // keyed as a file system that ignores case keys a name.
+  WindowsPath path;
+  if (!windowsPath(request, path)) return served;
+  if (path.components.empty()) {
+    // The game folder itself.
+    served.kind = Served::Kind::LooseFolder;
+    served.hostPath = directory_;
+    return served;
+  }
   std::string key;
-  for (const std::string& component : nameComponents(request)) {
-    if (component.empty()) continue;
+  for (const std::string& component : path.components) {
     std::string host;
     std::string why;
     if (!pak_host::hostFromStored(component, host, why)) return served;
@@ -277,7 +322,8 @@ Served GameFolder::looseAnswer(const std::string& request) const {
     auto it = std::lower_bound(keys.begin(), keys.end(), key, keyLess<std::pair<std::string, std::string>>);
     return it != keys.end() && it->first == key ? &it->second : nullptr;
   };
-  if (const std::string* file = find(looseByKey_)) {
+  const std::string* file = path.folderOnly ? nullptr : find(looseByKey_);
+  if (file != nullptr) {
     served.kind = Served::Kind::LooseFile;
     served.hostPath = *file;
   } else if (const std::string* folder = find(folderKeys_)) {
@@ -293,7 +339,18 @@ Served GameFolder::serve(const std::string& request) const {
   if (served.kind != Served::Kind::Nothing) return served;
   for (size_t i = 0; i < archives_.size(); ++i) {
     const FolderArchive& archive = *archives_[i];
-    if (!archive.readWhole()) return lookupAnswer(request);
+    if (!archive.readWhole()) {
+      // The launcher's own lookup would open every "*.pak" it lists, a FIFO
+      // among them, and wait on it for ever.
+      if (nonRegularArchives_) {
+        served.kind = Served::Kind::LookupFails;
+        served.archive = i;
+        served.failure = "the archive is damaged and the folder holds a \"*.pak\" that is not a regular file: "
+                         "the tool does not run the launcher's lookup here";
+        return served;
+      }
+      return lookupAnswer(request);
+    }
     if (const IndexEntry* entry = archive.firstMatch(request)) {
       served.kind = Served::Kind::Entry;
       served.archive = i;

@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,9 +55,11 @@ class FolderArchive {
   // gives the lookup's answer.
   bool readWhole() const { return readWhole_ && problems_.empty(); }
 
-  // The first entry in index order whose name begins with `request`
-  // without regard to case, as the lookup takes it; null when none does.
-  const IndexEntry* firstMatch(const std::string& request) const;
+  // The first entry in index order whose name begins with the request the
+  // lookup makes of `asked` (archiveRequest, file/pak_lookup.h: a doubled
+  // backslash counts as one) without regard to case, as the lookup takes
+  // it; null when none does.
+  const IndexEntry* firstMatch(const std::string& asked) const;
 
   // Where the content of `entry` lies.
   ContentSource contentOf(const IndexEntry& entry) const;
@@ -123,6 +126,11 @@ class GameFolder {
   // Sorted by name.
   const std::vector<LooseFile>& looseFiles() const { return looseFiles_; }
   const std::vector<std::string>& notes() const { return notes_; }
+  // "*.pak" files of the folder that are no archive the launcher can use
+  // (not a regular file; on POSIX, a file name without a code page 932
+  // form), one sentence each. They are not in archives(): the launcher
+  // serves from the rest.
+  const std::vector<std::string>& unusableArchives() const { return unusable_; }
   // The file name of the archive left out by open(), as listed; empty when
   // the folder held none of that name.
   const std::string& leftOut() const { return leftOut_; }
@@ -150,6 +158,7 @@ class GameFolder {
   void listLooseFiles(std::string& error);
   void listArchives(const std::string& leaveOut);
   void noteShortNameArchives();
+  std::optional<std::string> unusableArchiveReason(const std::string& fileName);
   Served looseAnswer(const std::string& request) const;
   Served lookupAnswer(const std::string& request) const;
 
@@ -157,6 +166,8 @@ class GameFolder {
   std::vector<std::unique_ptr<FolderArchive>> archives_;
   std::vector<LooseFile> looseFiles_;
   std::vector<std::string> notes_;
+  std::vector<std::string> unusable_;
+  bool nonRegularArchives_ = false;
   std::string leftOut_;
   std::vector<std::pair<size_t, size_t>> unordered_;
   // POSIX: the host paths of the loose files and folders, by the key under

@@ -9,6 +9,10 @@
 #include <random>
 #include <set>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "error/oc_error_exception.h"
 #include "file/memory_block.h"
 #include "file/oc_file.h"
@@ -126,12 +130,14 @@ TEST(GameFolder, AnArchiveLeftOutIsNotListed) {
 
 // Random folders of up to four archives, their entries drawn from names that
 // begin with one another, differ only in case (A-Z and the full-width Latin
-// letters), hold a trail byte 0x5C or a '/', and repeat: the model's answer
+// letters), hold a trail byte 0x5C, a '/' or doubled backslashes, and repeat: the model's answer
 // for every request and every beginning of one is findInArchives'.
 TEST(GameFolder, AnswersAsTheLaunchersLookup) {
   const std::vector<std::string> names = {
       "a", "A", "a.ini", "A.INI", "a.ini.bak", "a.in", "b\\c.txt", "B\\C.TXT", "b\\c.txt.old",
-      "\x82\x60", "\x82\x81", "\x82\x60\x82\x60x", "\x95\x5C", "\x95\x5C\\x", "x/y", "x\\y", "xy"};
+      "\x82\x60", "\x82\x81", "\x82\x60\x82\x60x", "\x95\x5C", "\x95\x5C\\x", "x/y", "x\\y", "xy",
+      // The lookup reads a doubled backslash in a request as one.
+      "x\\\\y", "x\\\\\\y", "\x95\x5C\\\\x"};
   const std::vector<std::string> archiveNames = {"0patch.pak", "a-b.pak", "aa.pak", "a_.pak",
                                                  "B.pak",      "ab.PAK",  "c'.pak", "c.pak"};
   // Under Wine every lookup lists the folder and opens archives through
@@ -237,6 +243,19 @@ TEST(GameFolder, ALooseFileComesFirst) {
       {"a longer loose name is no match", {"script\\product.ini.bak"}, {}, "script\\product.ini", Served::Kind::Entry},
       {"a trail byte 0x5C is no separator", {"\x95\x5C.txt"}, {}, "\x95\x5C.txt", Served::Kind::LooseFile},
       {"the empty name asks for no file", {"a.txt"}, {}, "", Served::Kind::Entry},
+      // Windows drops the last component's trailing dots and spaces and one
+      // trailing dot of a folder's name, collapses runs of separators and
+      // takes `.` and `..` away before it looks for the file.
+      {"a trailing dot", {"a.txt"}, {}, "a.txt.", Served::Kind::LooseFile},
+      {"trailing dots and spaces", {"a.txt"}, {}, "a.txt. . ", Served::Kind::LooseFile},
+      {"a folder's trailing dot", {"x\\y.txt"}, {}, "x.\\y.txt", Served::Kind::LooseFile},
+      {"a doubled backslash", {"x\\y.txt"}, {}, "x\\\\y.txt", Served::Kind::LooseFile},
+      {"a dot component", {"x\\y.txt"}, {}, "x\\.\\y.txt", Served::Kind::LooseFile},
+      {"a parent component", {"x\\y.txt"}, {"z"}, "z\\..\\x\\y.txt", Served::Kind::LooseFile},
+      {"a trailing backslash names no file", {"a.txt"}, {}, "a.txt\\", Served::Kind::Entry},
+      {"a trailing backslash names a folder", {}, {"x"}, "x\\", Served::Kind::LooseFolder},
+      {"the game folder itself", {"a.txt"}, {}, "a.txt\\..", Served::Kind::LooseFolder},
+      {"a leading backslash leaves the folder", {"a.txt"}, {}, "\\a.txt", Served::Kind::Entry},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -262,5 +281,25 @@ TEST(GameFolder, ALooseFileComesFirst) {
     }
   }
 }
+
+#ifndef _WIN32
+// "*.pak" files the launcher cannot use: a FIFO is not opened (a plain
+// open would wait for a writer for ever), a name without a code page 932
+// form names no file for the launcher. Both are left out of the archives
+// and the names come from the rest, as the launcher serves them.
+TEST(GameFolder, FilesNamedPakThatAreNoUsableArchive) {
+  testing_support::ScopedTempDir dir;
+  put("data.pak", archive({{"x.txt", "data", {}}}));
+  put("0\xF0\x9F\x98\x80.pak", archive({{"x.txt", "emoji", {}}}));
+  ASSERT_EQ(mkfifo("0fifo.pak", 0600), 0);
+  const std::unique_ptr<GameFolder> opened = openFolder(dir.path());
+  const GameFolder& folder = *opened;
+  EXPECT_EQ(archiveOrder(folder), std::vector<std::string>{"data.pak"});
+  ASSERT_EQ(folder.unusableArchives().size(), 2u);
+  const Served served = folder.serve("x.txt");
+  ASSERT_EQ(served.kind, Served::Kind::Entry);
+  EXPECT_EQ(folder.archives()[served.archive]->fileName(), "data.pak");
+}
+#endif
 
 }  // namespace

@@ -483,16 +483,51 @@ bool makeDirectories(const std::string& path, std::string& error) {
   return true;
 }
 
+namespace {
+
+// Opens `path` for reading only when it is a regular file. The open itself
+// does not wait: a FIFO would block a plain open until a writer came (for
+// ever, in a game folder), and a device could do anything. Reads on the
+// descriptor block as usual afterwards. -1 with `error` otherwise.
+int openRegularFile(const std::string& path, std::string& error) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = describeErrno(path);
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = hostForTerminal(path) + ": not a regular file";
+    return -1;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error = describeErrno(path);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 bool InputFile::open(const std::string& path, std::string& error) {
   path_ = path;
-  stream_ = fopen(path.c_str(), "rb");
+  const int fd = openRegularFile(path, error);
+  if (fd < 0) return false;
+  stream_ = fdopen(fd, "rb");
   if (stream_ == nullptr) {
     error = describeErrno(path);
+    ::close(fd);
     return false;
   }
   struct stat st;
-  if (fstat(fileno(stream_), &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = hostForTerminal(path) + ": not a regular file";
+  if (fstat(fd, &st) != 0) {
+    error = describeErrno(path);
     return false;
   }
   size_ = static_cast<uint64_t>(st.st_size);
@@ -520,11 +555,8 @@ SequentialReader::~SequentialReader() {
 
 bool SequentialReader::open(const std::string& path, std::string& error) {
   path_ = path;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = describeErrno(path);
-    return false;
-  }
+  const int fd = openRegularFile(path, error);
+  if (fd < 0) return false;
   handle_ = fd;
   return true;
 }

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <map>
+#include <memory>
 
 #include "platform/platform.h"
 #include "tools/pak/create_inputs.h"
@@ -21,7 +22,10 @@ constexpr const char* kPatchFooter =
     "from what the launcher serves for their names in GAMEDIR today, and the files\n"
     "GAMEDIR does not have: 'pak patch 0patch.pak --changed-from game -C data-1.1 .'.\n"
     "Copied into GAMEDIR, the patch then serves the new contents (pak check GAMEDIR\n"
-    "shows it). An archive in GAMEDIR with OUT's name counts as replaced by the patch.\n"
+    "shows it). An archive in GAMEDIR with OUT's name is replaced by the patch: the new\n"
+    "data is compared with what it serves, and every name it serves that nothing else\n"
+    "would serve alike goes into the patch from the new data (carried); the patch is\n"
+    "refused when the new data lacks such a name.\n"
     "\n"
     "The launcher takes, for each name, the first archive in the order of their names\n"
     "(without regard to case; digits before letters; '-' and ''' counted only when the\n"
@@ -135,13 +139,37 @@ int runPatch(const PatchOptions& given, const Console& console) {
                       shownHostName(options.gameFolder) + "' shows them): mend the folder first");
     return refuse(damaged, console);
   }
-  if (!folder.leftOut().empty() && !console.quiet()) {
-    console.err << "pak: note: " << shownHostName(folder.leftOut())
-                << " in the game folder has the patch's name: the patch replaces it, so the folder is compared "
-                   "without it\n";
+  // An archive of the patch's name is replaced: the new data is compared
+  // with what the folder serves today, that archive included. `today` holds
+  // that archive open, and Windows would not let the writing replace an
+  // open file: it goes once the plan is made.
+  std::unique_ptr<GameFolder> today;
+  if (!folder.leftOut().empty()) {
+    today = std::make_unique<GameFolder>();
+    if (!today->open(options.gameFolder, error)) return refuse({error}, console);
+    const size_t replaced = today->archiveNumber(folder.leftOut());
+    if (replaced < today->archives().size()) {
+      const FolderArchive& archive = *today->archives()[replaced];
+      for (const std::string& p : archive.problems()) damaged.push_back(shownHostName(archive.path()) + ": " + p);
+      if (!damaged.empty()) {
+        damaged.push_back("the patch replaces " + shownHostName(folder.leftOut()) +
+                          ", and what a damaged archive serves is the launcher's own: mend it or name the patch "
+                          "otherwise");
+        return refuse(damaged, console);
+      }
+    }
+    if (!console.quiet()) {
+      console.err << "pak: note: " << shownHostName(folder.leftOut())
+                  << " in the game folder has the patch's name: the patch replaces it, so it carries what only that "
+                     "archive serves\n";
+    }
+  }
+  if (!console.quiet()) {
+    for (const std::string& note : folder.unusableArchives()) console.err << "pak: note: " << note << '\n';
   }
 
-  const PatchPlan plan = planPatch(folder, patchName, inputs);
+  const PatchPlan plan = planPatch(folder, patchName, inputs, today.get());
+  today.reset();
   std::vector<std::string> reasons = plan.refusals;
   if (plan.mustPrecede && !sortsAhead(folder, patchName, *plan.mustPrecede)) {
     const std::string archive = shownHostName(folder.archives()[*plan.mustPrecede]->fileName());
@@ -161,7 +189,10 @@ int runPatch(const PatchOptions& given, const Console& console) {
     ++counts[static_cast<int>(p.why)];
     if (console.quiet()) continue;
     console.out << whyText(p.why) << shownName(p.input.name);
-    if (p.why == PatchPlan::Why::Carried) {
+    if (p.why == PatchPlan::Why::Carried && p.servedByReplaced) {
+      console.out << "  (unchanged; " << shownHostName(folder.leftOut())
+                  << ", which the patch replaces, serves it, and nothing else would serve it alike)";
+    } else if (p.why == PatchPlan::Why::Carried) {
       console.out << "  (unchanged; the patch's " << shownName(p.note) << " would be served for it otherwise)";
     }
     console.out << '\n';
@@ -179,8 +210,14 @@ int runPatch(const PatchOptions& given, const Console& console) {
                   << " not in the new data; a patch cannot remove them\n";
     }
   }
-  if (plan.packed.empty()) {
-    if (!console.quiet()) console.out << "nothing differs from what the folder serves: no patch written\n";
+  // Only what the replaced archive served, unchanged: that archive is the
+  // patch already.
+  if (plan.packed.empty() || counts[0] + counts[1] == 0) {
+    if (!console.quiet()) {
+      console.out << "nothing differs from what the folder serves: no patch written";
+      if (!folder.leftOut().empty()) console.out << "; " << shownHostName(folder.leftOut()) << " stays as it is";
+      console.out << '\n';
+    }
     return kExitSuccess;
   }
   if (options.dryRun) {

@@ -70,9 +70,43 @@ TEST(PatchCommand, ASecondPatchOfTheSameNameReplacesTheFirst) {
   ASSERT_EQ(r.code, 0) << r.err;
   r = pak({"patch", inGame("0patch.pak"), "--changed-from", "game", "-C", "v1.2", "."});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.out.find("changed  a.txt\nchanged  b.txt\n"), std::string::npos) << r.out;
+  // a.txt is what the first patch serves today: unchanged, but carried, as
+  // the base archive would serve the old a.txt without it.
+  EXPECT_NE(r.out.find("carried  a.txt  (unchanged; 0patch.pak, which the patch replaces, serves it"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("changed  b.txt\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("0 new, 1 changed, 1 carried, 0 unchanged"), std::string::npos) << r.out;
   EXPECT_EQ(pak({"diff", "game", "v1.2"}).out,
             "removed  0patch.pak\nremoved  data.pak\n0 added, 2 removed, 0 changed, 0 renamed in letter case\n");
+}
+
+// A patch named like the folder's only archive replaces it: what only that
+// archive serves must go into the patch, or the game loses it.
+TEST(PatchCommand, APatchThatReplacesAnArchiveKeepsWhatItServed) {
+  testing_support::ScopedTempDir dir;
+  put(inGame("data.pak"), archive({{"a.txt", "a", {}}, {"b.txt", "b 1.0", {}}, {"c.txt", "c", {}}}));
+  putNamed("new", "b.txt", "b 1.1");
+  folder_test::Result r = pak({"patch", inGame("data.pak"), "--changed-from", "game", "-C", "new", "."});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.err.find("data.pak has the patch's name, so the patch replaces it; but it serves 2 names that the "
+                       "new data lacks"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("(a.txt, c.txt)"), std::string::npos) << r.err;
+  EXPECT_EQ(folder_test::contentsOf(inGame("data.pak")).find("b 1.1"), std::string::npos);
+
+  putNamed("new", "a.txt", "a");
+  putNamed("new", "c.txt", "c");
+  r = pak({"patch", inGame("data.pak"), "--changed-from", "game", "-C", "new", "."});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("carried  a.txt  (unchanged; data.pak, which the patch replaces, serves it"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("changed  b.txt\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("data.pak: 0 new, 1 changed, 2 carried, 0 unchanged"), std::string::npos) << r.out;
+  r = pak({"diff", inGame("data.pak"), "new"});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "tools/pak/patch_plan.h"
 
 #include <map>
+#include <set>
 
 #include "file/pak_name_match.h"
 #include "platform/platform.h"
 #include "tools/pak/entry_names.h"
+#include "tools/pak/host.h"
 
 namespace pak_tool {
 
@@ -29,6 +31,57 @@ size_t placeOf(const GameFolder& folder, const std::string& patchName) {
   size_t place = 0;
   while (place < folder.archives().size() && !sortsAhead(folder, patchName, place)) ++place;
   return place;
+}
+
+// The names the archive the patch replaces serves under their own names,
+// against what `without` (the folder without that archive) serves for them.
+// An unchanged file of the new data that would then be lost, or served with
+// another content, is carried; a name the new data lacks is refused.
+void carryReplaced(const GameFolder& today, const GameFolder& without,
+                   const std::map<std::string, size_t>& inputByKey, std::vector<std::optional<PatchPlan::Why>>& why,
+                   std::vector<bool>& servedByReplaced, PatchPlan& plan) {
+  const size_t replaced = today.archiveNumber(without.leftOut());
+  if (replaced >= today.archives().size()) return;
+  std::set<std::string> seen;
+  std::vector<std::string> lost;
+  for (const IndexEntry& entry : today.archives()[replaced]->entries()) {
+    const std::string& name = entry.name;
+    if (!seen.insert(lookupKey(name)).second) continue;
+    const Served now = today.serve(name);
+    if (now.kind != Served::Kind::Entry || now.archive != replaced) continue;
+    const auto input = inputByKey.find(lookupKey(name));
+    if (input != inputByKey.end() && why[input->second]) continue;  // packed already
+    const Served after = without.serve(name);
+    if (after.kind == Served::Kind::Entry || after.kind == Served::Kind::LooseFile) {
+      std::string error;
+      const std::optional<bool> same = sameContent(today.contentOf(now), without.contentOf(after), error);
+      if (!same) {
+        plan.refusals.push_back(shownName(name) + ": cannot be compared: " + error);
+        continue;
+      }
+      if (*same) continue;
+    }
+    if (input != inputByKey.end()) {
+      why[input->second] = PatchPlan::Why::Carried;
+      servedByReplaced[input->second] = true;
+      --plan.unchanged;
+      continue;
+    }
+    lost.push_back(name);
+  }
+  if (lost.empty()) return;
+  const std::string archive = shownHostName(without.leftOut());
+  constexpr size_t kShown = 8;
+  std::string names;
+  for (size_t i = 0; i < lost.size() && i < kShown; ++i) names += (i == 0 ? "" : ", ") + shownName(lost[i]);
+  if (lost.size() > kShown) names += " and " + std::to_string(lost.size() - kShown) + " more";
+  plan.refusals.push_back(archive + " has the patch's name, so the patch replaces it; but it serves " +
+                          std::to_string(lost.size()) + (lost.size() == 1 ? " name" : " names") +
+                          " that the new data lacks and that the game would then lose or get otherwise (" + names +
+                          "): put " + (lost.size() == 1 ? "it" : "them") + " in the new data ('pak extract " +
+                          shownHostName(pak_host::joinPath(without.directory(), without.leftOut())) +
+                          " -C DIR' gives " + (lost.size() == 1 ? "it) and it is" : "them) and they are") +
+                          " carried unchanged, or give the patch another name");
 }
 
 }  // namespace
@@ -61,17 +114,21 @@ std::optional<std::string> proposeName(const GameFolder& folder, const std::stri
   return std::nullopt;
 }
 
-PatchPlan planPatch(const GameFolder& folder, const std::string& patchName, const std::vector<PatchInput>& inputs) {
+PatchPlan planPatch(const GameFolder& folder, const std::string& patchName, const std::vector<PatchInput>& inputs,
+                    const GameFolder* today) {
   PatchPlan plan;
+  // What the launcher serves today: with the archive the patch replaces.
+  const GameFolder& now = today != nullptr ? *today : folder;
   std::map<std::string, size_t> inputByKey;
   for (size_t i = 0; i < inputs.size(); ++i) inputByKey.emplace(lookupKey(inputs[i].name), i);
 
   // What the folder serves today for each new file, and whether it differs.
   std::vector<std::optional<PatchPlan::Why>> why(inputs.size());
   std::vector<std::string> notes(inputs.size());
+  std::vector<bool> servedByReplaced(inputs.size(), false);
   for (size_t i = 0; i < inputs.size(); ++i) {
     const PatchInput& input = inputs[i];
-    const Served today = folder.serve(input.name);
+    const Served today = now.serve(input.name);
     if (today.kind == Served::Kind::Nothing) {
       why[i] = PatchPlan::Why::New;
       continue;
@@ -88,7 +145,7 @@ PatchPlan planPatch(const GameFolder& folder, const std::string& patchName, cons
     ContentSource mine;
     mine.path = input.source;
     std::string error;
-    const std::optional<bool> same = sameContent(folder.contentOf(today), mine, error);
+    const std::optional<bool> same = sameContent(now.contentOf(today), mine, error);
     if (!same) {
       plan.refusals.push_back(shownName(input.name) + ": cannot be compared: " + error);
     } else if (*same) {
@@ -102,6 +159,8 @@ PatchPlan planPatch(const GameFolder& folder, const std::string& patchName, cons
     }
   }
 
+  if (today != nullptr && !folder.leftOut().empty()) carryReplaced(*today, folder, inputByKey, why, servedByReplaced, plan);
+
   // Names that a packed entry would be served for as well, because it begins
   // with them, where the patch sorts ahead of the archive serving them today.
   std::map<std::string, std::string> requests;  // lookup key: a name the folder's archives hold
@@ -110,7 +169,7 @@ PatchPlan planPatch(const GameFolder& folder, const std::string& patchName, cons
   }
   const size_t place = placeOf(folder, patchName);
   for (size_t i = 0; i < inputs.size(); ++i) {
-    if (!why[i] || *why[i] == PatchPlan::Why::Carried) continue;
+    if (!why[i] || (*why[i] == PatchPlan::Why::Carried && !servedByReplaced[i])) continue;
     for (const std::string& beginning : properBeginnings(inputs[i].name)) {
       const auto request = requests.find(lookupKey(beginning));
       if (request == requests.end()) continue;
@@ -134,7 +193,7 @@ PatchPlan planPatch(const GameFolder& folder, const std::string& patchName, cons
   }
 
   for (size_t i = 0; i < inputs.size(); ++i) {
-    if (why[i]) plan.packed.push_back({inputs[i], *why[i], notes[i]});
+    if (why[i]) plan.packed.push_back({inputs[i], *why[i], notes[i], servedByReplaced[i]});
   }
 
   // The first archive holding an entry that a packed name matches.

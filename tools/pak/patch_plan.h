@@ -18,6 +18,14 @@
 // would be served for a.ini too. Such a name, served today by an archive
 // the patch sorts ahead of, is packed unchanged from the new data
 // ("carried"); when the new data lacks it the plan refuses.
+//
+// When the folder holds an archive of the patch's name, the patch replaces
+// it. The new data is then compared with what the folder serves today, that
+// archive included, and every name the replaced archive serves under its
+// own name must be served alike afterwards: by another archive or a loose
+// file with the same content, or by the patch. A file of the new data that
+// is unchanged but would be lost (or served otherwise) with the archive is
+// carried; when the new data lacks such a name the plan refuses, naming it.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +49,9 @@ struct PatchPlan {
     PatchInput input;
     Why why;
     std::string note;  // Carried: the patch entry that would take its place
+    // Carried because the archive the patch replaces serves it, and
+    // nothing else would serve it alike.
+    bool servedByReplaced = false;
   };
   // In the order of the inputs given.
   std::vector<Packed> packed;
@@ -60,9 +71,12 @@ struct PatchPlan {
 // Plans the patch named `patchName` (a file name, such as "0patch.pak") for
 // `folder` from `inputs` (the new data, in the order they are to be packed).
 // The folder must be opened with the patch's name left out (it is replaced)
-// and with every archive read whole. Fails only when a content cannot be
-// read; such problems go to the refusals as well.
-PatchPlan planPatch(const GameFolder& folder, const std::string& patchName, const std::vector<PatchInput>& inputs);
+// and with every archive read whole. `today`, when folder.leftOut() is not
+// empty, is the same folder opened with nothing left out, also read whole.
+// Fails only when a content cannot be read; such problems go to the
+// refusals as well.
+PatchPlan planPatch(const GameFolder& folder, const std::string& patchName, const std::vector<PatchInput>& inputs,
+                    const GameFolder* today = nullptr);
 
 // Whether an archive named `patchName` sorts ahead of archive number
 // `archive` of `folder` in the launcher's order.

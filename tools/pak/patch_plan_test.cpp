@@ -109,6 +109,55 @@ TEST(PatchPlan, PacksWhatDiffersFromWhatTheFolderServes) {
   }
 }
 
+// The patch takes the name of an archive of the folder and replaces it: the
+// new data is compared with what the folder serves today, and a name only
+// that archive serves (or another archive serves otherwise) is carried from
+// the new data, or refused when the new data lacks it.
+TEST(PatchPlan, AReplacedArchiveLosesNothing) {
+  struct Case {
+    const char* what;
+    Files archives;  // beside data.pak
+    Files newFiles;
+    std::string packed;
+    size_t unchanged;
+    std::vector<std::string> refusal;  // parts, in order
+  };
+  const std::vector<Case> cases = {
+      {"only a change", {}, {{"b.txt", "b 1.1"}}, "b.txt (changed)", 0,
+       {"data.pak has the patch's name", "2 names", "(a.txt, c.txt)", "put them in the new data"}},
+      {"the rest carried", {}, {{"a.txt", "a"}, {"b.txt", "b 1.1"}, {"c.txt", "c"}},
+       "a.txt (carried), b.txt (changed), c.txt (carried)", 0, {}},
+      {"another archive serves a alike and c otherwise",
+       {{"z.pak", archive({{"a.txt", "a", {}}, {"c.txt", "old c", {}}})}},
+       {{"a.txt", "a"}, {"b.txt", "b 1.1"}},
+       "b.txt (changed)", 1, {"1 name", "(c.txt)"}},
+      {"nothing changed, all carried", {}, {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}},
+       "a.txt (carried), b.txt (carried), c.txt (carried)", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::ScopedTempDir dir;
+    put(pak_host::joinPath("game", "data.pak"), archive({{"a.txt", "a", {}}, {"b.txt", "b", {}}, {"c.txt", "c", {}}}));
+    for (const auto& [name, bytes] : c.archives) put(pak_host::joinPath("game", name), bytes);
+    const std::vector<PatchInput> inputs = newData(c.newFiles);
+    const std::unique_ptr<GameFolder> without = openGame("data.pak");
+    const std::unique_ptr<GameFolder> today = openGame();
+    const PatchPlan plan = pak_tool::planPatch(*without, "data.pak", inputs, today.get());
+    EXPECT_EQ(packedText(plan), c.packed);
+    EXPECT_EQ(plan.unchanged, c.unchanged);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(plan.refusals.empty()) << plan.refusals.front();
+      continue;
+    }
+    ASSERT_EQ(plan.refusals.size(), 1u);
+    size_t at = 0;
+    for (const std::string& part : c.refusal) {
+      at = plan.refusals[0].find(part, at);
+      EXPECT_NE(at, std::string::npos) << part << " in " << plan.refusals[0];
+    }
+  }
+}
+
 // The launcher's order, not byte order: case does not count, '_' weighs
 // less than letters, and the hyphen and apostrophe count only when the rest
 // of the names is equal (then the name that has one sorts later).
