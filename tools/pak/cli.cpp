@@ -6,6 +6,7 @@
 #include <new>
 
 #include "tools/pak/check_command.h"
+#include "tools/pak/third_party.h"
 #include "tools/pak/diff_command.h"
 #include "tools/pak/host.h"
 #include "tools/pak/input_options.h"
@@ -174,7 +175,7 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
   app.footer(kFooter);
   app.require_subcommand(0, 1);
   app.fallthrough();
-  app.set_version_flag("--version", std::string("pak ") + OC_PAK_VERSION);
+  app.set_version_flag("--version", std::string("pak ") + OC_PAK_VERSION + "\n" + thirdPartyLibraries());
   bool quiet = false;
   bool verbose = false;
   app.add_flag("-q,--quiet", quiet, "Print errors only");
