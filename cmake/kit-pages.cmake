@@ -41,7 +41,6 @@ foreach(lang en ja)
     set(title "ランチャーでゲームを配布する: ゲーム制作者のためのガイド")
   endif()
   add_custom_command(OUTPUT ${OC_KIT_PAGES}/docs/guide.${lang}.html
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${OC_KIT_PAGES}/docs
     COMMAND ${OC_DOCS_PYTHON} ${OC_KIT_DOCS} markdown ${CMAKE_SOURCE_DIR}/docs/guide.${lang}.md
             ${OC_KIT_PAGES}/docs/guide.${lang}.html "${title}"
     DEPENDS ${CMAKE_SOURCE_DIR}/docs/guide.${lang}.md ${OC_KIT_DOCS}
@@ -50,7 +49,6 @@ foreach(lang en ja)
 endforeach()
 
 add_custom_command(OUTPUT ${OC_KIT_PAGES}/docs/pak.1.html
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${OC_KIT_PAGES}/docs
   COMMAND ${OC_DOCS_PYTHON} ${OC_KIT_DOCS} man ${CMAKE_SOURCE_DIR}/docs/pak.1 ${OC_KIT_PAGES}/docs/pak.1.html ${OC_MANDOC}
   DEPENDS ${CMAKE_SOURCE_DIR}/docs/pak.1 ${OC_KIT_DOCS}
   COMMENT "Writing the kit's pak.1.html")

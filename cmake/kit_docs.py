@@ -65,6 +65,8 @@ def text_page(source, output):
 
 
 def main(argv):
+    if len(argv) >= 4:
+        pathlib.Path(argv[3]).parent.mkdir(parents=True, exist_ok=True)
     if len(argv) >= 5 and argv[1] == "markdown":
         markdown_page(argv[2], argv[3], argv[4])
     elif len(argv) >= 4 and argv[1] == "man":
