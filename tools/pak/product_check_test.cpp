@@ -74,7 +74,7 @@ TEST(ProductCheck, DecidesAsTheLauncherWould) {
       {"--launcher that is not there", ours, productIni("name=OCSAMPLE"), "", {"--launcher", "missing.exe"}, 1,
        nullptr, {"missing.exe"}},
       {"a damaged launcher.exe in the folder", ours.substr(0, 0x300), productIni("name=OCSAMPLE"), "", {}, 1,
-       nullptr, {"launcher.exe: its version block lies outside the file"}},
+       nullptr, {"launcher.exe: its resources lie outside the file"}},
       {"no launcher, no option: no question", "", productIni("name=X"), "", {}, 0, nullptr, {}},
   };
   for (const ProductCase& c : cases) {
@@ -94,7 +94,8 @@ TEST(ProductCheck, DecidesAsTheLauncherWould) {
     EXPECT_EQ(r.code, c.exitCode) << r.out << r.err;
     const nlohmann::json report = nlohmann::json::parse(r.out);
     EXPECT_EQ(report["product"], c.verdict);
-    const std::string said = report["problems"].dump() + r.err;
+    std::string said = r.err;
+    for (const auto& problem : report["problems"]) said += problem.get<std::string>() + "\n";
     for (const std::string& part : c.in) EXPECT_TRUE(contains(said, part)) << part << "\nin: " << said;
   }
 }

@@ -1,6 +1,5 @@
 #include "tools/pak/stray_copies.h"
 
-#include <algorithm>
 #include <cctype>
 #include <optional>
 
@@ -10,9 +9,17 @@ namespace pak_tool {
 
 namespace {
 
-std::string lowerAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+// Code page 932 text with its single-byte letters lowered; a double-byte
+// character's trail byte (which may be an ASCII letter) is left alone.
+std::string lowerSingleBytes(std::string text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) {
+      ++i;
+    } else {
+      text[i] = static_cast<char>(std::tolower(byte));
+    }
+  }
   return text;
 }
 
@@ -39,7 +46,7 @@ std::string copyNameMark(const std::string& hostName) {
   std::string stored;
   std::string why;
   if (!pak_host::storedFromHost(hostName, stored, why)) stored = hostName;
-  const std::string name = lowerAscii(stored);
+  const std::string name = lowerSingleBytes(stored);
   if (name.find("コピー") != std::string::npos) return "Explorer's name for a copy";
   if (name.find(" - copy") != std::string::npos || name.rfind("copy of ", 0) == 0) {
     return "Explorer's name for a copy";

@@ -95,7 +95,9 @@ TEST(StrayCopies, AnArchiveWhoseEveryEntryAnEarlierOneHides) {
     for (size_t i = 0; i < strays.size(); ++i) {
       EXPECT_TRUE(contains(strays[i], "  " + shown(c.problems[i]))) << strays[i];
     }
-    if (!c.problems.empty()) EXPECT_EQ(r.code, 1);
+    if (!c.problems.empty()) {
+      EXPECT_EQ(r.code, 1);
+    }
   }
 }
 
