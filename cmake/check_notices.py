@@ -48,7 +48,7 @@ HEADER_ONLY = {
 }
 
 
-def linked_libraries(map_text, build_dir):
+def linked_libraries(map_text):
     found, unknown = set(), set()
     for archive in set(re.findall(r"([^\s()]+\.a)\([^)]*\)", map_text)):
         path = pathlib.Path(archive)
@@ -57,7 +57,7 @@ def linked_libraries(map_text, build_dir):
             found.add(ARCHIVES[name])
         elif name.startswith("lib") and name[3:-2].lower() in SYSTEM:
             continue
-        elif build_dir and str(path.resolve()).startswith(str(build_dir)):
+        elif name.startswith("liboc_") or (name == "objects.a" and "CMakeFiles/" in archive):
             continue  # the project's own libraries
         else:
             unknown.add(archive)
@@ -90,13 +90,7 @@ def main(argv):
     for argument in argv[2:]:
         program, _, map_file = argument.partition("=")
         text = pathlib.Path(map_file).read_text(encoding="utf-8", errors="replace")
-        build_dir = pathlib.Path(map_file).resolve().parents[-1]
-        # The project's own archives lie in the build tree the map is in.
-        for parent in pathlib.Path(map_file).resolve().parents:
-            if (parent / "CMakeCache.txt").exists():
-                build_dir = parent
-                break
-        found, unknown = linked_libraries(text, build_dir)
+        found, unknown = linked_libraries(text)
         for archive in sorted(unknown):
             problems.append(f"{program} links {archive}, a library the notices check does not know: "
                             "add its notice and teach cmake/check_notices.py its name")

@@ -89,3 +89,8 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/link-maps/notices.checked
 add_custom_target(notices_check ALL DEPENDS ${CMAKE_BINARY_DIR}/link-maps/notices.checked)
 add_test(NAME notices_match_the_programs COMMAND ${Python3_EXECUTABLE} ${OC_NOTICES_CHECK} ${OC_NOTICES_CHECK_ARGS})
 set_tests_properties(notices_match_the_programs PROPERTIES LABELS host)
+# The check itself must notice a library without its notice.
+add_test(NAME notices_check_rejects_a_missing_library
+  COMMAND ${Python3_EXECUTABLE} ${OC_NOTICES_CHECK} ${CMAKE_SOURCE_DIR}/cmake/testdata/notices_without_zlib.txt
+          launcher.exe=${CMAKE_BINARY_DIR}/link-maps/launcher.map)
+set_tests_properties(notices_check_rejects_a_missing_library PROPERTIES WILL_FAIL TRUE LABELS host)

@@ -96,8 +96,7 @@ def main():
         "The programs of this kit contain the libraries below, linked statically.\n"
         "Each entry names the programs that contain it, its licence and the text\n"
         "of that licence as the Debian package the build took it from gives it.\n"
-        "The sample engine system.dll contains the same runtime libraries as\n"
-        "launcher.exe.\n\n"
+        "system.dll is the sample game's engine.\n\n"
     ]
     name, copyright, text, path = stanza("libz-mingw-w64-dev", "*")
     parts.append(entry("zlib", ["launcher.exe", "pak.exe"], name, copyright, text, path))
@@ -107,7 +106,7 @@ def main():
     parts.append(entry("nlohmann-json", ["pak.exe"], "MIT (" + name + ")", copyright, text, path))
     name, copyright, text, path = stanza("mingw-w64-i686-dev", "mingw-w64-libraries/winpthreads/*")
     lockless = stanza("mingw-w64-i686-dev", "mingw-w64-libraries/winpthreads/include/pthread.h")
-    parts.append(entry("winpthreads", ["launcher.exe", "pak.exe", "system.dll"], "MIT (" + name + ")", copyright,
+    parts.append(entry("winpthreads", ["launcher.exe", "pak.exe"], "MIT (" + name + ")", copyright,
                        text + "\n\n" + lockless[1] + "\n\n" + lockless[2], path))
     name, copyright, text, path = stanza("mingw-w64-i686-dev", "*")
     parts.append(entry("mingw-w64 runtime", ["launcher.exe", "pak.exe", "system.dll"], name, copyright,
