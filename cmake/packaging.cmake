@@ -13,8 +13,17 @@
 #                       engine system.dll and sample.pak (its product file
 #                       names PRODUCT_ID)
 #   sample/game.ini     the sample's settings, for the Windows folder
+#   README.txt, はじめにお読みください.txt
+#                       the start pages (docs/kit/), English and Japanese
+#   THIRD-PARTY-NOTICES.txt
+#                       the licences of the libraries in the programs
+#                       (docs/kit/, written by tools/make-notices.py and
+#                       held to the programs' link maps by
+#                       cmake/check_notices.py at every build)
 #   docs/               the guides for game makers (Japanese and English)
-#                       with their screenshots, and the pak tool's manual
+#                       and the pak tool's manual as HTML pages, made from
+#                       docs/*.md and docs/pak.1 at build time
+#                       (python3-markdown, mandoc), with the screenshots
 # Everything comes from the build's own targets and from docs/, so a fresh
 # clone makes the kit with one command.
 
@@ -41,11 +50,7 @@ install(PROGRAMS
   DESTINATION sample/game)
 install(FILES ${CMAKE_BINARY_DIR}/sample/game/sample.pak DESTINATION sample/game)
 install(FILES ${CMAKE_BINARY_DIR}/sample/game.ini DESTINATION sample)
-install(FILES
-  ${CMAKE_SOURCE_DIR}/docs/guide.en.md
-  ${CMAKE_SOURCE_DIR}/docs/guide.ja.md
-  ${CMAKE_SOURCE_DIR}/docs/pak.1
-  DESTINATION docs)
+include(${CMAKE_CURRENT_LIST_DIR}/kit-pages.cmake)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images/ DESTINATION docs/images FILES_MATCHING PATTERN "*.png")
 
 set(CPACK_GENERATOR ZIP)
@@ -54,7 +59,8 @@ set(CPACK_PACKAGE_VENDOR "ocgame")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "The game launcher, the pak tool and a sample game, for game makers")
 set(CPACK_PACKAGE_VERSION 1.00)
 set(CPACK_PACKAGE_FILE_NAME ocgame-kit-${PRODUCT_ID}-${OC_KIT_ARCH})
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/kit)
+set(OC_KIT_DIR ${CMAKE_BINARY_DIR}/kit CACHE PATH "Where the package target writes the kit")
+set(CPACK_PACKAGE_DIRECTORY ${OC_KIT_DIR})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 # The programs ship without their symbols (pak.exe: 1.9 MB instead of 4 MB).
 set(CPACK_STRIP_FILES ON)

@@ -10,10 +10,11 @@
 # fail instead of passing. tools/run-tests.sh probes first and there runs
 # only the tests labelled "host" (those that need no Wine).
 
-# Every build runs its tests (folders still ask, for builds that might not).
-set(OC_CAN_RUN_TESTS ON)
+# Every build runs its tests (folders still ask, for builds that might not),
+# unless it builds none (OC_TESTS off: the kit).
+set(OC_CAN_RUN_TESTS ${OC_TESTS})
 
-if(WIN32 AND CMAKE_CROSSCOMPILING)
+if(WIN32 AND CMAKE_CROSSCOMPILING AND OC_TESTS)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(OC_WINE_LOADER /usr/lib/wine/wine)
   else()
@@ -37,6 +38,9 @@ endif()
 # directory is its build folder; tests that touch the disk make their own
 # temporary directories.
 function(oc_add_test)
+  if(NOT OC_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   oc_project_options(${T_NAME})

@@ -7,6 +7,7 @@
 #pragma once
 
 class OCFile;
+class OCString;
 
 // Opens "script\product.ini" with `productFile` (mode 0: the loose file,
 // else the working directory's archives; when neither has it, the file
@@ -22,3 +23,12 @@ class OCFile;
 // that cannot be inflated throws too, and running out of memory throws
 // std::bad_alloc (or the archive lookup's STATUS_NO_MEMORY value).
 int passesProductGate(OCFile& productFile, const char* productId);
+
+// The gate's decision over a product file's text already read: looks up the
+// name value in `fileText` (the file's text up to its first NUL byte, its
+// cursor at its start) and compares it with `productId`. `foundValue`
+// receives the value found, or is left without a buffer when there is none.
+// Result 1 when the value matches, else 0. Tools that read the file
+// themselves (pak check) decide with this, so that they decide as the
+// launcher does.
+int productTextPasses(OCString& fileText, const char* productId, OCString& foundValue);

@@ -12,6 +12,7 @@ packages="
   clang libclang-rt-14-dev
   zip unzip pigz time
   libcli11-dev nlohmann-json3-dev libicu-dev
+  python3-markdown mandoc
   wine wine64 xvfb x11-utils x11-apps fonts-ipafont-gothic locales
 "
 

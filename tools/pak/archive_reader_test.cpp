@@ -137,7 +137,10 @@ TEST(Verify, AGoodArchiveIsOk) {
   testing_support::writeFile("good.pak", goodArchive());
   Output o;
   EXPECT_EQ(pak_tool::runVerify("good.pak", o.console()), 0);
-  EXPECT_EQ(o.out.str(), "good.pak: ok, version 2, 2 entries\n");
+  EXPECT_EQ(o.out.str(),
+            "good.pak: ok, version 2, 2 entries\n"
+            "good.pak: 1 entry is stored plainly: the format keeps no check value for it, so a changed byte "
+            "there goes unnoticed; compare with the data it was made from: pak diff DATA good.pak\n");
 }
 
 TEST(Verify, DamagedArchivesFailWithWhatIsWrong) {

@@ -11,6 +11,8 @@
 #include "tools/pak/game_folder.h"
 #include "tools/pak/host.h"
 #include "tools/pak/json_names.h"
+#include "tools/pak/product_check.h"
+#include "tools/pak/stray_copies.h"
 
 namespace pak_tool {
 
@@ -31,7 +33,15 @@ constexpr const char* kCheckFooter =
     "An entry overridden under its own name (by an earlier archive or by a loose file)\n"
     "is how patches work: shown, no fault. Exits 1 on faults: a damaged archive, an\n"
     "entry hidden by a longer name or by a folder, the same name twice in one archive,\n"
-    "archives whose order is left open, a name the launcher's lookup fails on.";
+    "archives whose order is left open, a name the launcher's lookup fails on, an\n"
+    "archive whose every entry an earlier one hides (a stray copy), and product data\n"
+    "the launcher refuses.\n"
+    "\n"
+    "The product: the launcher ends at once, silently, unless the name value of\n"
+    "script\\product.ini equals the identifier it was built with.\n"
+    "check reads that identifier from the launcher's version block (--launcher FILE,\n"
+    "else the folder's own launcher.exe) or takes it from --product-id, and asks the\n"
+    "launcher's own test about the product file the folder serves.";
 
 // Why an entry is not served under its own name.
 enum class Reason {
@@ -331,7 +341,14 @@ nlohmann::ordered_json answerJson(const GameFolder& folder, const Served& answer
   return {};
 }
 
-void printJson(const GameFolder& folder, const Findings& found, std::ostream& out) {
+nlohmann::ordered_json productJson(const ProductVerdict& verdict) {
+  if (!verdict.decided) return nullptr;
+  return {{"expected", pak_host::toUtf8(verdict.expected)},
+          {"found", verdict.found.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(pak_host::toUtf8(verdict.found))},
+          {"passes", verdict.passes}};
+}
+
+void printJson(const GameFolder& folder, const Findings& found, const ProductVerdict& verdict, std::ostream& out) {
   nlohmann::ordered_json archives = nlohmann::ordered_json::array();
   for (const auto& archive : folder.archives()) {
     archives.push_back({
@@ -363,6 +380,7 @@ void printJson(const GameFolder& folder, const Findings& found, std::ostream& ou
       {"unserved", unserved},
       {"problems", found.problems},
       {"notes", folder.notes()},
+      {"product", productJson(verdict)},
   };
   out << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
@@ -376,13 +394,18 @@ int runCheck(const CheckOptions& options, const Console& console) {
     console.err << "pak: " << error << '\n';
     return kExitFailure;
   }
-  const Findings found = examine(folder);
+  Findings found = examine(folder);
+  for (std::string& problem : strayCopyProblems(folder)) found.problems.push_back(std::move(problem));
+  const ProductVerdict product = judgeProduct(folder, options.product);
+  if (!product.problem.empty()) found.problems.push_back(product.problem);
   if (!console.quiet()) {
     for (const std::string& note : folder.notes()) console.err << "pak: note: " << note << '\n';
+    if (!product.note.empty()) console.err << "pak: note: " << product.note << '\n';
   }
   if (options.json) {
-    printJson(folder, found, console.out);
+    printJson(folder, found, product, console.out);
   } else {
+    if (!product.summary.empty()) console.out << product.summary << "\n\n";
     printText(folder, found, console.out);
   }
   return found.problems.empty() ? kExitSuccess : kExitFailure;
@@ -392,6 +415,10 @@ CLI::App* addCheckCommand(CLI::App& app, CheckOptions& options) {
   CLI::App* command = app.add_subcommand("check", "Show what the launcher serves from a game folder, and from where");
   command->add_option("GAMEDIR", options.folder, "The game folder (where the launcher starts)")->required();
   command->add_flag("--json", options.json, "Print JSON for scripts");
+  command->add_option("--launcher", options.product.launcher,
+                      "The launcher whose product identifier the data must name (default: GAMEDIR's launcher.exe)");
+  command->add_option("--product-id", options.product.productId,
+                      "The product identifier the data must name, instead of reading it from a launcher");
   command->footer(kCheckFooter);
   return command;
 }

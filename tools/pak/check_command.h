@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tools/pak/commands.h"
+#include "tools/pak/product_check.h"
 
 namespace CLI {
 class App;
@@ -17,6 +18,7 @@ namespace pak_tool {
 struct CheckOptions {
   std::string folder;
   bool json = false;
+  ProductSource product;  // --launcher, --product-id (product_check.h)
 };
 
 // Exit code 0 when nothing is wrong; 1 when something is (a damaged

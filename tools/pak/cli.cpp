@@ -6,6 +6,7 @@
 #include <new>
 
 #include "tools/pak/check_command.h"
+#include "tools/pak/third_party.h"
 #include "tools/pak/diff_command.h"
 #include "tools/pak/host.h"
 #include "tools/pak/input_options.h"
@@ -119,6 +120,10 @@ constexpr const char* kVerifyFooter =
     "exactly its size, read by the launcher's own inflater. Each problem goes to\n"
     "standard error, and the exit code is 1 when there is any.\n"
     "\n"
+    "An entry stored plainly (not compressed) carries no check value in the format:\n"
+    "verify cannot tell a changed byte in it. The verdict says how many there are;\n"
+    "'pak diff DATA ARCHIVE' compares them with the folder they were packed from.\n"
+    "\n"
     "Warnings (exit code 0, or 1 with --strict): entries that pak extract refuses (a\n"
     "'..' component, an absolute path, a drive letter, a device name, control bytes,\n"
     "names that are not code page 932 text, two entries for one file), and entries\n"
@@ -174,7 +179,7 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
   app.footer(kFooter);
   app.require_subcommand(0, 1);
   app.fallthrough();
-  app.set_version_flag("--version", std::string("pak ") + OC_PAK_VERSION);
+  app.set_version_flag("--version", std::string("pak ") + OC_PAK_VERSION + "\n" + thirdPartyLibraries());
   bool quiet = false;
   bool verbose = false;
   app.add_flag("-q,--quiet", quiet, "Print errors only");

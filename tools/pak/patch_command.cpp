@@ -37,7 +37,14 @@ constexpr const char* kPatchFooter =
     "patch entry that the launcher would also serve for a shorter name it begins with,\n"
     "when the new data lacks that name (when it has it, it is packed unchanged).\n"
     "\n"
-    "A patch replaces and adds files; it cannot remove them.";
+    "A patch replaces and adds files; it cannot remove them.\n"
+    "\n"
+    "The summary counts the files of the new data: 'new' (GAMEDIR serves no such\n"
+    "name), 'changed' (GAMEDIR serves other contents for it), 'carried' (the same\n"
+    "contents as GAMEDIR serves, packed all the same because a longer name of the\n"
+    "patch, such as a.ini.bak for a.ini, would be served for it otherwise) and\n"
+    "'unchanged' (the same contents: left out). 'sorts ahead of' names the archive\n"
+    "the patch must come before, and so does.";
 
 // The last component of a host path.
 std::string fileNameOf(const std::string& path) {

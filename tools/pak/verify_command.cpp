@@ -80,6 +80,20 @@ std::vector<std::string> extractWarnings(const std::vector<IndexEntry>& entries)
   return warnings;
 }
 
+// Entries stored plainly carry no check value in the format (a compressed
+// entry's zlib stream ends with one, which the inflating above checks), so
+// verify cannot see a changed byte in them: say how many there are and how
+// to check them against the files they were made from.
+std::string plainEntriesNote(const std::vector<IndexEntry>& entries, const std::string& shownArchive) {
+  size_t plain = 0;
+  for (const IndexEntry& entry : entries) plain += !entry.compressed() && entry.fields.size > 0;
+  if (plain == 0) return "";
+  return std::to_string(plain) + (plain == 1 ? " entry is" : " entries are") +
+         " stored plainly: the format keeps no check value for " + (plain == 1 ? "it" : "them") +
+         ", so a changed byte there goes unnoticed; compare with the data it was made from: pak diff DATA " +
+         shownArchive;
+}
+
 }  // namespace
 
 int runVerify(const std::string& archive, const Console& console, bool strict, unsigned threads) {
@@ -170,6 +184,10 @@ int runVerify(const std::string& archive, const Console& console, bool strict, u
   if (!warnings.empty()) summary += ", " + plural(warnings.size(), "warning", "warnings");
   if (count == 0 && strict && !warnings.empty()) summary = plural(warnings.size(), "warning", "warnings") + " (--strict)";
   verdict(summary);
+  if (count == 0 && !console.quiet()) {
+    const std::string plain = plainEntriesNote(entries, shownArchive);
+    if (!plain.empty()) console.out << shownArchive << ": " << plain << '\n';
+  }
   return count > 0 || (strict && !warnings.empty()) ? kExitFailure : kExitSuccess;
 }
 
