@@ -27,14 +27,16 @@ constexpr const char* kFooter =
     "'pak COMMAND --help' tells more.\n"
     "\n"
     "Entry names are relative paths with '\\' between components, stored as code page 932\n"
-    "bytes. On Linux, UTF-8 file names are converted (list and extract convert them back);\n"
-    "on Windows, ANSI names are stored as they are. Names are shown with every byte a\n"
+    "bytes, converted from the file names (UTF-8 on Linux, Unicode on Windows, whatever\n"
+    "its language) and back by list and extract. Names are shown with every byte a\n"
     "terminal could act on, or that is not text, written as \\xNN (JSON has its own\n"
     "escapes).\n"
     "\n"
-    "Results go to standard output, errors and warnings to standard error, each line\n"
-    "beginning with 'pak:'. Exit codes: 0 success; 1 a bad archive, a failed check or a\n"
-    "failed operation; 2 bad usage.";
+    "Output is UTF-8 text (on Windows a console gets Unicode, and output redirected to\n"
+    "a file or a pipe is UTF-8, as are the PATHs of -T FILE). Results go to standard\n"
+    "output, errors and warnings to standard error, each line beginning with 'pak:'.\n"
+    "Exit codes: 0 success; 1 a bad archive, a failed check or a failed operation; 2 bad\n"
+    "usage.";
 
 constexpr const char* kCreateFooter =
     "Each PATH (a file or a directory, relative to -C DIR) adds its files under their\n"
