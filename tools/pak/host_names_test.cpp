@@ -186,14 +186,18 @@ TEST(KnownCharacterNames, AgreeWithIcu) {
     return (c >= 0xA0 && c < 0x180) || (c >= 0x2000 && c < 0x2070) || (c >= 0x4E00 && c <= 0x9FFF) ||
            (c >= 0xAC00 && c <= 0xD7A3);
   };
+  size_t differences = 0;
+  std::string first;
   for (uint32_t c = 0; c <= 0x10FFFF; ++c) {
     const std::string known = pak_tool::knownCharacterName(c);
     UErrorCode status = U_ZERO_ERROR;
     char name[128] = "";
     u_charName(static_cast<UChar32>(c), U_UNICODE_CHAR_NAME, name, sizeof name, &status);
-    if (!known.empty()) EXPECT_EQ(known, name) << std::hex << c;
-    if (covered(c) && name[0] != '\0') EXPECT_EQ(known, name) << std::hex << c;
+    if ((!known.empty() || (covered(c) && name[0] != '\0')) && known != name) {
+      if (differences++ == 0) first = std::to_string(c) + ": " + known + " / " + name;
+    }
   }
+  EXPECT_EQ(differences, 0u) << "the first at " << first;
 }
 #endif
 

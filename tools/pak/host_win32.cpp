@@ -238,8 +238,8 @@ std::string sameFileKey(const std::string& hostName) {
 }
 
 bool pathFits(const std::string& root, const std::vector<std::string>& components, std::string& why) {
-  // NTFS takes 255 UTF-16 units in a name; the calls without the \\?\
-  // prefix take paths below MAX_PATH (260 with its NUL) in all.
+  // NTFS takes 255 UTF-16 units in a name; the calls without the long-path
+  // prefix (\\?\) take paths below MAX_PATH (260 with its NUL) in all.
   constexpr size_t kNameMax = 255;
   std::string path = root;
   for (const std::string& component : components) {
