@@ -22,9 +22,11 @@ namespace pak_host {
 
 // ---- Names -----------------------------------------------------------------
 
-// One host file name (a single component) as stored bytes: UTF-8,
-// composed first (NFC: names from macOS arrive decomposed), converted to
-// code page 932; refused when a character has no code page 932 form or
+// One host file name (a single component) as stored bytes: UTF-8
+// converted to code page 932, composed (NFC) when a character has no form
+// as it is (names from macOS arrive decomposed; a name whose characters all
+// have forms is kept as it is, as composing would turn code page 932's own
+// U+212B ANGSTROM SIGN into U+00C5, which it lacks); refused when a character has no code page 932 form or
 // does not come back as itself (U+00A5 YEN SIGN, for one, would come back
 // as a backslash; Windows' best-fit forms, 'e' for U+00E9, are not taken),
 // and when it holds a backslash. `why` then names the character (U+301C

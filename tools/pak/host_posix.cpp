@@ -200,8 +200,6 @@ bool storedFromHost(const std::string& hostName, std::string& stored, std::strin
     stored = hostName;
     return true;
   }
-  // Composed first: a name from macOS holds "カ" + U+3099 where code page
-  // 932 has "ガ".
   const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(hostName);
   std::string roundTrip;
   unicode.toUTF8String(roundTrip);
@@ -209,6 +207,33 @@ bool storedFromHost(const std::string& hostName, std::string& stored, std::strin
     why = "is not UTF-8 text";
     return false;
   }
+  // Character by character, so that a refusal names the character: false
+  // with `c` set at the first one without a code page 932 form.
+  const auto convertAll = [](const icu::UnicodeString& text, std::string& out, UChar32& c) {
+    out.clear();
+    for (int32_t i = 0; i < text.length();) {
+      c = text.char32At(i);
+      i += U16_LENGTH(c);
+      std::string utf8;
+      icu::UnicodeString(c).toUTF8String(utf8);
+      std::string bytes;
+      std::string back;
+      size_t failedAt = 0;
+      if (!convert("CP932", "UTF-8", utf8, bytes, &failedAt) ||
+          !convert("UTF-8", "CP932", bytes, back, &failedAt) || back != utf8) {
+        return false;
+      }
+      out += bytes;
+    }
+    return true;
+  };
+  // A name whose every character has a form is taken as it is: composing
+  // would turn code page 932's own U+212B ANGSTROM SIGN into U+00C5, which
+  // it lacks, and its compatibility ideographs into other characters.
+  UChar32 c = 0;
+  if (convertAll(unicode, stored, c)) return true;
+  // Otherwise composed (NFC): a name from macOS holds "カ" + U+3099 where
+  // code page 932 has "ガ".
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
   const icu::UnicodeString composed = U_SUCCESS(status) ? nfc->normalize(unicode, status) : unicode;
@@ -216,24 +241,9 @@ bool storedFromHost(const std::string& hostName, std::string& stored, std::strin
     why = "cannot be composed (NFC)";
     return false;
   }
-  // Character by character, so that a refusal names the character.
-  stored.clear();
-  for (int32_t i = 0; i < composed.length();) {
-    const UChar32 c = composed.char32At(i);
-    i += U16_LENGTH(c);
-    std::string utf8;
-    icu::UnicodeString(c).toUTF8String(utf8);
-    std::string bytes;
-    std::string back;
-    size_t failedAt = 0;
-    if (!convert("CP932", "UTF-8", utf8, bytes, &failedAt) ||
-        !convert("UTF-8", "CP932", bytes, back, &failedAt) || back != utf8) {
-      why = detail::whyNotStorable(static_cast<uint32_t>(c));
-      return false;
-    }
-    stored += bytes;
-  }
-  return true;
+  if (convertAll(composed, stored, c)) return true;
+  why = detail::whyNotStorable(static_cast<uint32_t>(c));
+  return false;
 }
 
 bool hostFromStored(const std::string& stored, std::string& hostName, std::string& why) {

@@ -163,6 +163,26 @@ std::wstring composed(const std::wstring& wide) {
   return wide;
 }
 
+// UTF-16 text as code page 932, character by character: false with
+// `failed` set to the first character without a form.
+bool convertAllTo932(const std::wstring& wide, std::string& stored, uint32_t& failed) {
+  stored.clear();
+  for (size_t i = 0; i < wide.size();) {
+    const bool pair = IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() && IS_LOW_SURROGATE(wide[i + 1]);
+    const int count = pair ? 2 : 1;
+    std::string bytes;
+    if (!characterTo932(wide.data() + i, count, bytes)) {
+      failed = pair ? 0x10000 + ((static_cast<uint32_t>(wide[i]) - 0xD800) << 10) +
+                          (static_cast<uint32_t>(wide[i + 1]) - 0xDC00)
+                    : static_cast<uint32_t>(wide[i]);
+      return false;
+    }
+    stored += bytes;
+    i += static_cast<size_t>(count);
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- Names ---------------------------------------------------------------------
@@ -190,24 +210,16 @@ bool storedFromHost(const std::string& hostName, std::string& stored, std::strin
     why = "is not UTF-8 text";
     return false;
   }
-  wide = composed(wide);
-  // Character by character, so that a refusal names the character.
-  stored.clear();
-  for (size_t i = 0; i < wide.size();) {
-    const bool pair = IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size() && IS_LOW_SURROGATE(wide[i + 1]);
-    const int count = pair ? 2 : 1;
-    const uint32_t c = pair ? 0x10000 + ((static_cast<uint32_t>(wide[i]) - 0xD800) << 10) +
-                                  (static_cast<uint32_t>(wide[i + 1]) - 0xDC00)
-                            : static_cast<uint32_t>(wide[i]);
-    std::string bytes;
-    if (!characterTo932(wide.data() + i, count, bytes)) {
-      why = detail::whyNotStorable(c);
-      return false;
-    }
-    stored += bytes;
-    i += static_cast<size_t>(count);
-  }
-  return true;
+  // A name whose every character has a form is taken as it is: composing
+  // would turn code page 932's own U+212B ANGSTROM SIGN into U+00C5, which
+  // it lacks, and its compatibility ideographs into other characters.
+  // Otherwise composed (NFC): a name from macOS holds "カ" + U+3099 where
+  // code page 932 has "ガ".
+  uint32_t failed = 0;
+  if (convertAllTo932(wide, stored, failed)) return true;
+  if (convertAllTo932(composed(wide), stored, failed)) return true;
+  why = detail::whyNotStorable(failed);
+  return false;
 }
 
 bool hostFromStored(const std::string& stored, std::string& hostName, std::string& why) {
