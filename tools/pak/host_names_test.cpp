@@ -161,11 +161,13 @@ TEST(HostNames, EveryCodePage932CharacterComesBack) {
     add(host);
     add(back);
   }
-  EXPECT_EQ(characters, 0u);
-  EXPECT_EQ(itself, 0u);
+  // 9,793 characters; 398 of them are second forms (NEC-selected IBM
+  // extensions, NEC row 13 symbols), which come back as the first.
+  EXPECT_EQ(characters, 9793u);
+  EXPECT_EQ(itself, 9395u);
   char shown[32];
   std::snprintf(shown, sizeof shown, "%016llx", static_cast<unsigned long long>(digest));
-  EXPECT_STREQ(shown, "");
+  EXPECT_STREQ(shown, "6952589b4d7386a2");
 }
 
 TEST(KnownCharacterNames, NamesByRule) {
