@@ -122,9 +122,10 @@ TEST(HostNames, SameFileKeys) {
 // page 932, asked by number whatever the system's code page), and an
 // archive must be the same whichever made it: the digest of the whole
 // table is the same on both. A character that comes back as other bytes is
-// one of code page 932's second forms (NEC and IBM rows of one character)
-// or a compatibility ideograph that composing (NFC) maps to its unified
-// one; its stored form then comes back as itself.
+// one of code page 932's second forms (NEC and IBM rows of one character);
+// its first form then comes back as itself. (Composing every name would
+// have lost U+212B ANGSTROM SIGN, 0x81F0, and the compatibility
+// ideographs.)
 TEST(HostNames, EveryCodePage932CharacterComesBack) {
   uint64_t digest = 14695981039346656037ull;
   const auto add = [&digest](const std::string& text) {
