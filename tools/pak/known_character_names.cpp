@@ -15,7 +15,7 @@ struct Named {
 
 // From the Unicode Character Database, in code order: Latin-1 Supplement,
 // Latin Extended-A, General Punctuation and the characters that code page
-// 932 has in place of others (known_character_names_test.cpp holds the
+// 932 has in place of others (host_names_test.cpp holds the
 // table to ICU's names).
 constexpr Named kNames[] = {
     {0x00A0, "NO-BREAK SPACE"},
