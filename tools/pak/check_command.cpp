@@ -202,15 +202,11 @@ Findings examine(const GameFolder& folder) {
   return found;
 }
 
-// Columns a text takes on a terminal, for lining up: on Windows the
-// console shows code page 932, where a double-byte character is two
-// columns wide; elsewhere UTF-8, where the three-byte characters (kana,
-// kanji, full-width forms) are two columns wide, but for the half-width
-// katakana (U+FF61-U+FF9F, bytes EF BD A1 to EF BE 9F).
+// Columns a text takes on a terminal, for lining up. The text is UTF-8
+// (on Windows too: a console gets it as Unicode), where the three-byte
+// characters (kana, kanji, full-width forms) are two columns wide, but for
+// the half-width katakana (U+FF61-U+FF9F, bytes EF BD A1 to EF BE 9F).
 size_t displayWidth(const std::string& text) {
-#ifdef _WIN32
-  return text.size();
-#else
   size_t width = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
@@ -219,7 +215,6 @@ size_t displayWidth(const std::string& text) {
     width += byte >= 0xE0 && !halfWidthKana ? 2 : 1;
   }
   return width;
-#endif
 }
 
 // Where a served name comes from, in a few words.

@@ -239,7 +239,6 @@ TEST(PakCommands, AFailedCreateLeavesAnExistingArchiveAndNoTemporaryFile) {
   EXPECT_EQ(namesIn("."), before);
 }
 
-#ifndef _WIN32
 TEST(PakCommands, NamesWithoutACodePage932FormAreRefused) {
   struct Case {
     const char* file;
@@ -251,22 +250,25 @@ TEST(PakCommands, NamesWithoutACodePage932FormAreRefused) {
       {"\xC2\xA5.txt", "has U+00A5 YEN SIGN (\xC2\xA5), which has no code page 932 form; use U+FFE5 FULLWIDTH YEN SIGN"},
       {"\xE3\x80\x9C.txt", "U+301C WAVE DASH (\xE3\x80\x9C), which has no code page 932 form; use U+FF5E FULLWIDTH TILDE "
                          "(\xEF\xBD\x9E) instead"},
+#ifndef _WIN32  // names no Windows file can have
       {"back\\slash.txt", "holds a backslash"},
       {"what?.txt", "cannot be an entry name"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     testing_support::ScopedTempDir dir;
-    put("src/ok.txt", "fine");
-    put(std::string("src/") + c.file, "x");
+    put(pak_host::joinPath("src", "ok.txt"), "fine");
+    put(pak_host::joinPath("src", c.file), "x");
     const Result r = pak({"create", "game.pak", "-C", "src", "."});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find(std::string("src/") + c.file), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(pak_host::joinPath("src", c.file)), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
     EXPECT_EQ(namesIn("."), std::vector<std::string>{"src"});
   }
 }
 
+#ifndef _WIN32  // a Windows folder holds one of the two
 TEST(PakCommands, NamesThatDifferOnlyInCaseAreRefused) {
   testing_support::ScopedTempDir dir;
   put("src/readme.txt", "1");

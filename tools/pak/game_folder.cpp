@@ -104,6 +104,14 @@ bool GameFolder::open(const std::string& directory, std::string& error, const st
     error = shownHostName(directory_) + ": not a folder";
     return false;
   }
+  // The folder as the launcher's calls name it (code page 932 on Windows).
+  std::string launcherForm;
+  std::string why;
+  if (!pak_host::launcherFromHost(directory_, launcherForm, why)) {
+    error = shownHostName(directory_) + ": the path " + why + ", so the launcher's calls cannot name the folder";
+    return false;
+  }
+  launcherDirectory_ = launcherDirectory(launcherForm);
   error.clear();
   listLooseFiles(error);
   if (!error.empty()) return false;
@@ -176,7 +184,7 @@ void GameFolder::listLooseFiles(std::string& error) {
 }
 
 void GameFolder::listArchives(const std::string& leaveOut) {
-  const std::string base = launcherDirectory(directory_);
+  const std::string& base = launcherDirectory_;
   std::vector<std::string> names;
   platform::DirectoryListing listing;
   platform::DirectoryEntry found;
@@ -207,7 +215,9 @@ void GameFolder::listArchives(const std::string& leaveOut) {
       unordered_.emplace_back(i - 1, i);
     }
     for (const char c : names[i]) nonAscii = nonAscii || static_cast<unsigned char>(c) >= 0x80;
-    archives_.push_back(std::make_unique<FolderArchive>(names[i], pak_host::joinPath(directory_, names[i])));
+    std::string hostName;
+    if (!pak_host::hostFromLauncher(names[i], hostName)) hostName = names[i];  // opens as nothing: reported so
+    archives_.push_back(std::make_unique<FolderArchive>(names[i], pak_host::joinPath(directory_, hostName)));
   }
   noteShortNameArchives();
   if (nonAscii) {
@@ -258,7 +268,11 @@ void GameFolder::noteShortNameArchives() {
     const size_t dot = loose.name.rfind('.');
     if (dot == std::string::npos || loose.name.size() - dot <= 4) continue;
     if (platform::compareNoCaseMultibyte(loose.name.substr(dot + 1, 3).c_str(), "pak") != 0) continue;
-    if (archiveNumber(loose.hostName) < archives_.size()) {
+    std::string launcherName;
+    std::string why;
+    const bool listed = pak_host::launcherFromHost(loose.hostName, launcherName, why) &&
+                        archiveNumber(launcherName) < archives_.size();
+    if (listed) {
       notes_.push_back(shownName(loose.name) +
                        ": read as an archive: \"*.pak\" matches its 8.3 short name; "
                        "move it out of the game folder");
@@ -278,7 +292,7 @@ bool GameFolder::allArchivesReadWhole() const {
 }
 
 std::string GameFolder::orderingPath(const std::string& fileName) const {
-  return launcherDirectory(directory_) + "\\" + fileName;
+  return launcherDirectory_ + "\\" + fileName;
 }
 
 size_t GameFolder::archiveNumber(const std::string& fileName) const {
@@ -294,7 +308,9 @@ Served GameFolder::looseAnswer(const std::string& request) const {
   // names no file.
   if (request.empty()) return served;
 #ifdef _WIN32
-  const std::string path = pak_host::joinPath(directory_, request);
+  std::string hostRequest;
+  if (!pak_host::hostFromLauncher(request, hostRequest)) return served;
+  const std::string path = pak_host::joinPath(directory_, hostRequest);
   const uint32_t attributes = attributesIn(directory_, request);
   // Attributes of 0 count as no file, as the launcher takes them.
   if (attributes == platform::kInvalidFileAttributes || attributes == 0) return served;
@@ -363,7 +379,7 @@ Served GameFolder::serve(const std::string& request) const {
 
 Served GameFolder::lookupAnswer(const std::string& request) const {
   Served served;
-  const std::string base = launcherDirectory(directory_);
+  const std::string& base = launcherDirectory_;
   // The archive the lookup's file stands on: the path it opened is the
   // folder, a backslash and the archive's file name.
   const auto archiveOf = [&](const OCFile& file) {

@@ -162,7 +162,8 @@ class GameFolder {
   Served looseAnswer(const std::string& request) const;
   Served lookupAnswer(const std::string& request) const;
 
-  std::string directory_;
+  std::string directory_;          // host path
+  std::string launcherDirectory_;  // the folder as the launcher's lookup takes it
   std::vector<std::unique_ptr<FolderArchive>> archives_;
   std::vector<LooseFile> looseFiles_;
   std::vector<std::string> notes_;

@@ -2,9 +2,11 @@
 // implementation for POSIX (host_posix.cpp) and one for Windows
 // (host_win32.cpp).
 //
-// Host paths and host names are the system's own: UTF-8 on POSIX, ANSI
-// code page text on Windows, with the system's separator. Stored names are
-// the archive's: code page 932 bytes with `\` between components.
+// Host paths and host names are UTF-8 on every system, with the system's
+// separator (Windows converts them to UTF-16 for its wide calls, never
+// through the ANSI code page). Stored names are the archive's: code page
+// 932 bytes with `\` between components, converted explicitly whatever
+// the system's code page.
 //
 // Failures come back as false (or an empty optional) with a message that
 // names the path; nothing here throws but std::bad_alloc.
@@ -20,20 +22,22 @@ namespace pak_host {
 
 // ---- Names -----------------------------------------------------------------
 
-// One host file name (a single component) as stored bytes. POSIX: UTF-8,
-// composed first (NFC: names from macOS arrive decomposed), converted to
-// code page 932; refused when a character has no code page 932 form or
+// One host file name (a single component) as stored bytes: UTF-8
+// converted to code page 932, composed (NFC) when a character has no form
+// as it is (names from macOS arrive decomposed; a name whose characters all
+// have forms is kept as it is, as composing would turn code page 932's own
+// U+212B ANGSTROM SIGN into U+00C5, which it lacks); refused when a character has no code page 932 form or
 // does not come back as itself (U+00A5 YEN SIGN, for one, would come back
-// as a backslash), and when it holds a backslash. `why` then names the
-// character (U+301C WAVE DASH) and, for the well-known pairs, the code page
-// 932 character to use instead (U+FF5E FULLWIDTH TILDE). Windows: the ANSI
-// name as it is, refused when it holds the '?' that the system puts for
-// characters outside the ANSI code page.
+// as a backslash; Windows' best-fit forms, 'e' for U+00E9, are not taken),
+// and when it holds a backslash. `why` then names the character (U+301C
+// WAVE DASH) and, for the well-known pairs, the code page 932 character to
+// use instead (U+FF5E FULLWIDTH TILDE). So two host names never become one
+// stored name but for names that only composing makes equal.
 bool storedFromHost(const std::string& hostName, std::string& stored, std::string& why);
 
-// One stored component as a host file name. POSIX: code page 932 converted
-// to UTF-8. Windows: as it is. Refused on both when the bytes are not code
-// page 932 text, or hold a character with no Unicode form.
+// One stored component as a host file name: code page 932 converted to
+// UTF-8. Refused when the bytes are not code page 932 text, or hold a
+// character with no Unicode form.
 bool hostFromStored(const std::string& stored, std::string& hostName, std::string& why);
 
 // A name given on the command line (the NAME of find and extract) as
@@ -44,26 +48,33 @@ bool storedFromArgument(const std::string& text, std::string& stored, std::strin
                         bool slashSeparates = false);
 
 // The one way names reach a terminal. A stored name shown in a message or
-// a listing: its characters in the output's encoding (UTF-8 on POSIX, the
-// ANSI code page on Windows), and every byte that a terminal could act on
+// a listing: its characters in the output's encoding (UTF-8), and every byte that a terminal could act on
 // or that is no printable text written as \xNN: the control bytes 0x00-0x1F
 // and 0x7F, bytes that are not code page 932 text, characters without a
 // form in the output, and the user-defined characters 0xF040-0xF9FC.
 std::string forTerminal(const std::string& stored);
 
-// The same for host text (a path or an argument): POSIX escapes the
-// control characters (C0, DEL, C1), the bidirectional formatting
-// characters and the bytes that are not UTF-8; Windows treats it as
-// forTerminal does.
+// The same for host text (a path or an argument): the control characters
+// (C0, DEL, C1), the bidirectional formatting characters and the bytes that
+// are not UTF-8 are escaped.
 std::string hostForTerminal(const std::string& hostText);
 
 // A stored name as UTF-8 (for JSON): bytes that do not convert become
 // U+FFFD.
 std::string toUtf8(const std::string& stored);
 
-// A host path as UTF-8 (for JSON): POSIX paths are UTF-8 already; Windows
-// converts from the ANSI code page.
+// A host path as UTF-8 (for JSON): it is UTF-8 already.
 std::string hostToUtf8(const std::string& hostText);
+
+// A host path as the launcher's file calls take it (platform/, file/):
+// Windows: code page 932, converted as storedFromHost converts names, each
+// component (false, `why` naming the character, when one has no form);
+// POSIX: as it is, as the launcher's POSIX calls take host paths.
+bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, std::string& why);
+// A name the launcher's calls gave (a listing's) as a host path: Windows:
+// code page 932 to UTF-8, false when it is not code page 932 text; POSIX:
+// as it is.
+bool hostFromLauncher(const std::string& launcherPath, std::string& hostPath);
 
 // The key under which a file system that ignores case files a host name:
 // its Unicode characters, upper-cased by Unicode's simple mapping (as NTFS

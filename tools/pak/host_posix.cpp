@@ -173,57 +173,20 @@ void clearPending(int slot) {
 
 // ---- Unicode ----------------------------------------------------------------
 
-// "U+301C WAVE DASH (〜)": the character, named, and shown as host text.
-std::string describeCharacter(UChar32 c) {
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-  std::string text = code;
+}  // namespace
+
+namespace detail {
+
+std::string characterName(uint32_t c) {
   UErrorCode status = U_ZERO_ERROR;
   char name[128] = "";
-  u_charName(c, U_UNICODE_CHAR_NAME, name, sizeof name, &status);
-  if (U_SUCCESS(status) && name[0] != '\0') text += std::string(" ") + name;
-  std::string utf8;
-  icu::UnicodeString(c).toUTF8String(utf8);
-  return text + " (" + hostForTerminal(utf8) + ")";
+  u_charName(static_cast<UChar32>(c), U_UNICODE_CHAR_NAME, name, sizeof name, &status);
+  return U_SUCCESS(status) ? std::string(name) : std::string();
 }
 
-}  // namespace
+}  // namespace detail
 
 // ---- Names -------------------------------------------------------------------
-
-namespace {
-
-// Characters that other Japanese encodings give where code page 932 has a
-// character of its own (the mappings of JIS and EUC-JP against Windows'):
-// text from such a source holds the first, a Windows file name the second.
-struct Replacement {
-  UChar32 from;
-  UChar32 to;
-};
-constexpr Replacement kCodePage932Replacements[] = {
-    {0x301C, 0xFF5E},  // WAVE DASH -> FULLWIDTH TILDE
-    {0x2016, 0x2225},  // DOUBLE VERTICAL LINE -> PARALLEL TO
-    {0x2212, 0xFF0D},  // MINUS SIGN -> FULLWIDTH HYPHEN-MINUS
-    {0x2014, 0x2015},  // EM DASH -> HORIZONTAL BAR
-    {0x00A2, 0xFFE0},  // CENT SIGN -> FULLWIDTH CENT SIGN
-    {0x00A3, 0xFFE1},  // POUND SIGN -> FULLWIDTH POUND SIGN
-    {0x00AC, 0xFFE2},  // NOT SIGN -> FULLWIDTH NOT SIGN
-    {0x00A5, 0xFFE5},  // YEN SIGN -> FULLWIDTH YEN SIGN
-    {0x203E, 0xFFE3},  // OVERLINE -> FULLWIDTH MACRON
-    {0x00A6, 0xFFE4},  // BROKEN BAR -> FULLWIDTH BROKEN BAR
-};
-
-// Why character `c` of a name cannot be stored: it has no code page 932
-// form, or its form reads back as another character.
-std::string whyNotStorable(UChar32 c) {
-  std::string why = "has " + describeCharacter(c) + ", which has no code page 932 form";
-  for (const Replacement& r : kCodePage932Replacements) {
-    if (r.from == c) why += "; use " + describeCharacter(r.to) + " instead";
-  }
-  return why;
-}
-
-}  // namespace
 
 bool storedFromHost(const std::string& hostName, std::string& stored, std::string& why) {
   if (hostName.find('\\') != std::string::npos) {
@@ -237,8 +200,6 @@ bool storedFromHost(const std::string& hostName, std::string& stored, std::strin
     stored = hostName;
     return true;
   }
-  // Composed first: a name from macOS holds "カ" + U+3099 where code page
-  // 932 has "ガ".
   const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(hostName);
   std::string roundTrip;
   unicode.toUTF8String(roundTrip);
@@ -246,6 +207,33 @@ bool storedFromHost(const std::string& hostName, std::string& stored, std::strin
     why = "is not UTF-8 text";
     return false;
   }
+  // Character by character, so that a refusal names the character: false
+  // with `c` set at the first one without a code page 932 form.
+  const auto convertAll = [](const icu::UnicodeString& text, std::string& out, UChar32& c) {
+    out.clear();
+    for (int32_t i = 0; i < text.length();) {
+      c = text.char32At(i);
+      i += U16_LENGTH(c);
+      std::string utf8;
+      icu::UnicodeString(c).toUTF8String(utf8);
+      std::string bytes;
+      std::string back;
+      size_t failedAt = 0;
+      if (!convert("CP932", "UTF-8", utf8, bytes, &failedAt) ||
+          !convert("UTF-8", "CP932", bytes, back, &failedAt) || back != utf8) {
+        return false;
+      }
+      out += bytes;
+    }
+    return true;
+  };
+  // A name whose every character has a form is taken as it is: composing
+  // would turn code page 932's own U+212B ANGSTROM SIGN into U+00C5, which
+  // it lacks, and its compatibility ideographs into other characters.
+  UChar32 c = 0;
+  if (convertAll(unicode, stored, c)) return true;
+  // Otherwise composed (NFC): a name from macOS holds "カ" + U+3099 where
+  // code page 932 has "ガ".
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
   const icu::UnicodeString composed = U_SUCCESS(status) ? nfc->normalize(unicode, status) : unicode;
@@ -253,24 +241,9 @@ bool storedFromHost(const std::string& hostName, std::string& stored, std::strin
     why = "cannot be composed (NFC)";
     return false;
   }
-  // Character by character, so that a refusal names the character.
-  stored.clear();
-  for (int32_t i = 0; i < composed.length();) {
-    const UChar32 c = composed.char32At(i);
-    i += U16_LENGTH(c);
-    std::string utf8;
-    icu::UnicodeString(c).toUTF8String(utf8);
-    std::string bytes;
-    std::string back;
-    size_t failedAt = 0;
-    if (!convert("CP932", "UTF-8", utf8, bytes, &failedAt) ||
-        !convert("UTF-8", "CP932", bytes, back, &failedAt) || back != utf8) {
-      why = whyNotStorable(c);
-      return false;
-    }
-    stored += bytes;
-  }
-  return true;
+  if (convertAll(composed, stored, c)) return true;
+  why = detail::whyNotStorable(static_cast<uint32_t>(c));
+  return false;
 }
 
 bool hostFromStored(const std::string& stored, std::string& hostName, std::string& why) {
@@ -280,21 +253,6 @@ bool hostFromStored(const std::string& stored, std::string& hostName, std::strin
     return false;
   }
   return true;
-}
-
-bool storedFromArgument(const std::string& text, std::string& stored, std::string& why,
-                        bool slashSeparates) {
-  stored.clear();
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find_first_of(slashSeparates ? "\\/" : "\\", start);
-    std::string part;
-    if (!storedFromHost(text.substr(start, end - start), part, why)) return false;
-    stored += part;
-    if (end == std::string::npos) return true;
-    stored += '\\';
-    start = end + 1;
-  }
 }
 
 namespace detail {
@@ -309,51 +267,21 @@ bool displayCharacter(const char* bytes, size_t length, std::string& out) {
 
 }  // namespace detail
 
-std::string hostForTerminal(const std::string& hostText) {
-  std::string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(hostText.data());
-  const size_t size = hostText.size();
-  for (size_t i = 0; i < size;) {
-    // One UTF-8 sequence: its length and code point, or length 0 when the
-    // bytes at i are not one.
-    size_t length = 0;
-    uint32_t c = p[i];
-    if (c < 0x80) {
-      length = 1;
-    } else if (c >= 0xC2 && c <= 0xF4) {
-      length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      c &= 0xFF >> (length + 1);
-      for (size_t k = 1; k < length; ++k) {
-        if (i + k >= size || (p[i + k] & 0xC0) != 0x80) {
-          length = 0;
-          break;
-        }
-        c = c << 6 | (p[i + k] & 0x3F);
-      }
-      // overlong forms, surrogates and values above U+10FFFF are not UTF-8
-      static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-      if (length != 0 && (c < kLeast[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) length = 0;
-    }
-    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-    const bool bidi = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-                      (c >= 0x2066 && c <= 0x2069);
-    if (length == 0 || control || bidi) {
-      const size_t n = length == 0 ? 1 : length;
-      for (size_t k = 0; k < n; ++k) out += detail::escapedByte(p[i + k]);
-      i += n;
-      continue;
-    }
-    out.append(hostText, i, length);
-    i += length;
-  }
-  return out;
-}
-
 std::string toUtf8(const std::string& stored) {
   return toUtf8With(stored, [](unsigned char) { return std::string("\xEF\xBF\xBD"); });
 }
 
 std::string hostToUtf8(const std::string& hostText) { return hostText; }
+
+bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, std::string&) {
+  launcherPath = hostPath;
+  return true;
+}
+
+bool hostFromLauncher(const std::string& launcherPath, std::string& hostPath) {
+  hostPath = launcherPath;
+  return true;
+}
 
 std::string sameFileKey(const std::string& hostName) {
   icu::UnicodeString key = icu::UnicodeString::fromUTF8(hostName);

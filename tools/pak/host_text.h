@@ -3,15 +3,29 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace pak_host::detail {
 
 // One code page 932 character (1 or 2 bytes, well formed) appended to `out`
-// in the output's encoding; false when it has no form there.
+// in the output's encoding (UTF-8); false when it has no Unicode form.
 bool displayCharacter(const char* bytes, size_t length, std::string& out);
 
 // "\xNN" (capital hex digits).
 std::string escapedByte(unsigned char byte);
+
+// The Unicode name of character `c` ("WAVE DASH"), or empty when the host
+// does not know it (POSIX asks ICU; Windows has no such call and knows the
+// characters of known_character_names.h).
+std::string characterName(uint32_t c);
+
+// Why a host name holding character `c` cannot be stored: "has U+301C WAVE
+// DASH (〜), which has no code page 932 form; use U+FF5E FULLWIDTH TILDE
+// (～) instead", the advice only for the well-known pairs.
+std::string whyNotStorable(uint32_t c);
+
+// Character `c` as UTF-8.
+std::string utf8Of(uint32_t c);
 
 }  // namespace pak_host::detail

@@ -61,13 +61,20 @@ void printJson(const std::string& archive, const ArchiveReader& reader, bool hea
   out << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
 
-// The lookup's record of the archive it opened: the directory as given,
-// a backslash, the file name. Shown in the host's form.
-std::string archiveShown(const std::string& directory, const OCString& path) {
+// The lookup's record of the archive it opened: the directory as given to
+// it (`launcherDirectory`), a backslash, the file name as the launcher's
+// calls listed it. Shown as the host path of that file below `directory`.
+std::string archiveShown(const std::string& directory, const std::string& launcherDirectory, const OCString& path) {
   const std::string text = path.text() != nullptr ? path.text() : "";
-  if (pak_host::separator() == '\\') return text;
-  const size_t cut = text.rfind('\\');
-  return cut == std::string::npos ? text : pak_host::joinPath(directory, text.substr(cut + 1));
+  const bool below = text.size() > launcherDirectory.size() + 1 &&
+                     text.compare(0, launcherDirectory.size(), launcherDirectory) == 0 &&
+                     text[launcherDirectory.size()] == '\\';
+  // Otherwise (the lookup dropped a trailing separator, say) the name after
+  // the last backslash: a trail byte 0x5C may cut it short, no worse.
+  const size_t cut = below ? launcherDirectory.size() : text.rfind('\\');
+  std::string hostName;
+  if (cut == std::string::npos || !pak_host::hostFromLauncher(text.substr(cut + 1), hostName)) return text;
+  return pak_host::joinPath(directory, hostName);
 }
 
 // Puts the file layer's settings back as they were.
@@ -85,7 +92,7 @@ class SilentReads {
 // more cannot be allocated; compressed data that does not inflate throws
 // the launcher's error. A stream that ends short of the entry's size opens
 // (the launcher zero-fills the rest).
-std::string launcherOpenFailure(const std::string& directory, const OCFile& file, const OCPakHeader& header) {
+std::string launcherOpenFailure(const std::string& archivePath, const OCFile& file, const OCPakHeader& header) {
   const OCPakEntry& found = *file.entry;
   if (!pak::hasPackedIndex(header.version) || found.compressed == 0) return "";
   if (found.size > 0x7FFFFFFFu) return "the entry found is too large to inflate";
@@ -97,7 +104,7 @@ std::string launcherOpenFailure(const std::string& directory, const OCFile& file
   entry.storedSize = found.packedSize;
   pak_host::InputFile archive;
   std::string error;
-  if (!archive.open(archiveShown(directory, file.path), error)) return "the archive cannot be read again: " + error;
+  if (!archive.open(archivePath, error)) return "the archive cannot be read again: " + error;
   if (entry.position > archive.size() || entry.storedSize > archive.size() - entry.position) {
     // Read past the end of the file, the launcher's stream delivers
     // nothing more, so its inflater meets the end of its input.
@@ -145,25 +152,34 @@ int runFind(const std::string& directory, const std::string& name, const Console
     return kExitFailure;
   }
 
+  // The folder as the launcher's calls name it (code page 932 on Windows).
+  std::string launcherDirectory;
+  if (!pak_host::launcherFromHost(directory, launcherDirectory, why)) {
+    console.err << "pak: " << pak_host::hostForTerminal(directory) << ": the path " << why
+                << ", so the launcher's calls cannot name the folder\n";
+    return kExitFailure;
+  }
+  const auto archiveOf = [&](const OCFile& found) { return archiveShown(directory, launcherDirectory, found.path); };
+
   // The launcher would show its failure dialog for an archive that cannot
   // be opened; here it is passed over, as the dialog's Ignore does.
   SilentReads silent;
   OCFile file;
   OCPakHeader header;
   try {
-    if (!locateInArchives(file, directory.c_str(), request.c_str(), header)) {
+    if (!locateInArchives(file, launcherDirectory.c_str(), request.c_str(), header)) {
       console.err << "pak: not found: no archive in " << pak_host::hostForTerminal(directory)
                   << " has an entry whose name begins with " << pak_host::forTerminal(request) << '\n';
       return kExitFailure;
     }
   } catch (const OCErrorException& e) {
     const std::string message = e.message.text() != nullptr ? e.message.text() : "";
-    console.err << "pak: " << pak_host::hostForTerminal(archiveShown(directory, file.path))
+    console.err << "pak: " << pak_host::hostForTerminal(archiveOf(file))
                 << ": the index does not inflate; the launcher stops here "
                    "with its error \"" << pak_host::forTerminal(message) << "\"\n";
     return kExitFailure;
   } catch (const OCStatusCode&) {
-    console.err << "pak: " << pak_host::hostForTerminal(archiveShown(directory, file.path))
+    console.err << "pak: " << pak_host::hostForTerminal(archiveOf(file))
                 << ": the index size is 0 or the version unknown; the launcher stops here with "
                    "an out-of-memory status (0xC0000017)\n";
     return kExitFailure;
@@ -171,15 +187,15 @@ int runFind(const std::string& directory, const std::string& name, const Console
   // The entry found is opened as the launcher opens it, but a compressed
   // one is inflated piece by piece and thrown away (entry_contents.h): the
   // answer is the same without holding the entry.
-  const std::string failure = launcherOpenFailure(directory, file, header);
+  const std::string failure = launcherOpenFailure(archiveOf(file), file, header);
   if (!failure.empty()) {
-    console.err << "pak: " << pak_host::hostForTerminal(archiveShown(directory, file.path)) << ": " << failure
+    console.err << "pak: " << pak_host::hostForTerminal(archiveOf(file)) << ": " << failure
                 << '\n';
     return kExitFailure;
   }
   const OCPakEntry& entry = *file.entry;
   const std::string entryName = entry.name.text() != nullptr ? entry.name.text() : "";
-  console.out << "archive: " << pak_host::hostForTerminal(archiveShown(directory, file.path)) << '\n'
+  console.out << "archive: " << pak_host::hostForTerminal(archiveOf(file)) << '\n'
               << "entry:   " << pak_host::forTerminal(entryName) << '\n'
               << "size:    " << entry.size << " bytes";
   if (entry.compressed != 0) {

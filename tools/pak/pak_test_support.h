@@ -49,19 +49,18 @@ inline std::vector<std::string> filesBelow(const std::string& root, const std::s
   return files;
 }
 
-// Writes `bytes` to the host path `path`, making its folders.
+// Writes `bytes` to the host path `path`, making its folders, through the
+// host layer (a host path is UTF-8 on Windows too).
 inline void put(const std::string& path, const std::string& bytes) {
   const size_t cut = path.rfind(pak_host::separator());
   std::string error;
   if (cut != std::string::npos && cut > 0) {
     ASSERT_TRUE(pak_host::makeDirectories(path.substr(0, cut), error)) << error;
   }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  if (!bytes.empty()) {
-    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-  }
-  std::fclose(f);
+  pak_host::TempFile file;
+  ASSERT_TRUE(file.create(path, error)) << error;
+  ASSERT_TRUE(pak_host::writeAll(file.stream(), bytes.data(), bytes.size()));
+  ASSERT_TRUE(file.commit(error)) << error;
 }
 
 inline std::string contentsOf(const std::string& path) {

@@ -49,11 +49,9 @@ constexpr const char* kPatchFooter =
 // The last component of a host path.
 std::string fileNameOf(const std::string& path) {
 #ifdef _WIN32
-  size_t start = 0;
-  for (const char* p = path.c_str(); *p != '\0'; p = platform::charNext(p)) {
-    if (*p == '\\' || *p == '/' || *p == ':') start = static_cast<size_t>(p - path.c_str()) + 1;
-  }
-  return path.substr(start);
+  // A host path is UTF-8, where no other character holds these bytes.
+  const size_t cut = path.find_last_of("\\/:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
 #else
   const size_t cut = path.rfind('/');
   return cut == std::string::npos ? path : path.substr(cut + 1);

@@ -488,4 +488,27 @@ TEST(Progress, TheLineCountsBytes) {
   }
 }
 
+// A long name loses its start at a character of the text shown (the name as
+// forTerminal gives it: UTF-8 on every host, the Windows program too),
+// never inside one, whatever room the rest of the line leaves.
+TEST(Progress, ANameIsCutBetweenCharacters) {
+  // 画像\表示アヂ... : lead and trail bytes, trail bytes 0x5C, 'A' and 'a'
+  std::string stored = "\x89\xE6\x91\x9C\\";
+  for (int i = 0; i < 12; ++i) stored += "\x95\x5C\x8E\xA6\x83\x41\x83\x61\xB1";
+  stored += ".png";
+  const std::string shown = pak_host::forTerminal(stored);
+  for (size_t stageLength = 1; stageLength < 40; ++stageLength) {
+    const std::string line = pak_tool::Progress::line(std::string(stageLength, 's'), 1, 2, 0.0, shown);
+    const size_t cut = line.find("...");
+    ASSERT_NE(cut, std::string::npos) << line;
+    const std::string tail = line.substr(cut + 3);
+    ASSERT_LE(tail.size(), shown.size());
+    EXPECT_EQ(shown.compare(shown.size() - tail.size(), tail.size(), tail), 0) << line;
+    // Whole characters only: the line is UTF-8 text that a terminal shows
+    // as it is (hostForTerminal escapes any byte that is not).
+    ASSERT_FALSE(tail.empty());
+    EXPECT_EQ(pak_host::hostForTerminal(line), line);
+  }
+}
+
 }  // namespace
