@@ -81,14 +81,15 @@ std::optional<std::wstring> findValue(const std::wstring& text, const std::wstri
     while (end > start && isProfileSpace(text[end - 1])) --end;
     if (start >= end) continue;
 
-    // A header: `[`, then the name up to the line's last `]`. A `[` line
-    // without a later `]` is read as a key line.
+    // A header: `[`, then the name up to the line's last `]`, without the
+    // spaces at its ends. A `[` line without a later `]` is read as a key
+    // line.
     if (text[start] == L'[') {
       size_t close = end - 1;
       while (close > start && text[close] != L']') --close;
       if (close > start) {
         if (inWanted) return std::nullopt;  // the first section of the name had no such key
-        inWanted = !wantedSeen && equalNoCase(text.substr(start + 1, close - start - 1), section);
+        inWanted = !wantedSeen && equalNoCase(trimmed(text.substr(start + 1, close - start - 1)), section);
         wantedSeen = wantedSeen || inWanted;
         continue;
       }

@@ -136,6 +136,11 @@ TEST_F(CodePageDifferential, CountedCopy) {
 TEST_F(CodePageDifferential, CharacterSearch) {
   for (int round = 0; round < 5000; ++round) {
     const std::string text = randomBytes(next() % 12);
+    // After a lead byte before the NUL the runtime steps over the NUL and
+    // reads on; ours ends there. No caller searches such text for a code
+    // that could tell the two apart, but the runtime's answer would depend
+    // on the memory after the text.
+    if (endsInLoneLeadByte(text)) continue;
     // A code of the text itself (a byte, or a byte pair), or any byte.
     unsigned code = next() % 256;
     if (!text.empty() && next() % 2) {
