@@ -51,3 +51,22 @@ function(oc_add_test)
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED ${OC_TEST_FIXTURE})
   endif()
 endfunction()
+
+# oc_add_code_page_runs(NAME)
+# Runs the test NAME (registered by oc_add_test) once more under each of the
+# other ANSI code pages a Windows may have: 1252 (en_US), 936 (zh_CN) and
+# 949 (ko_KR), as NAME_en_US and so on; NAME itself runs under 932 (the
+# runner's default, ja_JP). Only in the Windows builds under Wine; the
+# locales come from tools/install-deps.sh.
+function(oc_add_code_page_runs NAME)
+  if(NOT OC_WINE_RUN)
+    return()
+  endif()
+  foreach(locale en_US zh_CN ko_KR)
+    add_test(NAME ${NAME}_${locale} COMMAND ${NAME} --gtest_color=no)
+    set_tests_properties(${NAME}_${locale} PROPERTIES
+      TIMEOUT 600
+      ENVIRONMENT "OC_WINE_LOCALE=${locale}.UTF-8"
+      FIXTURES_REQUIRED ${OC_TEST_FIXTURE})
+  endforeach()
+endfunction()

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/platform.h"
+
 namespace {
 
 using EngineEntry = int(WINAPI*)(HINSTANCE, int, const char*);
@@ -13,7 +15,9 @@ void runEngine(HINSTANCE hInstance, int nCmdShow, const char* title) {
   const bool loadedHere = engine == nullptr;
   if (loadedHere) engine = LoadLibraryExA("system.dll", nullptr, 0);
   if (engine == nullptr) {
-    MessageBoxA(nullptr, "DLLをロードできません。", "library load error", MB_OK);
+    // Through the platform's box: the Japanese text shows as Japanese on
+    // every Windows (converted from code page 932 for MessageBoxW).
+    platform::messageBox(nullptr, "DLLをロードできません。", "library load error", platform::kMbOk);
     return;
   }
 

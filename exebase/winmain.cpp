@@ -6,9 +6,13 @@
 
 #include <windows.h>
 
+#include <string>
+
+#include "exebase/game_settings.h"
 #include "exebase/product_gate.h"
 #include "exebase/run_engine.h"
 #include "file/oc_file.h"
+#include "platform/wide_text_win32.h"
 
 #ifndef OC_PRODUCT_ID
 #error "OC_PRODUCT_ID (the build's product identifier) must be defined by the build"
@@ -16,14 +20,18 @@
 
 namespace {
 
-// A setting holds at most 99 bytes and its terminating zero; a longer one is
-// cut by GetPrivateProfileStringA.
-constexpr DWORD kSettingSize = 100;
-
-// game.ini by its bare name: the platform looks for it in the Windows
-// directory.
-const char kSettingsFile[] = "game.ini";
-const char kSettingsSection[] = "設定";
+// The running copy's window: its engine made it either with the `A` calls
+// (then Windows holds the ANSI code page's reading of the Name and title
+// bytes) or with the texts converted from code page 932 to UTF-16 (the same
+// reading on a Japanese Windows, the right one on any other). Both are
+// looked for.
+HWND findRunningWindow(const std::string& name, const std::string& title) {
+  const std::wstring wideName = platform::wideFrom932(name);
+  const std::wstring wideTitle = platform::wideFrom932(title);
+  HWND window = FindWindowW(wideName.c_str(), wideTitle.c_str());
+  if (window == nullptr) window = FindWindowA(name.c_str(), title.c_str());
+  return window;
+}
 
 }  // namespace
 
@@ -36,20 +44,22 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPSTR /*lpC
 
   // Name: the single-instance event and the running game's window class.
   // title: the running game's caption, handed to the engine.
-  char name[kSettingSize];
-  char title[kSettingSize];
-  GetPrivateProfileStringA(kSettingsSection, "Name", "GAME", name, kSettingSize, kSettingsFile);
-  GetPrivateProfileStringA(kSettingsSection, "title", "テスト", title, kSettingSize, kSettingsFile);
+  // At most 99 bytes each, as the profile call gives them under code page
+  // 932; read as code page 932 on every Windows (game_settings.h).
+  const std::string name = game_settings::readGameSetting("Name", "GAME");
+  const std::string title = game_settings::readGameSetting("title", "テスト");
 
   // Manual reset, initially signalled; never waited on: only its existence
-  // counts. Its name is the Name text as it is, without a prefix.
-  HANDLE event = CreateEventA(nullptr, TRUE, TRUE, name);
+  // counts. Its name is the Name text as it is, without a prefix, read as
+  // code page 932 (a trail byte 0x5C stays part of its character).
+  const std::wstring eventName = platform::wideFrom932(name);
+  HANDLE event = CreateEventW(nullptr, TRUE, TRUE, eventName.c_str());
   if (event != nullptr && GetLastError() != ERROR_ALREADY_EXISTS) {
-    runEngine(hInstance, nCmdShow, title);
+    runEngine(hInstance, nCmdShow, title.c_str());
   } else {
     // Another copy runs (or the event could not be made): bring its window
     // to the front, if it has one yet, and end.
-    HWND running = FindWindowA(name, title);
+    HWND running = findRunningWindow(name, title);
     if (running != nullptr) SetForegroundWindow(running);
   }
   if (event != nullptr) CloseHandle(event);

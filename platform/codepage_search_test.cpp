@@ -1,8 +1,8 @@
-// The searches of the POSIX code page 932 code that do not step character
+// The searches of the code page 932 code that do not step character
 // by character (findChar for a single-byte character, charPrev, copyCounted
 // search bytes and then decide from the lead bytes before a hit whether it
 // begins a character), held to plain character walks on random text.
-// Windows has its runtime's own, checked by codepage_test.cpp.
+// Both builds run this code.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +10,6 @@
 
 #include "platform/platform.h"
 
-#ifndef _WIN32
 namespace {
 
 std::string randomText(uint32_t& seed, size_t length) {
@@ -101,4 +100,3 @@ TEST(CodePageSearch, CopyCountedAgreesWithAWalk) {
 }
 
 }  // namespace
-#endif

@@ -2,22 +2,25 @@
 //
 // Every call the file layer, the text layer and the error objects make to
 // the platform goes through this header. Two implementations stand behind it:
-//   platform_win32.cpp  calls the real Win32 API and the C runtime's
-//                       multibyte routines, and nothing more;
+//   platform_win32.cpp  calls the real Win32 API (the wide calls, with the
+//                       text converted from code page 932 explicitly);
 //   platform_posix.cpp  our own code for the native build (fast tests,
 //                       sanitizers, fuzzing, benchmarks), which follows the
 //                       Win32 behaviour the system relies on.
 // No header of ours includes <windows.h>; the Win32 names and values the
 // system needs are repeated here as constants.
 //
-// Paths are multibyte text of the ANSI code page with `\` as the separator.
+// Paths are code page 932 text with `\` as the separator.
 // On POSIX a `\` becomes `/` only at the system call; the caller's text is
 // never changed.
 //
-// Text is multibyte text of the ANSI code page. On Win32 that is the
-// system's code page (932 under the test prefix); the POSIX build always
-// uses code page 932: lead bytes 0x81-0x9F and 0xE0-0xFC, trail bytes
-// 0x40-0x7E and 0x80-0xFC.
+// Text is code page 932 (Shift_JIS) in both builds, whatever the system's
+// ANSI code page is: lead bytes 0x81-0x9F and 0xE0-0xFC, trail bytes
+// 0x40-0x7E and 0x80-0xFC. Each operation gives what the Win32 `A` call or
+// runtime routine it names gives on a Japanese Windows (ANSI code page 932);
+// on Win32 the text reaches Windows as UTF-16, converted from code page 932
+// (platform/wide_text_win32.h), so a Chinese, Korean, English or UTF-8
+// Windows sees the same names and shows the same Japanese text.
 #pragma once
 
 #include <cstddef>
@@ -54,7 +57,9 @@ bool createDirectory(const char* path);
 
 // GetCurrentDirectoryA(size, buffer): on success the length of the path
 // written (without its NUL); when the buffer is too small, the size needed
-// including the NUL, and the buffer is left as it was; 0 on failure. On
+// including the NUL, and the buffer is left as it was; 0 on failure (on
+// Win32 also when the path has a character without a code page 932 form:
+// last error ERROR_NO_UNICODE_TRANSLATION, 1113). On
 // POSIX the path is given as the system reports it (with `/`).
 uint32_t currentDirectory(char* buffer, uint32_t size);
 
@@ -68,7 +73,9 @@ struct DirectoryEntry {
   uint32_t attributes;  // as fileAttributes gives them
 };
 
-// FindFirstFileA / FindNextFileA / FindClose. The pattern is a path whose
+// FindFirstFileA / FindNextFileA / FindClose. On Win32 an entry whose name
+// has a character without a code page 932 form is not delivered: no code
+// page 932 name could open it. The pattern is a path whose
 // last component may hold the wildcards `*` (any run of characters) and `?`
 // (any one character); matching ignores the case of ASCII letters. The
 // listing is closed by `close` or by the destructor.
@@ -163,10 +170,12 @@ size_t textLength(const char* text);
 // not compare two texts that are equal up to a final lone lead byte.)
 int compareNoCaseMultibyte(const char* a, const char* b);
 
-// lstrcmpiA: the ordering of names without regard to case that the user's
-// locale gives (not byte order: `_` and `~` come before digits, digits
-// before letters, a hyphen weighs less than other characters). On POSIX
-// ASCII names sort as they do under Wine; other bytes after ASCII by value.
+// lstrcmpiA: the ordering of names without regard to case that a Japanese
+// Windows gives (not byte order: `_` and `~` come before digits, digits
+// before letters, a hyphen weighs less than other characters). On Win32 it
+// is Windows' Japanese collation, named explicitly rather than the user's
+// locale. On POSIX ASCII names sort as they do under Wine; other bytes after
+// ASCII by value (double-byte names do not sort as on Windows there).
 int compareForOrdering(const char* a, const char* b);
 
 // _mbsnbcpy: copies at most `count` bytes of `source` (fewer at its NUL)
@@ -176,7 +185,9 @@ int compareForOrdering(const char* a, const char* b);
 void copyCounted(char* dest, const char* source, size_t count);
 
 // _mbschr: the first character of `text` whose code (a byte, or lead*256 +
-// trail) is `code`, or null. A code of 0 finds the terminating NUL.
+// trail) is `code`, or null. A code of 0 finds the terminating NUL. A lead
+// byte before the NUL is a character of its own, and the search ends at the
+// NUL (the runtime would step over the NUL there and read on).
 const char* findChar(const char* text, unsigned code);
 
 // _mbsstr: the first place in `text` where `find` begins at the first byte

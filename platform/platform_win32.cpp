@@ -1,59 +1,92 @@
-// The platform layer on Win32: each operation is the API call it names in
-// platform.h, with nothing added. findText is shared with the POSIX build
-// (find_text.cpp), because Wine's _mbsstr does not keep the code page's rule.
+// The platform layer on Win32. Text reaches Windows only through the wide
+// calls, converted from code page 932 explicitly (wide_text_win32.h): the
+// `A` calls would read it in the user's ANSI code page, which is 932 only on
+// a Japanese Windows. The code page's rules themselves (stepping, case,
+// copying, searching) are our own code page 932 code, shared with the POSIX
+// build (codepage_932.cpp, find_text.cpp), for the same reason. Under code
+// page 932 every call here gives what the `A` call it stands in for gives;
+// the differential tests hold it to them under Wine.
 #include "platform/platform.h"
 
 #include <windows.h>
 
-#include <mbstring.h>
-
 #include <cstring>
+#include <string>
+
+#include "platform/wide_text_win32.h"
 
 namespace platform {
 
-uint32_t fileAttributes(const char* path) { return GetFileAttributesA(path); }
+uint32_t fileAttributes(const char* path) { return GetFileAttributesW(wideFrom932(path).c_str()); }
 
 bool probeVolume(const char* root) {
   DWORD maxComponentLength = 0;
   DWORD fileSystemFlags = 0;
-  return GetVolumeInformationA(root, nullptr, 0, nullptr, &maxComponentLength, &fileSystemFlags,
-                               nullptr, 0) != 0;
+  return GetVolumeInformationW(wideFrom932(root).c_str(), nullptr, 0, nullptr, &maxComponentLength,
+                               &fileSystemFlags, nullptr, 0) != 0;
 }
 
-bool createDirectory(const char* path) { return CreateDirectoryA(path, nullptr) != 0; }
+bool createDirectory(const char* path) { return CreateDirectoryW(wideFrom932(path).c_str(), nullptr) != 0; }
 
 uint32_t currentDirectory(char* buffer, uint32_t size) {
-  return GetCurrentDirectoryA(size, buffer);
+  const DWORD needed = GetCurrentDirectoryW(0, nullptr);
+  if (needed == 0) return 0;
+  std::wstring wide(needed, L'\0');
+  const DWORD length = GetCurrentDirectoryW(needed, &wide[0]);
+  if (length == 0 || length >= needed) return 0;
+  wide.resize(length);
+  // A directory whose name has no code page 932 form cannot be named in
+  // the system's text at all.
+  std::string path;
+  if (!exactly932From(wide, &path)) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return 0;
+  }
+  if (path.size() + 1 > size) return static_cast<uint32_t>(path.size() + 1);
+  memcpy(buffer, path.c_str(), path.size() + 1);
+  return static_cast<uint32_t>(path.size());
 }
 
-FILE* openStream(const char* path, const char* mode) { return fopen(path, mode); }
+FILE* openStream(const char* path, const char* mode) {
+  return _wfopen(wideFrom932(path).c_str(), wideFrom932(mode).c_str());
+}
 
 namespace {
-void copyEntry(const WIN32_FIND_DATAA& data, DirectoryEntry* entry) {
-  static_assert(sizeof entry->name == sizeof data.cFileName, "MAX_PATH names");
-  memcpy(entry->name, data.cFileName, sizeof entry->name);
+
+// The entry as the system's text. A name with a character that has no code
+// page 932 form (or longer than the entry holds) could not be opened by its
+// code page 932 name: such an entry is not delivered.
+bool copyEntry(const WIN32_FIND_DATAW& data, DirectoryEntry* entry) {
+  std::string name;
+  if (!exactly932From(data.cFileName, &name) || name.size() >= sizeof entry->name) return false;
+  memcpy(entry->name, name.c_str(), name.size() + 1);
   entry->attributes = data.dwFileAttributes;
+  return true;
 }
+
 }  // namespace
 
 DirectoryListing::~DirectoryListing() { close(); }
 
 bool DirectoryListing::first(const char* pattern, DirectoryEntry* entry) {
   close();
-  WIN32_FIND_DATAA data;
-  HANDLE handle = FindFirstFileA(pattern, &data);
+  WIN32_FIND_DATAW data;
+  HANDLE handle = FindFirstFileW(wideFrom932(pattern).c_str(), &data);
   if (handle == INVALID_HANDLE_VALUE) return false;
   state_ = handle;
-  copyEntry(data, entry);
-  return true;
+  if (copyEntry(data, entry) || next(entry)) return true;
+  close();
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return false;
 }
 
 bool DirectoryListing::next(DirectoryEntry* entry) {
   if (state_ == nullptr) return false;
-  WIN32_FIND_DATAA data;
-  if (!FindNextFileA(static_cast<HANDLE>(state_), &data)) return false;
-  copyEntry(data, entry);
-  return true;
+  WIN32_FIND_DATAW data;
+  while (FindNextFileW(static_cast<HANDLE>(state_), &data)) {
+    if (copyEntry(data, entry)) return true;
+  }
+  return false;
 }
 
 void DirectoryListing::close() {
@@ -80,7 +113,12 @@ MessageBoxHandler messageBoxHandler = nullptr;
 
 int messageBox(WindowHandle owner, const char* text, const char* caption, unsigned style) {
   if (messageBoxHandler != nullptr) return messageBoxHandler(owner, text, caption, style);
-  return MessageBoxA(static_cast<HWND>(owner), text, caption, style);
+  // MessageBoxA(NULL text) shows an empty text; a null caption the
+  // platform's own ("Error"): the same here.
+  const std::wstring wideText = wideFrom932(text);
+  const std::wstring wideCaption = wideFrom932(caption);
+  return MessageBoxW(static_cast<HWND>(owner), wideText.c_str(),
+                     caption != nullptr ? wideCaption.c_str() : nullptr, style);
 }
 
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
@@ -89,31 +127,17 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
   return previous;
 }
 
-bool isLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != 0; }
-bool isTrailByte(unsigned char byte) { return _ismbbtrail(byte) != 0; }
-
-const char* charNext(const char* p) { return CharNextA(p); }
-const char* charPrev(const char* start, const char* p) { return CharPrevA(start, p); }
-
-// lstrlenA gives 0 for null by catching the fault of reading through it; a
-// string without a buffer is measured on every start, so null is answered
-// here instead of raising that fault each time.
-size_t textLength(const char* text) { return text != nullptr ? static_cast<size_t>(lstrlenA(text)) : 0; }
-
-int compareNoCaseMultibyte(const char* a, const char* b) {
-  return _mbsicmp(reinterpret_cast<const unsigned char*>(a),
-                  reinterpret_cast<const unsigned char*>(b));
-}
-
-int compareForOrdering(const char* a, const char* b) { return lstrcmpiA(a, b); }
-
-void copyCounted(char* dest, const char* source, size_t count) {
-  _mbsnbcpy(reinterpret_cast<unsigned char*>(dest), reinterpret_cast<const unsigned char*>(source),
-            count);
-}
-
-const char* findChar(const char* text, unsigned code) {
-  return reinterpret_cast<const char*>(_mbschr(reinterpret_cast<const unsigned char*>(text), code));
+// The ordering of names on a Japanese Windows: lstrcmpiA there compares the
+// code page 932 text, read as UTF-16, in the user's locale (Japanese), word
+// sort, without regard to case. The same comparison with the locale and the
+// code page named gives that order on every Windows.
+int compareForOrdering(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return a == b ? 0 : (a == nullptr ? -1 : 1);
+  const std::wstring wideA = wideFrom932(a);
+  const std::wstring wideB = wideFrom932(b);
+  const LCID japanese = MAKELCID(MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN), SORT_DEFAULT);
+  const int result = CompareStringW(japanese, NORM_IGNORECASE, wideA.c_str(), -1, wideB.c_str(), -1);
+  return result != 0 ? result - CSTR_EQUAL : 0;
 }
 
 }  // namespace platform

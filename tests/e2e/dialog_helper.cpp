@@ -7,10 +7,18 @@ namespace {
 
 constexpr int kTextControlId = 0xFFFF;
 
-std::string textOf(HWND window) {
-  char buffer[1024];
-  const int n = GetWindowTextA(window, buffer, sizeof buffer);
-  return std::string(buffer, n > 0 ? n : 0);
+std::wstring textOf(HWND window) {
+  wchar_t buffer[1024];
+  const int n = GetWindowTextW(window, buffer, sizeof buffer / sizeof *buffer);
+  return std::wstring(buffer, n > 0 ? n : 0);
+}
+
+std::wstring convertFrom(UINT codePage, const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
+  return out;
 }
 
 struct Search {
@@ -31,6 +39,19 @@ BOOL CALLBACK collect(HWND window, LPARAM context) {
 }
 
 }  // namespace
+
+std::wstring wideFrom932(const std::string& text) { return convertFrom(932, text); }
+
+std::string utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                    nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+  }
+  return out;
+}
 
 MessageBoxInfo readMessageBox(HWND window) {
   MessageBoxInfo box;

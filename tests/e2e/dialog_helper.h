@@ -17,10 +17,19 @@ namespace e2e {
 
 struct MessageBoxInfo {
   HWND__* window = nullptr;
-  std::string caption;       // code page 932 bytes
-  std::string text;          // code page 932 bytes
+  // As a person sees them: read with GetWindowTextW (GetWindowTextA would
+  // convert back with the same ANSI code page a wrong `A` call used, and
+  // hide the fault).
+  std::wstring caption;
+  std::wstring text;
   std::vector<int> buttons;  // ids of the answer buttons it has, ascending
 };
+
+// The UTF-16 reading of code page 932 text (the test's literals), to
+// compare with what a window shows.
+std::wstring wideFrom932(const std::string& text);
+// UTF-8, for a test's failure messages.
+std::string utf8(const std::wstring& text);
 
 // The visible message boxes that process `processId` has open now.
 std::vector<MessageBoxInfo> messageBoxesOf(uint32_t processId);

@@ -65,11 +65,26 @@ namespace {
 constexpr UINT_PTR kSafetyTimer = 1;
 constexpr UINT kSafetyMilliseconds = 60000;
 
-std::string setting(const char* key) {
-  char value[512];
-  GetPrivateProfileStringA("engine", key, "", value, sizeof value,
-                           fixturePath("engine_fixture.ini").c_str());
+std::wstring setting(const wchar_t* key) {
+  wchar_t value[512];
+  wchar_t directory[MAX_PATH];
+  const DWORD n = GetCurrentDirectoryW(MAX_PATH, directory);
+  const std::wstring path =
+      (n == 0 || n >= MAX_PATH ? std::wstring() : std::wstring(directory) + L"\\") + L"engine_fixture.ini";
+  GetPrivateProfileStringW(L"engine", key, L"", value, sizeof value / sizeof *value, path.c_str());
   return value;
+}
+
+std::wstring wideFrom932(const char* text) {
+  wchar_t buffer[512];
+  const int n = MultiByteToWideChar(932, 0, text, -1, buffer, sizeof buffer / sizeof *buffer);
+  return n > 0 ? std::wstring(buffer) : std::wstring();
+}
+
+std::string bytes932(const std::wstring& text) {
+  char buffer[1024];
+  const int n = WideCharToMultiByte(932, 0, text.c_str(), -1, buffer, sizeof buffer, nullptr, nullptr);
+  return n > 0 ? std::string(buffer) : std::string();
 }
 
 std::string hex(const char* text) {
@@ -92,29 +107,50 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       PostQuitMessage(0);
       return 0;
     default:
-      return DefWindowProcA(window, message, wParam, lParam);
+      // The default handling of the window's own kind: the wide one reads
+      // the wide title of WM_NCCREATE.
+      return IsWindowUnicode(window) ? DefWindowProcW(window, message, wParam, lParam)
+                                     : DefWindowProcA(window, message, wParam, lParam);
   }
 }
 
-void keepWindowOpen(HMODULE self, const std::string& className, const char* title) {
+void runWindow(HWND window) {
+  if (window == nullptr) {
+    record("window-failed " + pid());
+    return;
+  }
+  SetTimer(window, kSafetyTimer, kSafetyMilliseconds, nullptr);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+}
+
+void keepWindowOpen(HMODULE self, const std::wstring& className, bool wide, const char* title) {
+  if (wide) {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = self;
+    windowClass.lpszClassName = className.c_str();
+    if (RegisterClassW(&windowClass) == 0) {
+      record("window-failed " + pid());
+      return;
+    }
+    runWindow(CreateWindowW(className.c_str(), wideFrom932(title).c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10,
+                            10, 320, 200, nullptr, nullptr, self, nullptr));
+    UnregisterClassW(className.c_str(), self);
+    return;
+  }
+  const std::string classBytes = bytes932(className);
   WNDCLASSA windowClass = {};
   windowClass.lpfnWndProc = windowProc;
   windowClass.hInstance = self;
-  windowClass.lpszClassName = className.c_str();
+  windowClass.lpszClassName = classBytes.c_str();
   if (RegisterClassA(&windowClass) == 0) {
     record("window-failed " + pid());
     return;
   }
-  HWND window = CreateWindowA(className.c_str(), title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 320,
-                              200, nullptr, nullptr, self, nullptr);
-  if (window == nullptr) {
-    record("window-failed " + pid());
-  } else {
-    SetTimer(window, kSafetyTimer, kSafetyMilliseconds, nullptr);
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
-  }
-  UnregisterClassA(className.c_str(), self);
+  runWindow(CreateWindowA(classBytes.c_str(), title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 320, 200, nullptr,
+                          nullptr, self, nullptr));
+  UnregisterClassA(classBytes.c_str(), self);
 }
 
 HMODULE selfModule() {
@@ -127,16 +163,16 @@ HMODULE selfModule() {
 }  // namespace
 
 extern "C" int WINAPI engine_run(HINSTANCE instance, int showCommand, const char* title) {
-  const std::string eventName = setting("event");
-  HANDLE event = eventName.empty() ? nullptr : OpenEventA(SYNCHRONIZE, FALSE, eventName.c_str());
+  const std::wstring eventName = setting(L"event");
+  HANDLE event = eventName.empty() ? nullptr : OpenEventW(SYNCHRONIZE, FALSE, eventName.c_str());
   record("run " + pid() + " show=" + std::to_string(showCommand) +
          " instance=" + (instance == GetModuleHandleA(nullptr) ? "1" : "0") +
          " event=" + (event != nullptr ? "1" : "0") + " title=" + hex(title));
   if (event != nullptr) CloseHandle(event);
 
-  const std::string className = setting("windowClass");
-  if (!className.empty()) keepWindowOpen(selfModule(), className, title);
-  return std::atoi(setting("result").c_str());
+  const std::wstring className = setting(L"windowClass");
+  if (!className.empty()) keepWindowOpen(selfModule(), className, setting(L"wideWindow") == L"1", title);
+  return _wtoi(setting(L"result").c_str());
 }
 #endif
 

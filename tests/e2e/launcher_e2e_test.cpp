@@ -67,7 +67,8 @@ std::string swapCase(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (IsDBCSLeadByte(byte) && i + 1 < text.size()) {
+    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);  // code page 932
+    if (lead && i + 1 < text.size()) {
       out += text.substr(i++, 2);
     } else if (byte >= 'a' && byte <= 'z') {
       out += static_cast<char>(byte - 'a' + 'A');
@@ -136,7 +137,7 @@ int dismiss(const MessageBoxInfo& box, size_t) {
 
 std::string describe(const std::vector<MessageBoxInfo>& boxes) {
   std::string out;
-  for (const MessageBoxInfo& box : boxes) out += "[" + box.caption + "] " + box.text + "\n";
+  for (const MessageBoxInfo& box : boxes) out += "[" + e2e::utf8(box.caption) + "] " + e2e::utf8(box.text) + "\n";
   return out;
 }
 
@@ -176,10 +177,21 @@ class LauncherTest : public ::testing::Test {
   }
 
   // Steers the test engine: what run returns, the window it keeps open
-  // (class; none when empty) and the event whose existence it records.
-  void configureEngine(int result, const std::string& windowClass = "", const std::string& event = "GAME") {
-    writeFile("engine_fixture.ini", "[engine]\r\nresult=" + std::to_string(result) +
-                                        "\r\nwindowClass=" + windowClass + "\r\nevent=" + event + "\r\n");
+  // (class; none when empty; made with the wide calls or the `A` calls) and
+  // the event whose existence it records. The texts are code page 932; the
+  // file is written as UTF-16 with its signature, which the engine reads
+  // the same in every code page.
+  void configureEngine(int result, const std::string& windowClass = "", const std::string& event = "GAME",
+                       bool wideWindow = false) {
+    const std::wstring text = e2e::wideFrom932("[engine]\r\nresult=" + std::to_string(result) +
+                                               "\r\nwindowClass=" + windowClass + "\r\nevent=" + event +
+                                               "\r\nwideWindow=" + (wideWindow ? "1" : "0") + "\r\n");
+    std::string bytes = "\xFF\xFE";
+    for (wchar_t c : text) {
+      bytes += static_cast<char>(c & 0xFF);
+      bytes += static_cast<char>(c >> 8);
+    }
+    writeFile("engine_fixture.ini", bytes);
   }
 
   void writeGameIni(const std::string& bytes) {
@@ -213,6 +225,8 @@ class LauncherTest : public ::testing::Test {
   }
 
   std::string launcherError() const { return readFile(dir_->path() + "\\" + kLauncherError); }
+
+  void secondCopyBringsTheFirstToTheFront(bool wideWindow);
 
   std::unique_ptr<ScopedTempDir> dir_;
   std::string launcher_;
@@ -249,6 +263,7 @@ std::vector<GateCase> gateCases() {
   };
   return {
       {"loose file", kMatchingProductIni, {}, true},
+      {"an archive named in Japanese", std::nullopt, {{"データ.pak", inArchive(2, true, kMatchingProductIni)}}, true},
       {"version-0 archive", std::nullopt, {{"data.pak", inArchive(0, false, kMatchingProductIni)}}, true},
       {"version-1 archive, stored", std::nullopt, {{"data.pak", inArchive(1, false, kMatchingProductIni)}}, true},
       {"version-1 archive, compressed", std::nullopt, {{"data.pak", inArchive(1, true, kMatchingProductIni)}}, true},
@@ -299,8 +314,9 @@ const char kFailureText[] = "ファイル script\\product.ini が開けません
 const std::vector<int> kAbortRetryIgnore = {IDABORT, IDRETRY, IDIGNORE};
 
 void expectFailureDialog(const MessageBoxInfo& box) {
-  EXPECT_EQ(box.caption, kFailureCaption);
-  EXPECT_EQ(box.text, kFailureText);
+  // What a person sees, in every code page.
+  EXPECT_EQ(e2e::utf8(box.caption), e2e::utf8(e2e::wideFrom932(kFailureCaption)));
+  EXPECT_EQ(e2e::utf8(box.text), e2e::utf8(e2e::wideFrom932(kFailureText)));
   EXPECT_EQ(box.buttons, kAbortRetryIgnore);
 }
 
@@ -355,6 +371,28 @@ TEST_F(LauncherTest, AbortEndsTheProcessThroughTheUncaughtError) {
   EXPECT_TRUE(engineLog().empty());
 }
 
+// An archive whose name has a character without a code page 932 form cannot
+// be opened by a code page 932 name: it is passed over in every code page,
+// as on a Japanese Windows (where a code page has the character, it was
+// served before).
+TEST_F(LauncherTest, AnArchiveNamedOutsideCodePage932IsPassedOver) {
+  installEngine(Engine::kWithEntry);
+  configureEngine(0);
+  const std::string archive =
+      pak_writer::build({{kProductFile, kMatchingProductIni, pak_writer::Compression::Never}}, {});
+  const std::wstring path = e2e::wideFrom932(dir_->path()) + L"\\caf\x00e9.pak";
+  FILE* file = _wfopen(path.c_str(), L"wb");
+  ASSERT_NE(file, nullptr);
+  fwrite(archive.data(), 1, archive.size(), file);
+  fclose(file);
+
+  const RunOutcome outcome = run([](const MessageBoxInfo&, size_t) { return IDIGNORE; });
+  EXPECT_EQ(outcome.exitCode, 0u);
+  ASSERT_EQ(outcome.boxes.size(), 1u) << describe(outcome.boxes);
+  expectFailureDialog(outcome.boxes[0]);
+  EXPECT_TRUE(engineLog().empty());
+}
+
 // ---------------------------------------------------------------------------
 // The settings of game.ini
 // ---------------------------------------------------------------------------
@@ -372,6 +410,12 @@ std::vector<SettingsCase> settingsCases() {
       {"no game.ini: the defaults", std::nullopt, "GAME", "テスト"},
       {"game.ini without the keys: the defaults", "[設定]\r\nother=1\r\n", "GAME", "テスト"},
       {"both settings", "[設定]\r\nName=MyGame\r\ntitle=日本語のタイトル\r\n", "MyGame", "日本語のタイトル"},
+      // The bytes of the file, whatever the ANSI code page would make of
+      // them: code page 949 has no ム in its katakana.
+      {"a title in katakana", "[設定]\r\ntitle=サンプルゲーム\r\n", "GAME", "サンプルゲーム"},
+      // 表 is 0x95 0x5C: read in another code page, the Name would hold a
+      // backslash, which no event name may.
+      {"a Name whose second byte is a backslash's", "[設定]\r\nName=表示\r\n", "表示", "テスト"},
       {"a title of more than 99 bytes is cut to 99", "[設定]\r\ntitle=" + longTitle + "\r\n", "GAME",
        longTitle.substr(0, 99)},
   };
@@ -455,8 +499,8 @@ TEST_F(LauncherTest, AMissingLibraryShowsExactlyOneMessageBox) {
   const RunOutcome outcome = run([](const MessageBoxInfo&, size_t) { return IDOK; });
   EXPECT_EQ(outcome.exitCode, 0u);
   ASSERT_EQ(outcome.boxes.size(), 1u) << describe(outcome.boxes);
-  EXPECT_EQ(outcome.boxes[0].caption, "library load error");
-  EXPECT_EQ(outcome.boxes[0].text, "DLLをロードできません。");
+  EXPECT_EQ(e2e::utf8(outcome.boxes[0].caption), "library load error");
+  EXPECT_EQ(e2e::utf8(outcome.boxes[0].text), e2e::utf8(e2e::wideFrom932("DLLをロードできません。")));
   EXPECT_EQ(outcome.boxes[0].buttons, std::vector<int>{IDOK});
 }
 
@@ -500,18 +544,36 @@ class ForegroundHolder {
   HWND window_ = nullptr;
 };
 
+// The running game's window, made by its engine with the `A` calls (the ANSI
+// code page's reading of the code page 932 bytes) or with the wide calls
+// (the texts converted from code page 932).
+HWND findGameWindow(const std::string& name, const std::string& title) {
+  HWND window = FindWindowW(e2e::wideFrom932(name).c_str(), e2e::wideFrom932(title).c_str());
+  return window != nullptr ? window : FindWindowA(name.c_str(), title.c_str());
+}
+
 TEST_F(LauncherTest, ASecondCopyBringsTheFirstToTheFrontAndALaterOneRunsAgain) {
-  const std::string name = "OcE2eSingleInstance";
+  for (const bool wideWindow : {false, true}) {
+    SCOPED_TRACE(wideWindow ? "the engine's window made with the wide calls" : "made with the A calls");
+    startOver();
+    secondCopyBringsTheFirstToTheFront(wideWindow);
+  }
+}
+
+void LauncherTest::secondCopyBringsTheFirstToTheFront(bool wideWindow) {
+  // Japanese in both: the window's class and caption as the engine made
+  // them must be what the launcher looks for, in every code page.
+  const std::string name = "OcE2e単一表";
   const std::string title = "シングル インスタンス";
   writeGameIni("[設定]\r\nName=" + name + "\r\ntitle=" + title + "\r\n");
   installEngine(Engine::kWithEntry);
-  configureEngine(0, name, name);
+  configureEngine(0, name, name, wideWindow);
   writeFile(kProductFile, kMatchingProductIni);
 
   auto first = start();
   ASSERT_TRUE(first->started());
   HWND game = nullptr;
-  ASSERT_TRUE(e2e::waitUntil([&] { return (game = FindWindowA(name.c_str(), title.c_str())) != nullptr; },
+  ASSERT_TRUE(e2e::waitUntil([&] { return (game = findGameWindow(name, title)) != nullptr; },
                              kWindowTimeoutMs))
       << "the first copy's engine window did not appear";
 
