@@ -6,17 +6,11 @@
 #   cmake -DPAK=path/to/pak -DEMULATOR=wrapper-or-empty -DWORK=dir -P cli_test.cmake
 
 cmake_minimum_required(VERSION 3.25)
-foreach(var PAK WORK)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/cli_test_run.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(failures 0)
-
-include(${CMAKE_CURRENT_LIST_DIR}/cli_test_run.cmake)
 
 # A small tree to pack.
 file(WRITE ${WORK}/src/script/product.ini "[product]\r\nname=OCSAMPLE\r\n")

@@ -1,10 +1,17 @@
 # What the command-line tests share (include()d by the scripts run with
-# -P; PAK, EMULATOR and WORK are theirs).
+# -P; PAK, EMULATOR and WORK are theirs, and PAK and WORK must be set
+# before anything is removed or made in WORK).
 #
 # run(EXPECT code ARGS ...): runs pak in WORK; sets out and err, and fails
 # the test when the exit code differs, or when a line on stderr does not
 # begin with "pak: " (every diagnostic names the program, as tar and git
 # do).
+foreach(var PAK WORK)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "${var} is not set")
+  endif()
+endforeach()
+
 function(run)
   cmake_parse_arguments(R "" "EXPECT" "ARGS" ${ARGN})
   execute_process(COMMAND ${EMULATOR} ${PAK} ${R_ARGS}

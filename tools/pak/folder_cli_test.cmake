@@ -6,16 +6,10 @@
 #   cmake -DPAK=path/to/pak -DEMULATOR=wrapper-or-empty -DWORK=dir -P folder_cli_test.cmake
 
 cmake_minimum_required(VERSION 3.25)
-foreach(var PAK WORK)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/cli_test_run.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/game)
-
-include(${CMAKE_CURRENT_LIST_DIR}/cli_test_run.cmake)
 
 # Version 1.0 of the data, and 1.1 with one file changed and one added.
 file(WRITE ${WORK}/data-1.0/script/product.ini "[product]\r\nname=OCSAMPLE\r\n")

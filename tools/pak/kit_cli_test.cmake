@@ -8,15 +8,10 @@
 #         [-DLAUNCHER=launcher.exe -DPRODUCT_ID=ID] -P kit_cli_test.cmake
 
 cmake_minimum_required(VERSION 3.25)
-foreach(var PAK WORK)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/cli_test_run.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/game)
-include(${CMAKE_CURRENT_LIST_DIR}/cli_test_run.cmake)
 
 # A name line above any section header is the launcher's value too: the
 # file needs no Japanese section name here.

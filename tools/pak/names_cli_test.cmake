@@ -10,15 +10,10 @@
 #   cmake -DPAK=pak -DEMULATOR=wrapper-or-empty -DWORK=dir [-DREFERENCE=native-pak] -P names_cli_test.cmake
 
 cmake_minimum_required(VERSION 3.25)
-foreach(var PAK WORK)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/cli_test_run.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-include(${CMAKE_CURRENT_LIST_DIR}/cli_test_run.cmake)
 
 # ソ (83 5C), 能 (94 5C) and 表 (95 5C) end in a backslash byte; ア (83 41)
 # and ヂ (83 61) differ in a trail byte that is 'A' against 'a'.
