@@ -39,7 +39,7 @@ ARCHIVES = {
 SYSTEM = {
     "kernel32", "user32", "gdi32", "advapi32", "shell32", "ole32", "oleaut32", "uuid", "comctl32",
     "comdlg32", "ws2_32", "version", "winmm", "imm32", "winspool", "mpr", "shlwapi", "bcrypt",
-    "ucrt", "ucrtbase", "api-ms-win-core-synch-l1-2-0", "ntdll", "psapi", "dbghelp", "userenv",
+    "ucrt", "ucrtbase", "api-ms-win-core-synch-l1-2-0", "ntdll", "psapi", "dbghelp", "userenv", "normaliz",
 }
 # Header-only libraries, by a mangled-name prefix of their code.
 HEADER_ONLY = {
