@@ -164,6 +164,14 @@ int searchArchives(OCFile& file, const char* directory, const char* name, OCPakH
 
 }  // namespace
 
+std::vector<OCString> archivesOf(const char* directory) {
+  OCString dir(directory != nullptr ? directory : "");
+  dir.cursorToLastChar();
+  if (charAtCursor(dir) == '\\') dir.erase(0, -1);
+  if (!pathExists(dir.text())) return {};
+  return listArchives(dir);
+}
+
 OCString archiveRequest(const char* name) {
   OCString request(name != nullptr ? name : "");
   replaceAll(request, "\\\\", "\\");
