@@ -140,13 +140,7 @@ namespace {
 // its archive with the entry in its record, `header` that archive's.
 int searchArchives(OCFile& file, const char* directory, const char* name, OCPakHeader& header) {
   const OCString request = archiveRequest(name);
-
-  OCString dir(directory != nullptr ? directory : "");
-  dir.cursorToLastChar();
-  if (charAtCursor(dir) == '\\') dir.erase(0, -1);
-  if (!pathExists(dir.text())) return 0;
-
-  const std::vector<OCString> archives = listArchives(dir);
+  const std::vector<OCString> archives = archivesOf(directory);
   const ArchiveNameMatcher matcher(request.text());
   for (const OCString& archive : archives) {
     // An archive that cannot be opened reads as empty: every read delivers
@@ -163,6 +157,14 @@ int searchArchives(OCFile& file, const char* directory, const char* name, OCPakH
 }
 
 }  // namespace
+
+std::vector<OCString> archivesOf(const char* directory) {
+  OCString dir(directory != nullptr ? directory : "");
+  dir.cursorToLastChar();
+  if (charAtCursor(dir) == '\\') dir.erase(0, -1);
+  if (!pathExists(dir.text())) return {};
+  return listArchives(dir);
+}
 
 OCString archiveRequest(const char* name) {
   OCString request(name != nullptr ? name : "");

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "file/oc_file.h"
 #include "file/pak_format.h"
@@ -72,6 +73,11 @@ int findInArchives(OCFile& file, const char* directory, const char* name);
 // large entry in memory (pak find). Throws as findInArchives does, but
 // never for the entry found.
 int locateInArchives(OCFile& file, const char* directory, const char* name, OCPakHeader& header);
+
+// The paths of the archives of `directory` (with or without one trailing
+// `\`), in the order findInArchives tries them; none when the directory is
+// missing.
+std::vector<OCString> archivesOf(const char* directory);
 
 // The text the lookup matches entry names against when asked for `name`
 // (null: empty): every doubled backslash taken as one, left to right, so

@@ -1,0 +1,195 @@
+// EntryStream: stored reads go straight to the stream (positioned only when
+// a seek moved away from where it stands); compressed reads run one
+// z_stream whose output room is the caller's buffer.
+#include "file/entry_stream.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool seekStream(FILE* stream, uint64_t offset) {
+#ifdef _WIN32
+  return _fseeki64(stream, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+  return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+constexpr const char* kTruncated = "the archive ends inside the entry's data";
+constexpr const char* kBadStream = "the entry's compressed data is damaged";
+constexpr const char* kTooLong = "the entry's compressed data inflates to more bytes than its size";
+
+}  // namespace
+
+struct EntryStream::Inflater {
+  z_stream z{};
+  bool initialised = false;
+  bool ended = false;          // the zlib stream has ended
+  uint32_t storedRead = 0;     // stored bytes read so far
+  std::unique_ptr<unsigned char[]> input{new unsigned char[kInputChunk]};
+  ~Inflater() {
+    if (initialised) inflateEnd(&z);
+  }
+};
+
+EntryStream::EntryStream(FILE* stream, uint64_t start, uint64_t size, bool compressed,
+                         uint32_t packedSize)
+    : stream_(stream), start_(start), size_(size), compressed_(compressed), packedSize_(packedSize) {
+  if (compressed_) inflater_.reset(new Inflater);
+}
+
+EntryStream::~EntryStream() {
+  inflater_.reset();
+  if (stream_ != nullptr) fclose(stream_);
+}
+
+bool EntryStream::fail(const char* why) {
+  problem_ = why;
+  return false;
+}
+
+size_t EntryStream::read(void* dest, size_t count) {
+  problem_.clear();
+  if (dest == nullptr || count == 0 || position_ >= size_) return 0;
+  count = static_cast<size_t>(std::min<uint64_t>(count, size_ - position_));
+  unsigned char* out = static_cast<unsigned char*>(dest);
+  const size_t got = compressed_ ? readInflated(out, count) : readStored(out, count);
+  position_ += got;
+  return got;
+}
+
+size_t EntryStream::readStored(unsigned char* dest, size_t count) {
+  if (streamAt_ != position_) {
+    if (!seekStream(stream_, start_ + position_)) {
+      fail(kTruncated);
+      return 0;
+    }
+    streamAt_ = position_;
+  }
+  const size_t got = fread(dest, 1, count, stream_);
+  streamAt_ += got;
+  if (got < count) {
+    // The stream stands somewhere unknown after an error: position again.
+    streamAt_ = UINT64_MAX;
+    fail(kTruncated);
+  }
+  return got;
+}
+
+bool EntryStream::restartInflation() {
+  Inflater& in = *inflater_;
+  if (in.initialised) inflateEnd(&in.z);
+  in.z = z_stream{};
+  in.initialised = false;
+  in.ended = false;
+  in.storedRead = 0;
+  if (inflateInit(&in.z) != Z_OK) return fail(kBadStream);
+  in.initialised = true;
+  if (!seekStream(stream_, start_)) return fail(kTruncated);
+  return true;
+}
+
+size_t EntryStream::readInflated(unsigned char* dest, size_t count) {
+  Inflater& in = *inflater_;
+  // The inflation stands at the bytes already produced: total_out. Zeros
+  // follow a stream that ended early, as in the launcher's buffer.
+  if (!in.initialised) {
+    // After a fault the inflation cannot go on from the position; a seek
+    // starts it afresh.
+    if (position_ != 0) {
+      fail(kBadStream);
+      return 0;
+    }
+    if (!restartInflation()) return 0;
+  }
+  size_t delivered = 0;
+  while (delivered < count) {
+    if (in.ended) {
+      const size_t zeros = count - delivered;
+      memset(dest + delivered, 0, zeros);
+      delivered += zeros;
+      break;
+    }
+    if (in.z.avail_in == 0) {
+      const uint32_t chunk = std::min(packedSize_ - in.storedRead, kInputChunk);
+      const size_t got = chunk > 0 ? fread(in.input.get(), 1, chunk, stream_) : 0;
+      in.storedRead += static_cast<uint32_t>(got);
+      in.z.next_in = in.input.get();
+      in.z.avail_in = static_cast<uInt>(got);
+    }
+    // zlib counts room in 32-bit units.
+    const size_t room = std::min<size_t>(count - delivered, 1u << 30);
+    in.z.next_out = dest + delivered;
+    in.z.avail_out = static_cast<uInt>(room);
+    const int result = inflate(&in.z, Z_NO_FLUSH);
+    const size_t produced = room - in.z.avail_out;
+    delivered += produced;
+    if (result == Z_STREAM_END) {
+      in.ended = true;
+      continue;
+    }
+    if (result == Z_OK) continue;
+    // Z_BUF_ERROR without progress: the stored bytes ran out before the
+    // stream's end (the launcher's inflater fails there too).
+    fail(result == Z_BUF_ERROR && in.z.avail_in == 0 ? kTruncated : kBadStream);
+    in.initialised = false;
+    inflateEnd(&in.z);
+    return delivered;
+  }
+  // The last byte of the entry: the stream must end here, not give more.
+  if (position_ + delivered == size_ && !in.ended) {
+    unsigned char extra = 0;
+    for (;;) {
+      if (in.z.avail_in == 0) {
+        const uint32_t chunk = std::min(packedSize_ - in.storedRead, kInputChunk);
+        const size_t got = chunk > 0 ? fread(in.input.get(), 1, chunk, stream_) : 0;
+        in.storedRead += static_cast<uint32_t>(got);
+        in.z.next_in = in.input.get();
+        in.z.avail_in = static_cast<uInt>(got);
+      }
+      in.z.next_out = &extra;
+      in.z.avail_out = 1;
+      const int result = inflate(&in.z, Z_NO_FLUSH);
+      if (result == Z_STREAM_END && in.z.avail_out == 1) {
+        in.ended = true;
+        break;
+      }
+      if (result == Z_OK && in.z.avail_out == 1) continue;
+      fail(in.z.avail_out == 0 ? kTooLong : (result == Z_BUF_ERROR ? kTruncated : kBadStream));
+      in.initialised = false;
+      inflateEnd(&in.z);
+      return 0;
+    }
+  }
+  return delivered;
+}
+
+bool EntryStream::skipInflated(uint64_t count) {
+  unsigned char scratch[16 * 1024];
+  while (count > 0) {
+    const size_t step = static_cast<size_t>(std::min<uint64_t>(count, sizeof scratch));
+    const size_t got = readInflated(scratch, step);
+    position_ += got;
+    count -= got;
+    if (got < step) return false;
+  }
+  return true;
+}
+
+bool EntryStream::seek(uint64_t position) {
+  problem_.clear();
+  if (position > size_) return fail("the position lies beyond the end of the file");
+  if (!compressed_) {
+    position_ = position;
+    return true;
+  }
+  if (position == position_ && inflater_->initialised) return true;
+  if (position < position_ || !inflater_->initialised) {
+    if (!restartInflation()) return false;
+    position_ = 0;
+  }
+  return skipInflated(position - position_);
+}
