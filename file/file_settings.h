@@ -23,4 +23,19 @@ extern platform::WindowHandle dialogOwner;
 // the current directory (unless the open's mode has the bit of value 8).
 extern std::vector<OCString> searchDirectories;
 
+// Read failures silenced for the life of the object, the setting put back
+// afterwards: for callers that search the archives on a player's or a
+// tool's behalf and report a failure themselves, where the dialog would
+// stop them (its Ignore is what silencing gives).
+class SilencedReadFailures {
+ public:
+  SilencedReadFailures() : saved_(silentReadFailures) { silentReadFailures = 1; }
+  ~SilencedReadFailures() { silentReadFailures = saved_; }
+  SilencedReadFailures(const SilencedReadFailures&) = delete;
+  SilencedReadFailures& operator=(const SilencedReadFailures&) = delete;
+
+ private:
+  int saved_;
+};
+
 }  // namespace fileSettings

@@ -25,20 +25,6 @@ std::mutex& lookupLock() {
   return lock;
 }
 
-// The file layer's archive search opens each archive through OCFile::open,
-// whose failure dialog the SDK never shows on its own: read failures are
-// silenced for the lookup's run and the setting put back afterwards.
-class SilentReads {
- public:
-  SilentReads() : saved_(fileSettings::silentReadFailures) { fileSettings::silentReadFailures = 1; }
-  ~SilentReads() { fileSettings::silentReadFailures = saved_; }
-  SilentReads(const SilentReads&) = delete;
-  SilentReads& operator=(const SilentReads&) = delete;
-
- private:
-  int saved_;
-};
-
 std::string currentDirectoryText() {
   // The launcher's buffer: a longer path searches the empty directory.
   char current[512];
@@ -88,7 +74,7 @@ Attempt attempt(const char* name, FoundData& found, std::string& why) {
 bool lookUp(const char* name, bool allowDialog, FoundData& found, std::string& why) {
   try {
     const std::lock_guard<std::mutex> hold(lookupLock());
-    const SilentReads silent;
+    const fileSettings::SilencedReadFailures silent;
     for (;;) {
       why.clear();
       const Attempt result = attempt(name, found, why);
@@ -155,7 +141,7 @@ long long listNames(const char* prefix, const std::function<bool(const char*)>& 
                     std::string& why) {
   try {
     const std::lock_guard<std::mutex> hold(lookupLock());
-    const SilentReads silent;
+    const fileSettings::SilencedReadFailures silent;
     const OCString request = archiveRequest(prefix);
     const ArchiveNameMatcher matcher(request.text());
     std::unordered_set<std::string> given;

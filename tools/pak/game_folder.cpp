@@ -31,20 +31,6 @@ std::string launcherDirectory(const std::string& directory) {
   return directory;
 }
 
-// The file layer's failure dialog would stop the tool on an archive that
-// cannot be opened; silenced, the lookup goes on as after the dialog's
-// Ignore. The setting is put back afterwards.
-class SilentReads {
- public:
-  SilentReads() : saved_(fileSettings::silentReadFailures) { fileSettings::silentReadFailures = 1; }
-  ~SilentReads() { fileSettings::silentReadFailures = saved_; }
-  SilentReads(const SilentReads&) = delete;
-  SilentReads& operator=(const SilentReads&) = delete;
-
- private:
-  int saved_;
-};
-
 bool sameFields(const pak::EntryFields& stored, const OCPakEntry& read) {
   const std::string name = read.name.text() != nullptr ? read.name.text() : "";
   return effectiveName(stored.name) == name && stored.offset == read.offset && stored.size == read.size &&
@@ -386,7 +372,7 @@ Served GameFolder::lookupAnswer(const std::string& request) const {
     const std::string path = file.path.text() != nullptr ? file.path.text() : "";
     return path.size() > base.size() ? archiveNumber(path.substr(base.size() + 1)) : archives_.size();
   };
-  SilentReads silent;
+  fileSettings::SilencedReadFailures silent;
   OCFile file;
   served.kind = Served::Kind::LookupFails;
   try {

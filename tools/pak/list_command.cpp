@@ -77,16 +77,6 @@ std::string archiveShown(const std::string& directory, const std::string& launch
   return pak_host::joinPath(directory, hostName);
 }
 
-// Puts the file layer's settings back as they were.
-class SilentReads {
- public:
-  SilentReads() : saved_(fileSettings::silentReadFailures) { fileSettings::silentReadFailures = 1; }
-  ~SilentReads() { fileSettings::silentReadFailures = saved_; }
-
- private:
-  int saved_;
-};
-
 // What stops the launcher from opening the entry that `file` holds in its
 // record (locateInArchives), or nothing when it opens: an entry of 2 GiB or
 // more cannot be allocated; compressed data that does not inflate throws
@@ -163,7 +153,7 @@ int runFind(const std::string& directory, const std::string& name, const Console
 
   // The launcher would show its failure dialog for an archive that cannot
   // be opened; here it is passed over, as the dialog's Ignore does.
-  SilentReads silent;
+  fileSettings::SilencedReadFailures silent;
   OCFile file;
   OCPakHeader header;
   try {
