@@ -119,8 +119,10 @@ TEST_F(PatchTest, TheLauncherServesThePatchedProductFile) {
     EXPECT_NE(run.output.find("0 new, 1 changed, 0 carried, 1 unchanged; sorts ahead of data.pak"), std::string::npos)
         << run.output;
 
+    // The folder holds launcher.exe, so check also decides the product
+    // gate, and fails it as the launcher does.
     run = pak("check game");
-    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_EQ(run.exitCode, c.patched == kProductId ? 0u : 1u) << run.output;
     EXPECT_NE(run.output.find("0patch.pak  script\\product.ini"), std::string::npos) << run.output;
     EXPECT_EQ(engineRuns(), c.patched == kProductId);
   }

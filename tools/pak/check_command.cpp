@@ -91,7 +91,7 @@ struct Findings {
 };
 
 std::string describeEntry(const GameFolder& folder, size_t archive, const IndexEntry& entry) {
-  std::string text = shownHostName(folder.archives()[archive]->fileName());
+  std::string text = shownHostName(folder.archives()[archive]->hostFileName());
   if (entry.number == kNoNumber) return text + " entry \"" + shownName(entry.name) + "\" (read from a damaged index)";
   return text + " entry " + std::to_string(entry.number) + " \"" + shownName(entry.name) + "\"";
 }
@@ -153,7 +153,7 @@ Findings examine(const GameFolder& folder) {
   for (size_t a = 0; a < archives.size(); ++a) {
     const FolderArchive& archive = *archives[a];
     for (const std::string& p : archive.problems()) {
-      found.problems.push_back(shownHostName(archive.fileName()) + ": " + p);
+      found.problems.push_back(shownHostName(archive.hostFileName()) + ": " + p);
     }
     for (const IndexEntry& entry : archive.entries()) {
       for (const std::string& p : ArchiveReader::nameProblems(entry)) {
@@ -169,8 +169,8 @@ Findings examine(const GameFolder& folder) {
   }
   for (const std::string& unusable : folder.unusableArchives()) found.problems.push_back(unusable);
   for (const auto& [first, second] : folder.unorderedArchives()) {
-    found.problems.push_back(shownHostName(archives[first]->fileName()) + " and " +
-                             shownHostName(archives[second]->fileName()) +
+    found.problems.push_back(shownHostName(archives[first]->hostFileName()) + " and " +
+                             shownHostName(archives[second]->hostFileName()) +
                              ": names that differ only in case; the launcher's order between them is "
                              "not defined (and Windows cannot hold both)");
   }
@@ -178,7 +178,7 @@ Findings examine(const GameFolder& folder) {
     if (name.answer.kind == Served::Kind::LookupFails) {
       found.problems.push_back("asked for " + shownName(name.name) + ", the launcher fails at " +
                                (name.answer.archive < archives.size()
-                                    ? shownHostName(archives[name.answer.archive]->fileName())
+                                    ? shownHostName(archives[name.answer.archive]->hostFileName())
                                     : std::string("an archive")) +
                                ": " + name.answer.failure);
     } else if (name.answer.kind == Served::Kind::LooseFolder) {
@@ -224,7 +224,7 @@ std::string sourceText(const GameFolder& folder, const Served& answer) {
     case Served::Kind::LooseFolder: return "a folder (fails)";
     case Served::Kind::LookupFails: return "lookup fails";
     case Served::Kind::Nothing: return "nothing";
-    case Served::Kind::Entry: return shownHostName(folder.archives()[answer.archive]->fileName());
+    case Served::Kind::Entry: return shownHostName(folder.archives()[answer.archive]->hostFileName());
   }
   return "";
 }
@@ -259,13 +259,13 @@ void printText(const GameFolder& folder, const Findings& found, std::ostream& ou
   out << "Archives, in the order the launcher tries them (" << archives.size() << "):\n";
   for (size_t a = 0; a < archives.size(); ++a) {
     const FolderArchive& archive = *archives[a];
-    out << "  " << (a + 1) << ". " << shownHostName(archive.fileName()) << "  (version "
+    out << "  " << (a + 1) << ". " << shownHostName(archive.hostFileName()) << "  (version "
         << archive.reader().header().version << ", " << archive.entries().size()
         << (archive.entries().size() == 1 ? " entry" : " entries") << (archive.readWhole() ? "" : ", damaged") << ")\n";
   }
 
   size_t width = std::string("loose file").size();
-  for (const auto& archive : archives) width = std::max(width, displayWidth(shownHostName(archive->fileName())));
+  for (const auto& archive : archives) width = std::max(width, displayWidth(shownHostName(archive->hostFileName())));
   size_t servedCount = 0;
   for (const ServedName& name : found.names) {
     servedCount += name.answer.kind == Served::Kind::LooseFile || name.answer.kind == Served::Kind::Entry;
@@ -301,7 +301,7 @@ void printText(const GameFolder& folder, const Findings& found, std::ostream& ou
 
 nlohmann::ordered_json entryJson(const GameFolder& folder, size_t archive, const IndexEntry& entry) {
   nlohmann::ordered_json json = {
-      {"archive", pak_host::hostToUtf8(folder.archives()[archive]->fileName())},
+      {"archive", pak_host::hostToUtf8(folder.archives()[archive]->hostFileName())},
       {"entry", nullptr},
       {"name", pak_host::toUtf8(entry.name)},
       {"storedName", storedNameHex(entry.name)},
@@ -318,7 +318,7 @@ nlohmann::ordered_json answerJson(const GameFolder& folder, const Served& answer
     case Served::Kind::LookupFails: {
       nlohmann::ordered_json json = {{"from", "lookup-fails"}, {"archive", nullptr}, {"error", answer.failure}};
       if (answer.archive < folder.archives().size()) {
-        json["archive"] = pak_host::hostToUtf8(folder.archives()[answer.archive]->fileName());
+        json["archive"] = pak_host::hostToUtf8(folder.archives()[answer.archive]->hostFileName());
       }
       return json;
     }
@@ -347,7 +347,7 @@ void printJson(const GameFolder& folder, const Findings& found, const ProductVer
   nlohmann::ordered_json archives = nlohmann::ordered_json::array();
   for (const auto& archive : folder.archives()) {
     archives.push_back({
-        {"name", pak_host::hostToUtf8(archive->fileName())},
+        {"name", pak_host::hostToUtf8(archive->hostFileName())},
         {"version", archive->reader().header().version},
         {"entryCount", archive->entries().size()},
         {"damaged", !archive->readWhole()},

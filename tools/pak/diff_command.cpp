@@ -88,7 +88,7 @@ std::optional<ContentSource> serveOn(Side& side, const std::string& name) {
 }
 
 void readArchive(Side& side) {
-  side.archive = std::make_unique<FolderArchive>(side.path, side.path);
+  side.archive = std::make_unique<FolderArchive>(side.path, side.path, side.path);
   const FolderArchive& archive = *side.archive;
   for (const std::string& p : archive.problems()) side.problems.push_back(shownHostName(side.path) + ": " + p);
   if (!archive.readWhole()) return;

@@ -31,6 +31,15 @@ std::string launcherDirectory(const std::string& directory) {
   return directory;
 }
 
+// A file name from the platform's listing (code page 932 on Windows) as the
+// host spells it; a name with no host form stays as listed and then opens
+// as nothing, which the caller reports.
+std::string hostNameOf(const std::string& listedName) {
+  std::string hostName;
+  if (!pak_host::hostFromLauncher(listedName, hostName)) return listedName;
+  return hostName;
+}
+
 bool sameFields(const pak::EntryFields& stored, const OCPakEntry& read) {
   const std::string name = read.name.text() != nullptr ? read.name.text() : "";
   return effectiveName(stored.name) == name && stored.offset == read.offset && stored.size == read.size &&
@@ -46,8 +55,8 @@ bool keyLess(const Pair& a, const std::string& key) {
 
 // ---- FolderArchive ------------------------------------------------------------
 
-FolderArchive::FolderArchive(std::string fileName, std::string path)
-    : fileName_(std::move(fileName)), path_(std::move(path)) {
+FolderArchive::FolderArchive(std::string fileName, std::string hostFileName, std::string path)
+    : fileName_(std::move(fileName)), hostFileName_(std::move(hostFileName)), path_(std::move(path)) {
   readWhole_ = reader_.open(path_, problems_);
   for (const IndexEntry& e : reader_.entries()) byKey_.emplace_back(lookupKey(e.name), e.number);
   std::sort(byKey_.begin(), byKey_.end());
@@ -182,7 +191,7 @@ void GameFolder::listArchives(const std::string& leaveOut) {
         continue;
       }
       if (const std::optional<std::string> why = unusableArchiveReason(found.name)) {
-        unusable_.push_back(shownHostName(found.name) + ": " + *why);
+        unusable_.push_back(shownHostName(hostNameOf(found.name)) + ": " + *why);
         continue;
       }
       names.push_back(found.name);
@@ -201,9 +210,8 @@ void GameFolder::listArchives(const std::string& leaveOut) {
       unordered_.emplace_back(i - 1, i);
     }
     for (const char c : names[i]) nonAscii = nonAscii || static_cast<unsigned char>(c) >= 0x80;
-    std::string hostName;
-    if (!pak_host::hostFromLauncher(names[i], hostName)) hostName = names[i];  // opens as nothing: reported so
-    archives_.push_back(std::make_unique<FolderArchive>(names[i], pak_host::joinPath(directory_, hostName)));
+    const std::string hostName = hostNameOf(names[i]);
+    archives_.push_back(std::make_unique<FolderArchive>(names[i], hostName, pak_host::joinPath(directory_, hostName)));
   }
   noteShortNameArchives();
   if (nonAscii) {
@@ -214,7 +222,7 @@ void GameFolder::listArchives(const std::string& leaveOut) {
 }
 
 std::optional<std::string> GameFolder::unusableArchiveReason(const std::string& fileName) {
-  const std::string path = pak_host::joinPath(directory_, fileName);
+  const std::string path = pak_host::joinPath(directory_, hostNameOf(fileName));
   // Only a regular file is opened: opening a FIFO would wait for a writer,
   // and a device could be anything.
   switch (pak_host::nodeKind(path)) {

@@ -42,10 +42,13 @@ namespace pak_tool {
 // in it.
 class FolderArchive {
  public:
-  // Reads the archive at `path`, listed under the file name `fileName`.
-  FolderArchive(std::string fileName, std::string path);
+  // Reads the archive at `path`, listed under the file name `fileName` (the
+  // launcher's code page 932 form; `hostFileName` is the same name as the
+  // host spells it, for showing to a person).
+  FolderArchive(std::string fileName, std::string hostFileName, std::string path);
 
   const std::string& fileName() const { return fileName_; }
+  const std::string& hostFileName() const { return hostFileName_; }
   const std::string& path() const { return path_; }
   const ArchiveReader& reader() const { return reader_; }
   const std::vector<IndexEntry>& entries() const { return reader_.entries(); }
@@ -66,6 +69,7 @@ class FolderArchive {
 
  private:
   std::string fileName_;
+  std::string hostFileName_;
   std::string path_;
   ArchiveReader reader_;
   std::vector<std::string> problems_;

@@ -157,14 +157,14 @@ int runPatch(const PatchOptions& given, const Console& console) {
       const FolderArchive& archive = *today->archives()[replaced];
       for (const std::string& p : archive.problems()) damaged.push_back(shownHostName(archive.path()) + ": " + p);
       if (!damaged.empty()) {
-        damaged.push_back("the patch replaces " + shownHostName(folder.leftOut()) +
+        damaged.push_back("the patch replaces " + shownName(folder.leftOut()) +
                           ", and what a damaged archive serves is the launcher's own: mend it or name the patch "
                           "otherwise");
         return refuse(damaged, console);
       }
     }
     if (!console.quiet()) {
-      console.err << "pak: note: " << shownHostName(folder.leftOut())
+      console.err << "pak: note: " << shownName(folder.leftOut())
                   << " in the game folder has the patch's name: the patch replaces it, so it carries what only that "
                      "archive serves\n";
     }
@@ -177,7 +177,7 @@ int runPatch(const PatchOptions& given, const Console& console) {
   today.reset();
   std::vector<std::string> reasons = plan.refusals;
   if (plan.mustPrecede && !sortsAhead(folder, patchName, *plan.mustPrecede)) {
-    const std::string archive = shownHostName(folder.archives()[*plan.mustPrecede]->fileName());
+    const std::string archive = shownHostName(folder.archives()[*plan.mustPrecede]->hostFileName());
     std::string reason = shownHostName(patchName) + " would sort after " + archive + ", which holds " +
                          shownName(plan.mustPrecedeFor) + ": ";
     if (const std::optional<std::string> proposal = proposeName(folder, patchName, *plan.mustPrecede)) {
@@ -195,7 +195,7 @@ int runPatch(const PatchOptions& given, const Console& console) {
     if (console.quiet()) continue;
     console.out << whyText(p.why) << shownName(p.input.name);
     if (p.why == PatchPlan::Why::Carried && p.servedByReplaced) {
-      console.out << "  (unchanged; " << shownHostName(folder.leftOut())
+      console.out << "  (unchanged; " << shownName(folder.leftOut())
                   << ", which the patch replaces, serves it, and nothing else would serve it alike)";
     } else if (p.why == PatchPlan::Why::Carried) {
       console.out << "  (unchanged; the patch's " << shownName(p.note) << " would be served for it otherwise)";
@@ -206,7 +206,7 @@ int runPatch(const PatchOptions& given, const Console& console) {
     console.out << shownHostName(patchName) << ": " << counts[0] << " new, " << counts[1] << " changed, " << counts[2]
                 << " carried, " << plan.unchanged << " unchanged";
     if (plan.mustPrecede) {
-      console.out << "; sorts ahead of " << shownHostName(folder.archives()[*plan.mustPrecede]->fileName());
+      console.out << "; sorts ahead of " << shownHostName(folder.archives()[*plan.mustPrecede]->hostFileName());
     }
     console.out << '\n';
     if (plan.notInNewData > 0) {
@@ -220,7 +220,7 @@ int runPatch(const PatchOptions& given, const Console& console) {
   if (plan.packed.empty() || counts[0] + counts[1] == 0) {
     if (!console.quiet()) {
       console.out << "nothing differs from what the folder serves: no patch written";
-      if (!folder.leftOut().empty()) console.out << "; " << shownHostName(folder.leftOut()) << " stays as it is";
+      if (!folder.leftOut().empty()) console.out << "; " << shownName(folder.leftOut()) << " stays as it is";
       console.out << '\n';
     }
     return kExitSuccess;

@@ -70,16 +70,18 @@ void carryReplaced(const GameFolder& today, const GameFolder& without,
     lost.push_back(name);
   }
   if (lost.empty()) return;
-  const std::string archive = shownHostName(without.leftOut());
+  const std::string archive = shownName(without.leftOut());
   constexpr size_t kShown = 8;
   std::string names;
   for (size_t i = 0; i < lost.size() && i < kShown; ++i) names += (i == 0 ? "" : ", ") + shownName(lost[i]);
   if (lost.size() > kShown) names += " and " + std::to_string(lost.size() - kShown) + " more";
+  std::string hostName;  // the archive's file name as the host spells it, for the command shown
+  if (!pak_host::hostFromLauncher(without.leftOut(), hostName)) hostName = without.leftOut();
   plan.refusals.push_back(archive + " has the patch's name, so the patch replaces it; but it serves " +
                           std::to_string(lost.size()) + (lost.size() == 1 ? " name" : " names") +
                           " that the new data lacks and that the game would then lose or get otherwise (" + names +
                           "): put " + (lost.size() == 1 ? "it" : "them") + " in the new data ('pak extract " +
-                          shownHostName(pak_host::joinPath(without.directory(), without.leftOut())) +
+                          shownHostName(pak_host::joinPath(without.directory(), hostName)) +
                           " -C DIR' gives " + (lost.size() == 1 ? "it) and it is" : "them) and they are") +
                           " carried unchanged, or give the patch another name");
 }

@@ -80,18 +80,18 @@ std::vector<std::string> strayCopyProblems(const GameFolder& folder) {
     }
     if (!allHidden || !hider) continue;
 
-    const std::string& hiderName = archives[*hider]->fileName();
+    const std::string& hiderName = archives[*hider]->hostFileName();
     const size_t count = archive.entries().size();
-    std::string text = shownHostName(hiderName) + " hides every entry of " + shownHostName(archive.fileName()) +
+    std::string text = shownHostName(hiderName) + " hides every entry of " + shownHostName(archive.hostFileName()) +
                        " (" + std::to_string(count) + (count == 1 ? " entry" : " entries") +
-                       "): the launcher never reads " + shownHostName(archive.fileName());
+                       "): the launcher never reads " + shownHostName(archive.hostFileName());
     const std::string hiderMark = copyNameMark(hiderName);
-    const std::string laterMark = copyNameMark(archive.fileName());
+    const std::string laterMark = copyNameMark(archive.hostFileName());
     if (!hiderMark.empty()) {
       text += "; the likely cause: " + shownHostName(hiderName) + " has " + hiderMark +
               ", a stray copy: move it out of the game folder";
     } else if (!laterMark.empty()) {
-      text += "; the likely cause: " + shownHostName(archive.fileName()) + " has " + laterMark +
+      text += "; the likely cause: " + shownHostName(archive.hostFileName()) + " has " + laterMark +
               ", a stray copy: move it out of the game folder";
     } else {
       text += "; if one of them is a stray copy, move it out of the game folder";
