@@ -30,7 +30,7 @@ ContentSource looseFile(const std::string& path) {
 
 // The source of entry `number` of the archive at `path`.
 ContentSource entryOf(const std::string& path, size_t number) {
-  pak_tool::FolderArchive folderArchive(path, path);
+  pak_tool::FolderArchive folderArchive(path, path, path);
   return folderArchive.contentOf(folderArchive.entries().at(number));
 }
 
