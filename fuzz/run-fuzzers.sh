@@ -30,6 +30,10 @@ cmake --preset fuzz -B "$build" >/dev/null
 # shellcheck disable=SC2086
 cmake --build "$build" -j "$jobs" --target $names
 
+# Absolute, since a target may change its working directory (ocdata_fuzz
+# works in a folder of its own, as a game does).
+build=$(cd "$build" && pwd)
+
 status=0
 for t in $targets; do
   target=${t%%:*}
