@@ -15,6 +15,11 @@
 #   sample/game.ini     the sample's settings, for the Windows folder
 #   README.txt, はじめにお読みください.txt
 #                       the start pages (docs/kit/), English and Japanese
+#   sdk/                the data SDK for engines: ocdata.h and the C++
+#                       layer's headers, libocdata.a, ocdata.dll with its
+#                       import libraries, libocgame.a and the CMake package
+#                       OCGame, as the sdk_kit target lays it out
+#                       (sdk/kit.cmake), and the examples of sdk/examples/
 #   THIRD-PARTY-NOTICES.txt
 #                       the licences of the libraries in the programs
 #                       (docs/kit/, written by tools/make-notices.py and
@@ -50,6 +55,11 @@ install(PROGRAMS
   DESTINATION sample/game)
 install(FILES ${CMAKE_BINARY_DIR}/sample/game/sample.pak DESTINATION sample/game)
 install(FILES ${CMAKE_BINARY_DIR}/sample/game.ini DESTINATION sample)
+# The SDK as sdk_kit lays it out (part of `all`).
+install(DIRECTORY ${CMAKE_BINARY_DIR}/sdk-kit/ DESTINATION sdk)
+if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/sdk/examples)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/sdk/examples/ DESTINATION sdk/examples)
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/kit-pages.cmake)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images/ DESTINATION docs/images FILES_MATCHING PATTERN "*.png")
 
