@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Holds THIRD-PARTY-NOTICES.txt to what the shipped programs link.
 
-    check_notices.py NOTICES PROGRAM=MAPFILE...
+    check_notices.py NOTICES [--merged SCRIPT]... PROGRAM=MAPFILE...
 
 Each MAPFILE is the GNU linker's map of PROGRAM (-Wl,-Map). The libraries a
 program contains are read from it: every static archive a member of which
@@ -11,6 +11,14 @@ nlohmann-json's functions, by their mangled names). Import libraries of
 Windows' own DLLs put no code of a third party into a program and are left
 out; an archive this script does not know fails the check, so that a new
 library cannot slip in without a notice.
+
+A static library that ships (the SDK's libocdata.a) is checked through the
+map of a program that links it as an engine does: what that link brings
+(the C++ runtime, winpthreads) is what a game linked with the library
+contains. The library itself is an archive the project merged from others
+with an ar script (`create ARCHIVE`, `addlib LIBRARY` lines): --merged
+names that script, and a map that links a member of ARCHIVE counts every
+library the script adds, all of which the archive ships.
 
 The notices name, for each library, the programs that contain it ("Library:"
 and "Used in:" lines). Exit 0 when the two agree, 1 with every difference
@@ -48,11 +56,33 @@ HEADER_ONLY = {
 }
 
 
-def linked_libraries(map_text):
+def merged_archives(script_paths):
+    """{archive file name: [archives it was merged from]} from ar scripts."""
+    merged = {}
+    for script in script_paths:
+        created, added = None, []
+        for line in pathlib.Path(script).read_text(encoding="utf-8").splitlines():
+            command, _, argument = line.strip().partition(" ")
+            if command.lower() == "create":
+                created = pathlib.Path(argument.strip()).name
+            elif command.lower() == "addlib":
+                added.append(argument.strip())
+        if created is None:
+            raise SystemExit(f"{script}: no 'create' line: not an ar script")
+        merged[created] = added
+    return merged
+
+
+def linked_libraries(map_text, merged):
     found, unknown = set(), set()
-    for archive in set(re.findall(r"([^\s()]+\.a)\([^)]*\)", map_text)):
+    archives = set(re.findall(r"([^\s()]+\.a)\([^)]*\)", map_text))
+    for archive in list(archives):
+        archives.update(merged.get(pathlib.Path(archive).name, []))
+    for archive in archives:
         path = pathlib.Path(archive)
         name = path.name
+        if name in merged:
+            continue  # counted through what it was merged from
         if name in ARCHIVES:
             found.add(ARCHIVES[name])
         elif name.startswith("lib") and name[3:-2].lower() in SYSTEM:
@@ -79,18 +109,29 @@ def notices(path):
 
 
 def main(argv):
-    if len(argv) < 3:
+    scripts, arguments = [], []
+    rest = iter(argv[2:])
+    for argument in rest:
+        if argument == "--merged":
+            scripts.append(next(rest, None))
+            if scripts[-1] is None:
+                print(__doc__, file=sys.stderr)
+                return 2
+        else:
+            arguments.append(argument)
+    if len(argv) < 2 or not arguments:
         print(__doc__, file=sys.stderr)
         return 2
+    merged = merged_archives(scripts)
     listed = notices(argv[1])
     if not listed:
         print(f"{argv[1]}: no 'Library:' and 'Used in:' lines", file=sys.stderr)
         return 1
     problems = []
-    for argument in argv[2:]:
+    for argument in arguments:
         program, _, map_file = argument.partition("=")
         text = pathlib.Path(map_file).read_text(encoding="utf-8", errors="replace")
-        found, unknown = linked_libraries(text)
+        found, unknown = linked_libraries(text, merged)
         for archive in sorted(unknown):
             problems.append(f"{program} links {archive}, a library the notices check does not know: "
                             "add its notice and teach cmake/check_notices.py its name")

@@ -68,29 +68,50 @@ install(FILES
   DESTINATION docs)
 
 # The notices against the programs' link maps: every library linked into a
-# shipped program must be named for it, and nothing else.
-set(OC_NOTICES_CHECK_ARGS ${CMAKE_SOURCE_DIR}/docs/kit/THIRD-PARTY-NOTICES.txt)
-foreach(shipped launcher pak sample_engine)
+# shipped program must be named for it, and nothing else. The SDK's static
+# archives are held to the maps of programs that link them as an engine
+# does (sdk/kit.cmake) and to the ar scripts they were merged with.
+set(OC_NOTICES_CHECK_ARGS ${CMAKE_SOURCE_DIR}/docs/kit/THIRD-PARTY-NOTICES.txt
+  --merged ${CMAKE_BINARY_DIR}/sdk/libocdata.mri
+  --merged ${CMAKE_BINARY_DIR}/sdk/libocgame.mri)
+set(OC_NOTICES_LINKED)
+foreach(shipped_as
+    launcher=launcher.exe pak=pak.exe sample_engine=system.dll ocdata=ocdata.dll
+    ocdata_notices_probe=libocdata.a ocgame_notices_probe=libocgame.a)
+  string(REPLACE "=" ";" shipped_as ${shipped_as})
+  list(GET shipped_as 0 shipped)
+  list(GET shipped_as 1 name)
   set(map ${CMAKE_BINARY_DIR}/link-maps/${shipped}.map)
   target_link_options(${shipped} PRIVATE "-Wl,-Map=${map}")
-  if(shipped STREQUAL "sample_engine")
-    list(APPEND OC_NOTICES_CHECK_ARGS system.dll=${map})
-  else()
-    list(APPEND OC_NOTICES_CHECK_ARGS ${shipped}.exe=${map})
-  endif()
+  list(APPEND OC_NOTICES_CHECK_ARGS ${name}=${map})
+  list(APPEND OC_NOTICES_LINKED ${shipped})
 endforeach()
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/link-maps)
 set(OC_NOTICES_CHECK ${CMAKE_SOURCE_DIR}/cmake/check_notices.py)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/link-maps/notices.checked
   COMMAND ${Python3_EXECUTABLE} ${OC_NOTICES_CHECK} ${OC_NOTICES_CHECK_ARGS}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/link-maps/notices.checked
-  DEPENDS launcher pak sample_engine ${OC_NOTICES_CHECK} ${CMAKE_SOURCE_DIR}/docs/kit/THIRD-PARTY-NOTICES.txt
+  DEPENDS ${OC_NOTICES_LINKED} ${OC_NOTICES_CHECK} ${CMAKE_SOURCE_DIR}/docs/kit/THIRD-PARTY-NOTICES.txt
   COMMENT "Checking THIRD-PARTY-NOTICES.txt against what the programs link")
 add_custom_target(notices_check ALL DEPENDS ${CMAKE_BINARY_DIR}/link-maps/notices.checked)
 add_test(NAME notices_match_the_programs COMMAND ${Python3_EXECUTABLE} ${OC_NOTICES_CHECK} ${OC_NOTICES_CHECK_ARGS})
 set_tests_properties(notices_match_the_programs PROPERTIES LABELS host)
-# The check itself must notice a library without its notice.
+# The check itself must notice a library without its notice: zlib, seen in
+# a program's map, in the DLL's, and only through the ar script of a
+# merged archive.
 add_test(NAME notices_check_rejects_a_missing_library
   COMMAND ${Python3_EXECUTABLE} ${OC_NOTICES_CHECK} ${CMAKE_SOURCE_DIR}/cmake/testdata/notices_without_zlib.txt
           launcher.exe=${CMAKE_BINARY_DIR}/link-maps/launcher.map)
 set_tests_properties(notices_check_rejects_a_missing_library PROPERTIES WILL_FAIL TRUE LABELS host)
+foreach(case ocdata=ocdata.dll ocdata_notices_probe=libocdata.a ocgame_notices_probe=libocgame.a)
+  string(REPLACE "=" ";" case ${case})
+  list(GET case 0 shipped)
+  list(GET case 1 name)
+  add_test(NAME notices_check_rejects_a_missing_library_in_${name}
+    COMMAND ${Python3_EXECUTABLE} ${OC_NOTICES_CHECK} ${CMAKE_SOURCE_DIR}/cmake/testdata/notices_without_zlib.txt
+            --merged ${CMAKE_BINARY_DIR}/sdk/libocdata.mri --merged ${CMAKE_BINARY_DIR}/sdk/libocgame.mri
+            ${name}=${CMAKE_BINARY_DIR}/link-maps/${shipped}.map)
+  set_tests_properties(notices_check_rejects_a_missing_library_in_${name} PROPERTIES
+    PASS_REGULAR_EXPRESSION "${name} contains zlib, but the notices do not name ${name} for it"
+    LABELS host)
+endforeach()

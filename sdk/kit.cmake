@@ -92,3 +92,21 @@ add_custom_target(sdk_kit ALL
   COMMENT "Laying out the SDK in ${OC_SDK_KIT}"
   VERBATIM)
 add_dependencies(sdk_kit ocdata ocdata_static ocgame_static)
+
+# Programs that link the two static archives as an engine does, with the
+# link needs the package names, for the notices check (kit-pages.cmake):
+# their link maps show what linking an archive brings into a game. Not
+# shipped.
+set(OC_SDK_LINK_NEEDS -l:libstdc++.a -l:libwinpthread.a user32)
+add_executable(ocdata_notices_probe notices_probe_ocdata.c)
+target_include_directories(ocdata_notices_probe PRIVATE include)
+target_compile_definitions(ocdata_notices_probe PRIVATE OCD_STATIC)
+target_link_libraries(ocdata_notices_probe PRIVATE ${OC_SDK_OCDATA_ARCHIVE} ${OC_SDK_LINK_NEEDS})
+add_dependencies(ocdata_notices_probe ocdata_static)
+add_executable(ocgame_notices_probe notices_probe_ocgame.cpp)
+target_include_directories(ocgame_notices_probe PRIVATE ${OC_SDK_KIT}/include/ocgame)
+target_link_libraries(ocgame_notices_probe PRIVATE ${OC_SDK_OCGAME_ARCHIVE} ${OC_SDK_LINK_NEEDS})
+add_dependencies(ocgame_notices_probe ocgame_static sdk_kit)
+foreach(probe ocdata_notices_probe ocgame_notices_probe)
+  oc_project_options(${probe})
+endforeach()
