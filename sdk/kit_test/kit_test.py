@@ -20,6 +20,10 @@
                 --work WORK --message TEXT
         The same project, configured with a toolchain of the other
         architecture, must stop with TEXT in its output.
+    kit_test.py headers --cc CC --cxx CXX --sdk SDK [--werror]
+        Every header of SDK/include compiles on its own with only the kit's
+        include folders on the path: ocdata.h as C99 and as C++, the C++
+        layer's headers (SDK/include/ocgame) as C++17.
     kit_test.py exports --header H --def D [--nm NM --objdump OBJDUMP
                 --lib ocdata.lib --dll ocdata.dll]
         The .def exports exactly the functions ocdata.h declares; ocdata.lib
@@ -51,7 +55,9 @@ def fail(problems):
 
 def run(command, **kwargs):
     print("$ " + " ".join(str(c) for c in command), flush=True)
-    return subprocess.run([str(c) for c in command], stdin=subprocess.DEVNULL, **kwargs)
+    if "input" not in kwargs:
+        kwargs["stdin"] = subprocess.DEVNULL
+    return subprocess.run([str(c) for c in command], **kwargs)
 
 
 # --- The game folder ---------------------------------------------------------
@@ -202,6 +208,27 @@ def consumer_refused(args):
     return 0
 
 
+# --- Headers -----------------------------------------------------------------
+
+def headers(args):
+    include = pathlib.Path(args.sdk) / "include"
+    warnings = ["-Wall", "-Wextra"] + (["-Werror"] if args.werror else [])
+    compiles = [([args.cc, "-x", "c", "-std=c99", "-pedantic"], include, "ocdata.h"),
+                ([args.cxx, "-x", "c++", "-std=c++17"], include, "ocdata.h")]
+    layer = include / "ocgame"
+    compiles += [([args.cxx, "-x", "c++", "-std=c++17"], layer, h.relative_to(layer).as_posix())
+                 for h in sorted(layer.rglob("*.h"))]
+    if len(compiles) < 3:
+        return fail([f"{layer}: no C++ headers"])
+    problems = []
+    for command, folder, header in compiles:
+        source = f'#include "{header}"\n'
+        result = run([*command, *warnings, "-fsyntax-only", f"-I{folder}", "-"], input=source, text=True)
+        if result.returncode != 0:
+            problems.append(f"{header} does not compile on its own ({command[0]})")
+    return fail(problems)
+
+
 # --- Exports -----------------------------------------------------------------
 
 def header_functions(path):
@@ -288,6 +315,10 @@ def main(argv):
     p = commands.add_parser("consumer-refused")
     for option in ("cmake", "toolchain", "sdk", "work", "message"):
         p.add_argument(f"--{option}", required=True)
+    p = commands.add_parser("headers")
+    for option in ("cc", "cxx", "sdk"):
+        p.add_argument(f"--{option}", required=True)
+    p.add_argument("--werror", action="store_true")
     p = commands.add_parser("exports")
     p.add_argument("--header", required=True)
     p.add_argument("--def", dest="def_file", required=True)
@@ -296,7 +327,7 @@ def main(argv):
     args = parser.parse_args(argv[1:])
     if args.command == "layout":
         return layout(args.out, args.pak)
-    return {"c-program": c_program, "consumer": consumer, "consumer-refused": consumer_refused,
+    return {"headers": headers, "c-program": c_program, "consumer": consumer, "consumer-refused": consumer_refused,
             "exports": exports}[args.command](args)
 
 
