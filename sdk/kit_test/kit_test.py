@@ -15,7 +15,8 @@
     kit_test.py consumer --cmake CMAKE --toolchain FILE --objdump OBJDUMP
                 --sdk SDK --layout OUT --work WORK --run RUNNER
         Configures and builds the CMake project consumer/ (find_package
-        OCGame) against a copy of SDK moved elsewhere, and runs it.
+        OCGame) against a copy of SDK moved elsewhere, and runs its C++
+        program and its C one (read_game_data.c).
     kit_test.py consumer-refused --cmake CMAKE --toolchain FILE --sdk SDK
                 --work WORK --message TEXT
         The same project, configured with a toolchain of the other
@@ -187,10 +188,12 @@ def consumer(args):
         return fail(["the consumer project does not configure"])
     if run([args.cmake, "--build", build]).returncode != 0:
         return fail(["the consumer project does not build"])
-    program = game / "consumer.exe"
-    shutil.copy(build / "consumer.exe", program)
-    problems = check_imports(args.objdump, program, set())
-    problems += run_in_game(args.run, program, game)
+    problems = []
+    for name in ("consumer.exe", "consumer_c.exe"):
+        program = game / name
+        shutil.copy(build / name, program)
+        problems += check_imports(args.objdump, program, set())
+        problems += run_in_game(args.run, program, game)
     return fail(problems)
 
 
