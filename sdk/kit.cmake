@@ -74,6 +74,16 @@ foreach(header ${OC_SDK_CXX_HEADERS})
 endforeach()
 list(REMOVE_DUPLICATES kit_layers)
 
+# The DLL ships without its symbols, as the kit's programs do (CPack strips
+# those, which it installs as targets): 420 KB instead of 940 KB, most of
+# it the debugging sections of the C++ runtime linked into it. The export
+# table is not a symbol table and stays.
+set(OC_SDK_STRIPPED_DLL ${CMAKE_CURRENT_BINARY_DIR}/kit-dll/ocdata.dll)
+add_custom_command(TARGET ocdata POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/kit-dll
+  COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${OC_SDK_STRIPPED_DLL} $<TARGET_FILE:ocdata>
+  VERBATIM)
+
 # Copied at every build; copy_if_different leaves the files that did not
 # change alone, so that a project built against the folder (the sample
 # engine) rebuilds only when the SDK changed.
@@ -83,7 +93,7 @@ add_custom_target(sdk_kit ALL
   ${kit_headers}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
           ${OC_SDK_OCDATA_ARCHIVE} ${OC_SDK_OCGAME_ARCHIVE}
-          $<TARGET_FILE:ocdata> $<TARGET_LINKER_FILE:ocdata> ${CMAKE_CURRENT_BINARY_DIR}/ocdata.lib
+          ${OC_SDK_STRIPPED_DLL} $<TARGET_LINKER_FILE:ocdata> ${CMAKE_CURRENT_BINARY_DIR}/ocdata.lib
           ${OC_SDK_KIT}/lib/
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
           ${kit_cmake}/OCGameConfig.cmake ${kit_cmake}/OCGameConfigVersion.cmake
