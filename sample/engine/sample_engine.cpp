@@ -104,6 +104,7 @@ extern "C" int WINAPI engine_run(HINSTANCE instance, int showCommand, const char
     UnregisterClassW(className.c_str(), instance);
     return 1;
   }
+  // Before the window is shown: whoever sees the window sees its lines.
   scene_view::createControls(window, game.view, title != nullptr ? title : "", font);
   ShowWindow(window, showCommand);
   UpdateWindow(window);
