@@ -1,5 +1,6 @@
 // The scene the engine's window shows, as script\scene.ini describes it:
-// profile text in code page 932.
+// profile text in code page 932. The notes after `;` below explain the
+// keys; in the file a comment is a line of its own, starting with `;`.
 //
 //   [scene]
 //   background=182040           ; the window's colour, RRGGBB (optional)
@@ -9,9 +10,11 @@
 //   cell=40                     ; a cell's side in pixels, 4 to 64
 //   left=120                    ; optional: centred across the window
 //   top=90                      ; optional: 0
-//   pattern=checker             ; checker (the default), stripes or plain
+//   pattern=checker             ; checker (the default), stripes (rows
+//                               ; alternate) or plain (colour2 lines
+//                               ; between the cells)
 //   colour1=28964A              ; cells of the pattern's first kind
-//   colour2=50BE6E              ; and of its second (unused by plain)
+//   colour2=50BE6E              ; and of its second
 //   [tokens]
 //   gold=4,4,F0C828             ; column, row (from 1), colour
 //   [text]

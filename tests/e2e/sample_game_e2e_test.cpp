@@ -125,18 +125,27 @@ class SampleGameTest : public ::testing::Test {
     dir_.reset();
   }
 
-  // sample.pak replaced by an archive of `entries`.
+  void writeGameIni(const std::string& bytes) {
+    HANDLE file = CreateFileA(gameIni_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    CloseHandle(file);
+  }
+
+  // sample.pak replaced by the archive `bytes`.
   void replaceArchive(const std::string& bytes) { writeFile("sample.pak", bytes); }
 
   // Starts the game, reads its window once it is up and closes it as a
   // user would; the launcher must then end with 0, with no message box on
   // the way.
-  Shown runGame() {
+  Shown runGame(const std::string& windowClass = kWindowClass, const std::string& windowTitle = kTitle) {
     e2e::LauncherProcess process(dir_->path() + "\\launcher.exe", dir_->path(), dir_->path() + "\\stderr.txt");
     EXPECT_TRUE(process.started()) << "CreateProcess failed: " << GetLastError();
     if (!process.started()) return {};
-    const std::wstring className = e2e::wideFrom932(kWindowClass);
-    const std::wstring title = e2e::wideFrom932(kTitle);
+    const std::wstring className = e2e::wideFrom932(windowClass);
+    const std::wstring title = e2e::wideFrom932(windowTitle);
     HWND window = nullptr;
     const bool up = e2e::waitUntil(
         [&] {
@@ -195,6 +204,18 @@ TEST_F(SampleGameTest, ShowsTheSceneOfTheArchiveItFinds) {
     EXPECT_EQ(shown.lines, utf8Lines({fresh, "二行目"}));
     EXPECT_EQ(shown.title, e2e::utf8(e2e::wideFrom932(kTitle)));
   }
+}
+
+// game.ini's Name and title in Japanese: the window's class and caption are
+// their code page 932 reading in every code page, as the launcher looks
+// for them (表 ends in 0x5C, the backslash's byte).
+TEST_F(SampleGameTest, TheWindowTakesGameIniNameAndTitleAsCodePage932) {
+  const std::string name = "サンプル表";
+  const std::string title = "表示のタイトル";
+  writeGameIni("; the sample's settings\r\n[設定]\r\nName = \"" + name + "\"\r\ntitle=" + title + "\r\n");
+  const Shown shown = runGame(name, title);
+  EXPECT_EQ(shown.lines, utf8Lines(kSampleLines));
+  EXPECT_EQ(shown.title, e2e::utf8(e2e::wideFrom932(title)));
 }
 
 struct FailureCase {
