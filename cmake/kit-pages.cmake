@@ -82,7 +82,11 @@ foreach(shipped_as
   list(GET shipped_as 0 shipped)
   list(GET shipped_as 1 name)
   set(map ${CMAKE_BINARY_DIR}/link-maps/${shipped}.map)
-  target_link_options(${shipped} PRIVATE "-Wl,-Map=${map}")
+  # The sample engine is a project of its own, which sample/ tells to
+  # write this map.
+  if(NOT shipped STREQUAL "sample_engine")
+    target_link_options(${shipped} PRIVATE "-Wl,-Map=${map}")
+  endif()
   list(APPEND OC_NOTICES_CHECK_ARGS ${name}=${map})
   list(APPEND OC_NOTICES_LINKED ${shipped})
 endforeach()

@@ -63,6 +63,15 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/kit-pages.cmake)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images/ DESTINATION docs/images FILES_MATCHING PATTERN "*.png")
 
+# The sample engine's sources, to rebuild it against sdk/ as a game
+# maker's engine is built (sample/engine/CMakeLists.txt says how), with the
+# scene it shows as the game holds it (code page 932), ready to be packed
+# with pak.exe:
+#   sample/engine/                  the engine's project
+#   sample/data/script/scene.ini    its scene
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/sample/engine/ DESTINATION sample/engine)
+install(FILES ${CMAKE_BINARY_DIR}/sample/data/script/scene.ini DESTINATION sample/data/script)
+
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME ocgame-kit)
 set(CPACK_PACKAGE_VENDOR "ocgame")

@@ -3,82 +3,71 @@
 //
 // Its entry opens one top-level window, whose class is the "Name" setting of
 // game.ini (as the launcher reads it) and whose caption is the title the
-// launcher passes, draws a small scene in it and returns when the window is
-// closed.
+// launcher passes, shows in it the scene of script\scene.ini (read through
+// the data SDK, so from sample.pak as the launcher would read it) and
+// returns when the window is closed. A scene that cannot be read shows why
+// instead. Every text reaches Windows as UTF-16 converted from code page
+// 932, so the game looks the same on a Windows of any language.
 
 #include <windows.h>
+
+#include "game_ini.h"
+#include "scene.h"
+#include "scene_file.h"
+#include "scene_view.h"
+#include "wide_text.h"
 
 namespace {
 
 // The launcher's icon resource of the program's own icon.
 constexpr WORD kLauncherIcon = 200;
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+// The text's height in pixels.
+constexpr int kFontHeight = 18;
 
-void fillRect(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
-  const RECT r{left, top, right, bottom};
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
-void drawText(HDC dc, int x, int y, const char* text, COLORREF colour) {
-  SetTextColor(dc, colour);
-  TextOutA(dc, x, y, text, lstrlenA(text));
-}
-
-// A checkered board with two tokens under a caption: enough to see at a
-// glance that the engine runs and draws.
-void paintScene(HWND window, HDC dc) {
-  RECT client;
-  GetClientRect(window, &client);
-  fillRect(dc, 0, 0, client.right, client.bottom, RGB(24, 32, 64));
-
-  const int cell = 40;
-  const int boardLeft = (client.right - 8 * cell) / 2;
-  const int boardTop = 90;
-  for (int row = 0; row < 8; ++row) {
-    for (int col = 0; col < 8; ++col) {
-      const COLORREF colour = (row + col) % 2 == 0 ? RGB(40, 150, 70) : RGB(80, 190, 110);
-      fillRect(dc, boardLeft + col * cell, boardTop + row * cell, boardLeft + (col + 1) * cell,
-               boardTop + (row + 1) * cell, colour);
-    }
+scene_view::View loadView() {
+  std::string bytes;
+  std::string why;
+  scene::Scene parsed;
+  if (!scene_file::readWhole(scene_file::kSceneName, bytes, why) || !scene::parseScene(bytes, parsed, why)) {
+    return scene_view::failure(scene_file::kSceneName, why);
   }
-  HBRUSH gold = CreateSolidBrush(RGB(240, 200, 40));
-  HBRUSH red = CreateSolidBrush(RGB(220, 50, 50));
-  HGDIOBJ old = SelectObject(dc, gold);
-  Ellipse(dc, boardLeft + 3 * cell + 4, boardTop + 3 * cell + 4, boardLeft + 4 * cell - 4, boardTop + 4 * cell - 4);
-  SelectObject(dc, red);
-  Ellipse(dc, boardLeft + 4 * cell + 4, boardTop + 4 * cell + 4, boardLeft + 5 * cell - 4, boardTop + 5 * cell - 4);
-  SelectObject(dc, old);
-  DeleteObject(gold);
-  DeleteObject(red);
-
-  SetBkMode(dc, TRANSPARENT);
-  drawText(dc, 20, 20, "OC sample game", RGB(255, 255, 255));
-  drawText(dc, 20, 44, "Started by the launcher. Close the window to end the game.", RGB(200, 200, 220));
-
-  // The title the launcher handed over (the window's caption).
-  char title[100];
-  const int length = GetWindowTextA(window, title, sizeof title);
-  SetTextColor(dc, RGB(240, 200, 40));
-  TextOutA(dc, 20, client.bottom - 36, title, length);
+  return scene_view::fromScene(parsed);
 }
+
+// The window's state, for the window procedure; lives on run's stack.
+struct Game {
+  scene_view::View view;
+};
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  const auto* game = reinterpret_cast<const Game*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (message) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(window, &ps);
-      paintScene(window, dc);
+      RECT client;
+      GetClientRect(window, &client);
+      if (game != nullptr) scene_view::paint(dc, game->view, client.right, client.bottom);
       EndPaint(window, &ps);
       return 0;
+    }
+    case WM_CTLCOLORSTATIC: {
+      // The lines lie on the painted scene: text without a background.
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+      if (game != nullptr) SetTextColor(dc, scene_view::textColour(game->view, id));
+      SetBkMode(dc, TRANSPARENT);
+      return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
     }
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
     default:
-      return DefWindowProcA(window, message, wParam, lParam);
+      return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
@@ -86,37 +75,49 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 // Exported as "?run@@YGHPAUHINSTANCE__@@HPBD@Z" through system.def.
 extern "C" int WINAPI engine_run(HINSTANCE instance, int showCommand, const char* title) {
-  // The launcher's bare-name lookup: game.ini in the Windows directory.
-  char className[100];
-  GetPrivateProfileStringA("設定", "Name", "GAME", className, sizeof className, "game.ini");
+  const std::wstring className = game_ini::windowClassName();
 
-  WNDCLASSA windowClass = {};
+  WNDCLASSW windowClass = {};
   windowClass.lpfnWndProc = windowProc;
   windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(kLauncherIcon));
-  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-  windowClass.lpszClassName = className;
-  if (RegisterClassA(&windowClass) == 0) return 1;
+  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kLauncherIcon));
+  windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  windowClass.lpszClassName = className.c_str();
+  if (RegisterClassW(&windowClass) == 0) return 1;
 
-  RECT frame{0, 0, kWidth, kHeight};
+  Game game;
+  game.view = loadView();
+  // A Japanese face; where it is missing, the system picks one with the
+  // Shift_JIS character set.
+  HFONT font = CreateFontW(-kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           L"MS UI Gothic");
+
+  RECT frame{0, 0, scene::kWindowWidth, scene::kWindowHeight};
   AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-  HWND window = CreateWindowA(className, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                              instance, nullptr);
+  const std::wstring caption = wide_text::from932(title != nullptr ? title : "");
+  HWND window = CreateWindowExW(0, className.c_str(), caption.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                nullptr, instance, &game);
   if (window == nullptr) {
-    UnregisterClassA(className, instance);
+    DeleteObject(font);
+    UnregisterClassW(className.c_str(), instance);
     return 1;
   }
+  // Before the window is shown: whoever sees the window sees its lines.
+  scene_view::createControls(window, game.view, title != nullptr ? title : "", font);
   ShowWindow(window, showCommand);
   UpdateWindow(window);
 
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
   }
+  // The controls went with the window; the font is free to go.
+  DeleteObject(font);
   // The launcher releases this library when run returns: the class must not
   // outlive the window procedure.
-  UnregisterClassA(className, instance);
+  UnregisterClassW(className.c_str(), instance);
   return 0;
 }

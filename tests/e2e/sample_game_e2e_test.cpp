@@ -1,0 +1,259 @@
+// The sample game end to end, under Wine: the game folder as the build lays
+// it out (launcher.exe, the sample engine system.dll, sample.pak) in a
+// scratch directory, game.ini in the Windows directory. The window's text is
+// read back from outside, as UTF-16, the way a person sees it: the engine's
+// lines are static controls (sample/engine/scene_view.h).
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "file/pak_test_damage.h"
+#include "file/pak_writer.h"
+#include "tests/e2e/dialog_helper.h"
+#include "tests/e2e/launcher_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::ScopedTempDir;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+constexpr uint32_t kWindowTimeoutMs = 15000;
+constexpr uint32_t kExitTimeoutMs = 15000;
+
+// The engine's control ids (sample/engine/scene_view.h).
+constexpr int kTitleId = 99;
+constexpr int kFirstLineId = 100;
+
+// sample/game.ini's settings.
+const char kWindowClass[] = "OCSampleGame";
+const char kTitle[] = "サンプルゲーム";
+
+const char kSceneName[] = "script\\scene.ini";
+const char kProductName[] = "script\\product.ini";
+const std::string kProductIni = "[製品情報]\r\nname=" OC_E2E_PRODUCT_ID "\r\n";
+
+// The lines of sample/data/script/scene.ini.
+const std::vector<std::string> kSampleLines = {
+    "サンプルゲーム「盤と駒」へようこそ",
+    "OC sample game: this scene is read from sample.pak.",
+    "窓を閉じるとゲームが終わります。",
+};
+
+const char kFailureLine[] = "場面のファイル script\\scene.ini を読めません。";
+
+// A program of this build by its host path: under Wine the host's root is
+// drive Z:.
+std::string hostPath(const std::string& path) {
+  std::string out = "Z:";
+  for (char c : path) out += c == '/' ? '\\' : c;
+  return out;
+}
+
+std::string windowsDirectory() {
+  char buffer[MAX_PATH];
+  const UINT n = GetWindowsDirectoryA(buffer, sizeof buffer);
+  return std::string(buffer, n);
+}
+
+std::string utf16le(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>((c >> 8) & 0xFF);
+  }
+  return out;
+}
+
+// What the game window shows, read from outside.
+struct Shown {
+  std::vector<std::string> lines;  // UTF-8, from GetWindowTextW
+  std::string title;
+  bool allVisible = true;  // every line a visible control of some size
+};
+
+std::string textOf(HWND control) {
+  wchar_t buffer[1024];
+  const int n = GetWindowTextW(control, buffer, sizeof buffer / sizeof *buffer);
+  return e2e::utf8(std::wstring(buffer, n > 0 ? n : 0));
+}
+
+bool visibleWithSize(HWND control) {
+  RECT r;
+  return IsWindowVisible(control) && GetWindowRect(control, &r) && r.right > r.left && r.bottom > r.top;
+}
+
+Shown readWindow(HWND window) {
+  Shown shown;
+  for (int id = kFirstLineId; HWND control = GetDlgItem(window, id); ++id) {
+    shown.lines.push_back(textOf(control));
+    shown.allVisible = shown.allVisible && visibleWithSize(control);
+  }
+  if (HWND title = GetDlgItem(window, kTitleId)) {
+    shown.title = textOf(title);
+    shown.allVisible = shown.allVisible && visibleWithSize(title);
+  }
+  return shown;
+}
+
+std::vector<std::string> utf8Lines(const std::vector<std::string>& cp932) {
+  std::vector<std::string> out;
+  for (const std::string& line : cp932) out.push_back(e2e::utf8(e2e::wideFrom932(line)));
+  return out;
+}
+
+class SampleGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::make_unique<ScopedTempDir>();
+    for (const char* file : {"launcher.exe", "system.dll", "sample.pak"}) {
+      const std::string from = hostPath(std::string(OC_E2E_SAMPLE_GAME) + "/" + file);
+      ASSERT_TRUE(CopyFileA(from.c_str(), (dir_->path() + "\\" + file).c_str(), FALSE)) << from;
+    }
+    gameIni_ = windowsDirectory() + "\\game.ini";
+    ASSERT_TRUE(CopyFileA(hostPath(OC_E2E_SAMPLE_GAME_INI).c_str(), gameIni_.c_str(), FALSE));
+  }
+
+  void TearDown() override {
+    DeleteFileA(gameIni_.c_str());
+    dir_.reset();
+  }
+
+  void writeGameIni(const std::string& bytes) {
+    HANDLE file = CreateFileA(gameIni_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    CloseHandle(file);
+  }
+
+  // sample.pak replaced by the archive `bytes`.
+  void replaceArchive(const std::string& bytes) { writeFile("sample.pak", bytes); }
+
+  // Starts the game, reads its window once it is up and closes it as a
+  // user would; the launcher must then end with 0, with no message box on
+  // the way.
+  Shown runGame(const std::string& windowClass = kWindowClass, const std::string& windowTitle = kTitle) {
+    e2e::LauncherProcess process(dir_->path() + "\\launcher.exe", dir_->path(), dir_->path() + "\\stderr.txt");
+    EXPECT_TRUE(process.started()) << "CreateProcess failed: " << GetLastError();
+    if (!process.started()) return {};
+    const std::wstring className = e2e::wideFrom932(windowClass);
+    const std::wstring title = e2e::wideFrom932(windowTitle);
+    HWND window = nullptr;
+    const bool up = e2e::waitUntil(
+        [&] {
+          window = FindWindowW(className.c_str(), title.c_str());
+          DWORD owner = 0;
+          if (window != nullptr) GetWindowThreadProcessId(window, &owner);
+          // Shown only once its controls are made: a window found before
+          // would read empty.
+          return (window != nullptr && owner == process.id() && IsWindowVisible(window)) || !process.running();
+        },
+        kWindowTimeoutMs);
+    EXPECT_TRUE(up && process.running()) << "the game window did not appear";
+    EXPECT_TRUE(e2e::messageBoxesOf(process.id()).empty());
+    if (!up || !process.running()) return {};
+    const Shown shown = readWindow(window);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(process.waitForExit(kExitTimeoutMs), std::optional<uint32_t>(0u));
+    return shown;
+  }
+
+  std::unique_ptr<ScopedTempDir> dir_;
+  std::string gameIni_;
+};
+
+// The text is nowhere but in the archive: no loose file of the game holds
+// it, and neither program carries it, in code page 932 or in UTF-16.
+TEST_F(SampleGameTest, ShowsTheSceneThatOnlyTheArchiveHolds) {
+  EXPECT_EQ(GetFileAttributesA((dir_->path() + "\\script").c_str()), INVALID_FILE_ATTRIBUTES);
+  for (const char* program : {"launcher.exe", "system.dll"}) {
+    const std::string bytes = readFile(dir_->path() + "\\" + program);
+    for (const std::string& line : kSampleLines) {
+      SCOPED_TRACE(std::string(program) + ": " + e2e::utf8(e2e::wideFrom932(line)));
+      EXPECT_EQ(bytes.find(line), std::string::npos);
+      EXPECT_EQ(bytes.find(utf16le(e2e::wideFrom932(line))), std::string::npos);
+    }
+  }
+
+  const Shown shown = runGame();
+  EXPECT_EQ(shown.lines, utf8Lines(kSampleLines));
+  EXPECT_EQ(shown.title, e2e::utf8(e2e::wideFrom932(kTitle)));
+  EXPECT_TRUE(shown.allVisible);
+}
+
+// A scene made now, which no build can have seen, stored both ways.
+TEST_F(SampleGameTest, ShowsTheSceneOfTheArchiveItFinds) {
+  for (const auto compression : {pak_writer::Compression::Always, pak_writer::Compression::Never}) {
+    SCOPED_TRACE(compression == pak_writer::Compression::Always ? "compressed" : "stored");
+    const std::string fresh = "表示の試験 " + std::to_string(GetTickCount64()) + "-" +
+                              std::to_string(GetCurrentProcessId());
+    const std::string scene = "[board]\r\ncolumns=4\r\nrows=3\r\ncell=20\r\npattern=plain\r\n"
+                              "[tokens]\r\na=4,3,FF0000\r\n"
+                              "[text]\r\nfirst=10,10,FFFFFF," + fresh + "\r\nsecond=10,300,00FF00,二行目\r\n";
+    replaceArchive(pak_writer::build({{kProductName, kProductIni, pak_writer::Compression::Never},
+                                      {kSceneName, scene, compression}}));
+    const Shown shown = runGame();
+    EXPECT_EQ(shown.lines, utf8Lines({fresh, "二行目"}));
+    EXPECT_EQ(shown.title, e2e::utf8(e2e::wideFrom932(kTitle)));
+  }
+}
+
+// game.ini's Name and title in Japanese: the window's class and caption are
+// their code page 932 reading in every code page, as the launcher looks
+// for them (表 ends in 0x5C, the backslash's byte).
+TEST_F(SampleGameTest, TheWindowTakesGameIniNameAndTitleAsCodePage932) {
+  const std::string name = "サンプル表";
+  const std::string title = "表示のタイトル";
+  writeGameIni("; the sample's settings\r\n[設定]\r\nName = \"" + name + "\"\r\ntitle=" + title + "\r\n");
+  const Shown shown = runGame(name, title);
+  EXPECT_EQ(shown.lines, utf8Lines(kSampleLines));
+  EXPECT_EQ(shown.title, e2e::utf8(e2e::wideFrom932(title)));
+}
+
+struct FailureCase {
+  const char* what;
+  std::string archive;
+  std::string reason;  // the second line, code page 932
+};
+
+std::vector<FailureCase> failureCases() {
+  const auto archiveWith = [](const std::string& scene, pak_writer::Compression how) {
+    return pak_writer::build({{kProductName, kProductIni, pak_writer::Compression::Never}, {kSceneName, scene, how}});
+  };
+  const std::string good = "[board]\r\ncolumns=8\r\nrows=8\r\ncell=40\r\n[text]\r\na=0,0,FFFFFF,見えない行\r\n";
+  return {
+      {"no scene in the archive",
+       pak_writer::build({{kProductName, kProductIni, pak_writer::Compression::Never}}),
+       "理由: not found: no loose file and no archive entry of the working folder has this name"},
+      {"a scene that does not parse", archiveWith("[board]\r\ncolumns=99\r\n", pak_writer::Compression::Always),
+       "理由: 2 行目: columns の値 99 が正しくありません。"},
+      {"a scene larger than a scene is", archiveWith(good + std::string(70000, ';'), pak_writer::Compression::Always),
+       "理由: ファイルが 65536 バイトを超えています。"},
+      {"a scene whose compressed data is damaged",
+       pak_test::ArchiveDamage(archiveWith(good, pak_writer::Compression::Always))
+           .replaceStoredData(1, std::string(40, '\x5A'))
+           .bytes(),
+       "理由: the entry's compressed data is damaged"},
+  };
+}
+
+TEST_F(SampleGameTest, ASceneThatCannotBeReadShowsWhyInstead) {
+  for (const FailureCase& c : failureCases()) {
+    SCOPED_TRACE(c.what);
+    replaceArchive(c.archive);
+    const Shown shown = runGame();
+    EXPECT_EQ(shown.lines, utf8Lines({kFailureLine, c.reason}));
+    EXPECT_EQ(shown.title, e2e::utf8(e2e::wideFrom932(kTitle)));
+    EXPECT_TRUE(shown.allVisible);
+  }
+}
+
+}  // namespace
