@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -319,6 +320,44 @@ TEST(OcdHandle, NullHandlesAndOutOfRangeRequests) {
   EXPECT_EQ(ocd_read(f, rest, sizeof rest), 3u);  // never past the end
   EXPECT_EQ(ocd_read(f, rest, sizeof rest), 0u);
   ocd_close(f);
+}
+
+// A handle used after its close, or a value ocd_open never gave, is refused
+// like a null one; it is never read as memory (under AddressSanitizer a use
+// of the freed state would be a finding).
+TEST(OcdHandle, ClosedAndMadeUpHandlesAreRefused) {
+  ScopedTempDir dir;
+  writeFile("a.pak", archiveOf(2, {entry("c.txt", "0123456789", true), entry("s.txt", "abc")}));
+  ocd_file* closed = ocd_open("c.txt");
+  ASSERT_NE(closed, nullptr);
+  ocd_close(closed);
+  EXPECT_STREQ(ocd_last_error(), "");
+  // The slot the closed handle had is taken again by the next open.
+  ocd_file* live = ocd_open("s.txt");
+  ASSERT_NE(live, nullptr);
+
+  long long local = 0;
+  const char* const kNotOpen = "the handle is not open: it was closed, or ocd_open did not give it";
+  for (ocd_file* bad : {closed, reinterpret_cast<ocd_file*>(&local), reinterpret_cast<ocd_file*>(uintptr_t{1}),
+                        reinterpret_cast<ocd_file*>(~uintptr_t{0})}) {
+    SCOPED_TRACE(reinterpret_cast<uintptr_t>(bad));
+    char byte = 0;
+    EXPECT_EQ(ocd_size(bad), -1);
+    EXPECT_STREQ(ocd_last_error(), kNotOpen);
+    EXPECT_EQ(ocd_read(bad, &byte, 1), 0u);
+    EXPECT_STREQ(ocd_last_error(), kNotOpen);
+    EXPECT_EQ(ocd_seek(bad, 0, SEEK_SET), -1);
+    EXPECT_EQ(ocd_tell(bad), -1);
+    EXPECT_EQ(ocd_origin(bad, nullptr, nullptr, nullptr), -1);
+    ocd_close(bad);
+    EXPECT_STREQ(ocd_last_error(), kNotOpen);
+  }
+  // None of it touched the live handle.
+  char text[8] = {};
+  EXPECT_EQ(ocd_read(live, text, sizeof text), 3u);
+  EXPECT_STREQ(text, "abc");
+  ocd_close(live);
+  EXPECT_EQ(ocd_size(live), -1);
 }
 
 TEST(OcdRead, DamagedArchivesNeverServeDamagedBytesAsGood) {
