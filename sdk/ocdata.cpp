@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -34,20 +35,34 @@ constexpr size_t kStreamBuffer = 64 * 1024;
 
 std::atomic<int> dialogAllowed{0};
 
-std::string& lastError() {
-  static thread_local std::string text;
+// The thread's last reason, in a plain array rather than a std::string:
+// the destructor of a thread_local std::string crashed now and then as a
+// thread ended (mingw-w64, 32-bit, under Wine: a read of freed memory in
+// ~basic_string), and an array has no destructor to run. The room holds
+// every reason with the longest path the lookup searches (512 bytes).
+constexpr size_t kErrorRoom = 1024;
+
+char* lastError() {
+  static thread_local char text[kErrorRoom];
   return text;
 }
 
+// Copies `why`, cut at a whole character when it does not fit.
 void setError(const char* why) {
-  try {
-    lastError() = why;
-  } catch (...) {
-    lastError().clear();
+  char* text = lastError();
+  size_t kept = 0;
+  for (const char* p = why; *p != '\0';) {
+    const char* next = platform::charNext(p);
+    const size_t end = static_cast<size_t>(next - why);
+    if (end >= kErrorRoom) break;
+    kept = end;
+    p = next;
   }
+  memcpy(text, why, kept);
+  text[kept] = '\0';
 }
 
-void clearError() { lastError().clear(); }
+void clearError() { lastError()[0] = '\0'; }
 
 const char kNotOpen[] = "the handle is not open: it was closed, or ocd_open did not give it";
 
@@ -242,7 +257,7 @@ OCD_API int OCD_CALL ocd_origin(ocd_file* handle, const char** path, const char*
   return f->found.inArchive ? OCD_FROM_ARCHIVE : OCD_FROM_LOOSE_FILE;
 }
 
-OCD_API const char* OCD_CALL ocd_last_error(void) { return lastError().c_str(); }
+OCD_API const char* OCD_CALL ocd_last_error(void) { return lastError(); }
 
 OCD_API int OCD_CALL ocd_set_dialog(int allow) { return dialogAllowed.exchange(allow != 0 ? 1 : 0); }
 

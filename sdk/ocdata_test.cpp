@@ -460,4 +460,37 @@ TEST(OcdThreads, SeparateHandlesOnSeparateThreads) {
   EXPECT_EQ(good, std::vector<int>(4, 1));
 }
 
+// Every thread keeps its own reason, and many threads that end right after
+// a failing call end cleanly (the reason's storage must need nothing run at
+// thread exit).
+TEST(OcdThreads, ThreadsEndingAfterAFailureKeepTheirOwnReasons) {
+  ScopedTempDir dir;
+  writeFile("a.pak", archiveOf(2, {entry("s.dat", "stored")}));
+  ASSERT_EQ(ocd_open("missing.dat"), nullptr);
+  const std::string missing = ocd_last_error();
+  ASSERT_GT(missing.size(), 15u);  // beyond a short string's own room
+  ocd_file* f = ocd_open("s.dat");
+  ASSERT_NE(f, nullptr);
+  ocd_close(f);  // this thread's reason: none
+  for (int batch = 0; batch < 64; ++batch) {
+    std::vector<std::thread> threads;
+    std::vector<std::string> reasons(8);
+    for (size_t t = 0; t < reasons.size(); ++t) {
+      threads.emplace_back([&reasons, t] {
+        if (t % 2 == 0) {
+          ocd_open("missing.dat");
+        } else {
+          ocd_size(nullptr);
+        }
+        reasons[t] = ocd_last_error();
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (size_t t = 0; t < reasons.size(); ++t) {
+      EXPECT_EQ(reasons[t], t % 2 == 0 ? missing : std::string("the handle is null"));
+    }
+    EXPECT_STREQ(ocd_last_error(), "");
+  }
+}
+
 }  // namespace
