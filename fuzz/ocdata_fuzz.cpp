@@ -70,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ocd_file* f = ocd_open(name)) {
       readInPieces(f);
       ocd_close(f);
+      // A closed handle is refused, never read as memory.
+      char byte;
+      if (ocd_size(f) != -1 || ocd_read(f, &byte, 1) != 0) abort();
     }
   }
   long long names = 0;

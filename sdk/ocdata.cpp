@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -11,14 +12,22 @@
 #include "file/entry_stream.h"
 #include "platform/platform.h"
 #include "sdk/data_lookup.h"
+#include "sdk/handle_table.h"
 #include "sdk/name_text.h"
 
-struct ocd_file {
+namespace {
+
+// What an ocd_file handle stands for (handle_table.h): ocd_file itself is
+// never defined, the handle is a number the table checks.
+struct OpenData {
   ocdata::FoundData found;
   std::unique_ptr<EntryStream> stream;
 };
 
-namespace {
+ocdata::HandleTable<OpenData>& handles() {
+  static ocdata::HandleTable<OpenData> table;
+  return table;
+}
 
 // Stored bytes are read through a stream buffer of this size: large enough
 // that an engine's many small reads cost few system calls.
@@ -26,20 +35,48 @@ constexpr size_t kStreamBuffer = 64 * 1024;
 
 std::atomic<int> dialogAllowed{0};
 
-std::string& lastError() {
-  static thread_local std::string text;
+// The thread's last reason, in a plain array rather than a std::string:
+// the destructor of a thread_local std::string crashed now and then as a
+// thread ended (mingw-w64, 32-bit, under Wine: a read of freed memory in
+// ~basic_string), and an array has no destructor to run. The room holds
+// every reason with the longest path the lookup searches (512 bytes).
+constexpr size_t kErrorRoom = 1024;
+
+char* lastError() {
+  static thread_local char text[kErrorRoom];
   return text;
 }
 
+// Copies `why`, cut at a whole character when it does not fit.
 void setError(const char* why) {
-  try {
-    lastError() = why;
-  } catch (...) {
-    lastError().clear();
+  char* text = lastError();
+  size_t kept = 0;
+  for (const char* p = why; *p != '\0';) {
+    const char* next = platform::charNext(p);
+    const size_t end = static_cast<size_t>(next - why);
+    if (end >= kErrorRoom) break;
+    kept = end;
+    p = next;
   }
+  memcpy(text, why, kept);
+  text[kept] = '\0';
 }
 
-void clearError() { lastError().clear(); }
+void clearError() { lastError()[0] = '\0'; }
+
+const char kNotOpen[] = "the handle is not open: it was closed, or ocd_open did not give it";
+
+// The open file of a handle; null, with the reason set, for a null handle,
+// a closed one or a value that was never a handle.
+OpenData* openData(ocd_file* f) {
+  if (f == nullptr) {
+    setError("the handle is null");
+    return nullptr;
+  }
+  OpenData* data = handles().find(reinterpret_cast<uintptr_t>(f));
+  if (data == nullptr) setError(kNotOpen);
+  return data;
+}
 
 uint64_t streamLength(FILE* stream) {
 #ifdef _WIN32
@@ -67,7 +104,7 @@ ocd_file* openChecked(const char* name) {
       return nullptr;
     }
   }
-  std::unique_ptr<ocd_file> file(new ocd_file);
+  std::unique_ptr<OpenData> file(new OpenData);
   std::string why;
   if (!ocdata::lookUp(name, dialogAllowed.load() != 0, file->found, why)) {
     setError(why.c_str());
@@ -90,8 +127,14 @@ ocd_file* openChecked(const char* name) {
   }
   file->stream.reset(new EntryStream(stream, file->found.start, file->found.size,
                                      file->found.compressed, file->found.packedSize));
+  const uintptr_t handle = handles().add(file.get());
+  if (handle == 0) {
+    setError("too many handles are open at once");
+    return nullptr;
+  }
+  file.release();
   clearError();
-  return file.release();
+  return reinterpret_cast<ocd_file*>(handle);
 }
 
 }  // namespace
@@ -122,18 +165,18 @@ OCD_API ocd_file* OCD_CALL ocd_open_utf8(const char* name) {
   }
 }
 
-OCD_API long long OCD_CALL ocd_size(ocd_file* f) {
-  if (f == nullptr) {
-    setError("the handle is null");
-    return -1;
-  }
+OCD_API long long OCD_CALL ocd_size(ocd_file* handle) {
+  OpenData* f = openData(handle);
+  if (f == nullptr) return -1;
   clearError();
   return static_cast<long long>(f->stream->size());
 }
 
-OCD_API size_t OCD_CALL ocd_read(ocd_file* f, void* dest, size_t size) {
-  if (f == nullptr || dest == nullptr) {
-    setError(f == nullptr ? "the handle is null" : "the destination is null");
+OCD_API size_t OCD_CALL ocd_read(ocd_file* handle, void* dest, size_t size) {
+  OpenData* f = openData(handle);
+  if (f == nullptr) return 0;
+  if (dest == nullptr) {
+    setError("the destination is null");
     return 0;
   }
   try {
@@ -146,11 +189,9 @@ OCD_API size_t OCD_CALL ocd_read(ocd_file* f, void* dest, size_t size) {
   }
 }
 
-OCD_API int OCD_CALL ocd_seek(ocd_file* f, long long offset, int whence) {
-  if (f == nullptr) {
-    setError("the handle is null");
-    return -1;
-  }
+OCD_API int OCD_CALL ocd_seek(ocd_file* handle, long long offset, int whence) {
+  OpenData* f = openData(handle);
+  if (f == nullptr) return -1;
   long long base = 0;
   switch (whence) {
     case SEEK_SET:
@@ -185,25 +226,30 @@ OCD_API int OCD_CALL ocd_seek(ocd_file* f, long long offset, int whence) {
   return 0;
 }
 
-OCD_API long long OCD_CALL ocd_tell(ocd_file* f) {
-  if (f == nullptr) {
-    setError("the handle is null");
-    return -1;
-  }
+OCD_API long long OCD_CALL ocd_tell(ocd_file* handle) {
+  OpenData* f = openData(handle);
+  if (f == nullptr) return -1;
   clearError();
   return static_cast<long long>(f->stream->position());
 }
 
-OCD_API void OCD_CALL ocd_close(ocd_file* f) {
+OCD_API void OCD_CALL ocd_close(ocd_file* handle) {
+  if (handle == nullptr) {
+    clearError();
+    return;
+  }
+  OpenData* f = handles().remove(reinterpret_cast<uintptr_t>(handle));
+  if (f == nullptr) {
+    setError(kNotOpen);
+    return;
+  }
   delete f;
   clearError();
 }
 
-OCD_API int OCD_CALL ocd_origin(ocd_file* f, const char** path, const char** entry, int* compressed) {
-  if (f == nullptr) {
-    setError("the handle is null");
-    return -1;
-  }
+OCD_API int OCD_CALL ocd_origin(ocd_file* handle, const char** path, const char** entry, int* compressed) {
+  OpenData* f = openData(handle);
+  if (f == nullptr) return -1;
   if (path != nullptr) *path = f->found.path.c_str();
   if (entry != nullptr) *entry = f->found.inArchive ? f->found.entryName.c_str() : nullptr;
   if (compressed != nullptr) *compressed = f->found.compressed ? 1 : 0;
@@ -211,7 +257,7 @@ OCD_API int OCD_CALL ocd_origin(ocd_file* f, const char** path, const char** ent
   return f->found.inArchive ? OCD_FROM_ARCHIVE : OCD_FROM_LOOSE_FILE;
 }
 
-OCD_API const char* OCD_CALL ocd_last_error(void) { return lastError().c_str(); }
+OCD_API const char* OCD_CALL ocd_last_error(void) { return lastError(); }
 
 OCD_API int OCD_CALL ocd_set_dialog(int allow) { return dialogAllowed.exchange(allow != 0 ? 1 : 0); }
 

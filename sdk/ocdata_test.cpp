@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -321,6 +322,44 @@ TEST(OcdHandle, NullHandlesAndOutOfRangeRequests) {
   ocd_close(f);
 }
 
+// A handle used after its close, or a value ocd_open never gave, is refused
+// like a null one; it is never read as memory (under AddressSanitizer a use
+// of the freed state would be a finding).
+TEST(OcdHandle, ClosedAndMadeUpHandlesAreRefused) {
+  ScopedTempDir dir;
+  writeFile("a.pak", archiveOf(2, {entry("c.txt", "0123456789", true), entry("s.txt", "abc")}));
+  ocd_file* closed = ocd_open("c.txt");
+  ASSERT_NE(closed, nullptr);
+  ocd_close(closed);
+  EXPECT_STREQ(ocd_last_error(), "");
+  // The slot the closed handle had is taken again by the next open.
+  ocd_file* live = ocd_open("s.txt");
+  ASSERT_NE(live, nullptr);
+
+  long long local = 0;
+  const char* const kNotOpen = "the handle is not open: it was closed, or ocd_open did not give it";
+  for (ocd_file* bad : {closed, reinterpret_cast<ocd_file*>(&local), reinterpret_cast<ocd_file*>(uintptr_t{1}),
+                        reinterpret_cast<ocd_file*>(~uintptr_t{0})}) {
+    SCOPED_TRACE(reinterpret_cast<uintptr_t>(bad));
+    char byte = 0;
+    EXPECT_EQ(ocd_size(bad), -1);
+    EXPECT_STREQ(ocd_last_error(), kNotOpen);
+    EXPECT_EQ(ocd_read(bad, &byte, 1), 0u);
+    EXPECT_STREQ(ocd_last_error(), kNotOpen);
+    EXPECT_EQ(ocd_seek(bad, 0, SEEK_SET), -1);
+    EXPECT_EQ(ocd_tell(bad), -1);
+    EXPECT_EQ(ocd_origin(bad, nullptr, nullptr, nullptr), -1);
+    ocd_close(bad);
+    EXPECT_STREQ(ocd_last_error(), kNotOpen);
+  }
+  // None of it touched the live handle.
+  char text[8] = {};
+  EXPECT_EQ(ocd_read(live, text, sizeof text), 3u);
+  EXPECT_STREQ(text, "abc");
+  ocd_close(live);
+  EXPECT_EQ(ocd_size(live), -1);
+}
+
 TEST(OcdRead, DamagedArchivesNeverServeDamagedBytesAsGood) {
   ScopedTempDir dir;
   ScriptedMessageBox noBox({});
@@ -419,6 +458,39 @@ TEST(OcdThreads, SeparateHandlesOnSeparateThreads) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(good, std::vector<int>(4, 1));
+}
+
+// Every thread keeps its own reason, and many threads that end right after
+// a failing call end cleanly (the reason's storage must need nothing run at
+// thread exit).
+TEST(OcdThreads, ThreadsEndingAfterAFailureKeepTheirOwnReasons) {
+  ScopedTempDir dir;
+  writeFile("a.pak", archiveOf(2, {entry("s.dat", "stored")}));
+  ASSERT_EQ(ocd_open("missing.dat"), nullptr);
+  const std::string missing = ocd_last_error();
+  ASSERT_GT(missing.size(), 15u);  // beyond a short string's own room
+  ocd_file* f = ocd_open("s.dat");
+  ASSERT_NE(f, nullptr);
+  ocd_close(f);  // this thread's reason: none
+  for (int batch = 0; batch < 64; ++batch) {
+    std::vector<std::thread> threads;
+    std::vector<std::string> reasons(8);
+    for (size_t t = 0; t < reasons.size(); ++t) {
+      threads.emplace_back([&reasons, t] {
+        if (t % 2 == 0) {
+          ocd_open("missing.dat");
+        } else {
+          ocd_size(nullptr);
+        }
+        reasons[t] = ocd_last_error();
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (size_t t = 0; t < reasons.size(); ++t) {
+      EXPECT_EQ(reasons[t], t % 2 == 0 ? missing : std::string("the handle is null"));
+    }
+    EXPECT_STREQ(ocd_last_error(), "");
+  }
 }
 
 }  // namespace

@@ -32,6 +32,13 @@
  * closes of different handles run in parallel. ocd_last_error is kept per
  * thread.
  *
+ * Handles: every function that takes a handle checks it first. NULL, a
+ * handle already closed, or any other value that ocd_open did not give
+ * gets that function's failure answer (-1, or 0 bytes) with the reason in
+ * ocd_last_error; it is never used as memory. (A closed handle is told
+ * apart from the handles opened after it for at least 65535 later opens.)
+ * At most 65535 handles are open at once.
+ *
  * Memory: a handle holds about 200 KiB at most (read buffers and, for a
  * compressed entry, the inflater and its 32 KiB window), whatever the size
  * of the file or entry.
@@ -82,7 +89,7 @@ OCD_API ocd_file* OCD_CALL ocd_open(const char* name);
 OCD_API ocd_file* OCD_CALL ocd_open_utf8(const char* name);
 
 /* Bytes of the file: the loose file's length or the entry's size as its
- * archive records it. -1 for a NULL handle. */
+ * archive records it. -1 for a handle that is not open. */
 OCD_API long long OCD_CALL ocd_size(ocd_file* f);
 
 /* Copies up to `size` bytes from the position into `dest` and advances the
@@ -90,13 +97,13 @@ OCD_API long long OCD_CALL ocd_size(ocd_file* f);
  * file (never reads past it). Fewer than `size` before the end, or 0,
  * also when the data cannot be read (a truncated archive, damaged
  * compressed data, an entry that inflates to more bytes than its size) or
- * for a NULL handle or NULL dest: ocd_last_error then says why; otherwise
+ * for a handle that is not open or a NULL dest: ocd_last_error then says why; otherwise
  * it is left empty by the call. A compressed entry whose data ends early
  * reads as zeros to its size, as the launcher reads it. */
 OCD_API size_t OCD_CALL ocd_read(ocd_file* f, void* dest, size_t size);
 
 /* Moves the position: `whence` SEEK_SET (0), SEEK_CUR (1) or SEEK_END (2).
- * 0 on success; -1 for a NULL handle, another whence, a position below 0
+ * 0 on success; -1 for a handle that is not open, another whence, a position below 0
  * or beyond ocd_size, or damaged compressed data on the way (the position
  * is then unspecified: seek again before reading).
  *
@@ -107,11 +114,13 @@ OCD_API size_t OCD_CALL ocd_read(ocd_file* f, void* dest, size_t size);
  * position. Read compressed entries front to back where you can. */
 OCD_API int OCD_CALL ocd_seek(ocd_file* f, long long offset, int whence);
 
-/* The position, or -1 for a NULL handle. */
+/* The position, or -1 for a handle that is not open. */
 OCD_API long long OCD_CALL ocd_tell(ocd_file* f);
 
-/* Closes the handle and releases everything it holds. NULL is ignored. A
- * handle must not be used after it is closed. */
+/* Closes the handle and releases everything it holds. NULL is ignored; a
+ * handle that is already closed (or was never given) is left alone, with
+ * the reason in ocd_last_error. Closing a handle while another thread uses
+ * it is not allowed. */
 OCD_API void OCD_CALL ocd_close(ocd_file* f);
 
 /* Where the handle's data comes from. */
@@ -120,7 +129,7 @@ enum {
   OCD_FROM_ARCHIVE = 2
 };
 
-/* OCD_FROM_LOOSE_FILE or OCD_FROM_ARCHIVE, or -1 for a NULL handle. When
+/* OCD_FROM_LOOSE_FILE or OCD_FROM_ARCHIVE, or -1 for a handle that is not open. When
  * `path` is not NULL it receives the loose file's path or the archive's
  * path; when `entry` is not NULL it receives the entry's name as stored in
  * the archive (NULL for a loose file). Both code page 932, valid until the
