@@ -4,12 +4,21 @@
 // It reads `size` bytes of content that begin at byte `start` of the
 // stream: a loose file (start 0), an entry stored plainly, or an entry
 // stored as one zlib stream of `packedSize` bytes that inflates to `size`.
-// A compressed entry is inflated straight into the caller's buffer, its
-// stored bytes read through an input buffer of kInputChunk bytes; the
-// inflater keeps zlib's 32 KiB window. Moving forward inflates and drops the
-// bytes passed over; moving back restarts the inflation from the entry's
-// first byte, so a backward seek costs as much as reading from the start to
-// the new position.
+// The file is read with platform::readAt at the offsets wanted, never
+// through the stream's own buffer: the stream may come from anywhere (the
+// lookup's, already read from) and is kept only to be closed.
+//
+// One buffer of kChunk bytes (fewer when the entry's stored bytes are
+// fewer). A stored entry's requests of that many bytes or more are read
+// straight into the caller's memory; smaller ones are served from the
+// buffer, which holds the buffer's size of content from where a request
+// last missed it (so many small reads cost one system call per
+// kChunk, and any seek is free). A compressed entry's stored bytes are
+// read into the buffer kChunk at a time and inflated straight into the
+// caller's memory; the inflater keeps zlib's 32 KiB window. Moving forward
+// inflates and drops the bytes passed over; moving back restarts the
+// inflation from the entry's first byte, so a backward seek costs as much
+// as reading from the start to the new position.
 //
 // A compressed entry gives what OCFile::readCompressed gives the launcher
 // for it: a stream that ends before `size` bytes is followed by zeros up to
@@ -28,7 +37,7 @@
 
 class EntryStream {
  public:
-  static constexpr uint32_t kInputChunk = 64 * 1024;
+  static constexpr uint32_t kChunk = 64 * 1024;
 
   // Takes ownership of `stream` (closed by the destructor). `packedSize`
   // counts only when `compressed`.
@@ -56,7 +65,9 @@ class EntryStream {
 
  private:
   size_t readStored(unsigned char* dest, size_t count);
+  size_t copyBuffered(unsigned char* dest, size_t count);
   size_t readInflated(unsigned char* dest, size_t count);
+  void refillInput();
   bool restartInflation();
   bool skipInflated(uint64_t count);
   bool fail(const char* why);
@@ -68,9 +79,12 @@ class EntryStream {
   bool compressed_;
   uint32_t packedSize_;
   uint64_t position_ = 0;
-  // Stored reads: where the stream stands, from start_; UINT64_MAX when it
-  // must be positioned first.
-  uint64_t streamAt_ = UINT64_MAX;
+  size_t capacity_;  // of buffer_: kChunk, or less for a smaller entry
+  // capacity_ bytes: a stored entry's content from bufferFrom_ on, bufferFill_
+  // of them valid; a compressed entry's input.
+  std::unique_ptr<unsigned char[]> buffer_;
+  uint64_t bufferFrom_ = 0;
+  size_t bufferFill_ = 0;
   std::unique_ptr<Inflater> inflater_;
   std::string problem_;
 };

@@ -20,10 +20,6 @@ struct ocd_file {
 
 namespace {
 
-// Stored bytes are read through a stream buffer of this size: large enough
-// that an engine's many small reads cost few system calls.
-constexpr size_t kStreamBuffer = 64 * 1024;
-
 std::atomic<int> dialogAllowed{0};
 
 std::string& lastError() {
@@ -73,14 +69,15 @@ ocd_file* openChecked(const char* name) {
     setError(why.c_str());
     return nullptr;
   }
-  FILE* stream = platform::openStream(file->found.path.c_str(), "rb");
+  FILE* stream = file->found.archive.release();
   if (stream == nullptr) {
-    setError(file->found.inArchive ? "the archive holding the entry cannot be opened"
-                                    : "the loose file cannot be opened");
-    return nullptr;
-  }
-  setvbuf(stream, nullptr, _IOFBF, kStreamBuffer);
-  if (!file->found.inArchive) {
+    stream = platform::openStream(file->found.path.c_str(), "rb");
+    if (stream == nullptr) {
+      setError("the loose file cannot be opened");
+      return nullptr;
+    }
+    // EntryStream reads past the C stream's buffer: it needs none.
+    setvbuf(stream, nullptr, _IONBF, 0);
     file->found.size = streamLength(stream);
     if (file->found.size == UINT64_MAX) {
       fclose(stream);
@@ -88,8 +85,11 @@ ocd_file* openChecked(const char* name) {
       return nullptr;
     }
   }
+  // Closed here should the handle's memory not be had.
+  std::unique_ptr<FILE, ocdata::StreamCloser> owned(stream);
   file->stream.reset(new EntryStream(stream, file->found.start, file->found.size,
                                      file->found.compressed, file->found.packedSize));
+  owned.release();
   clearError();
   return file.release();
 }

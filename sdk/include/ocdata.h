@@ -32,9 +32,10 @@
  * closes of different handles run in parallel. ocd_last_error is kept per
  * thread.
  *
- * Memory: a handle holds about 200 KiB at most (read buffers and, for a
- * compressed entry, the inflater and its 32 KiB window), whatever the size
- * of the file or entry.
+ * Memory: a handle holds about 110 KiB at most (a 64 KiB read buffer, or
+ * one as large as the file when it is smaller; for a compressed entry the
+ * inflater and its 32 KiB window too; the C runtime's few KiB for the open
+ * file), whatever the size of the file or entry.
  */
 #ifndef OCDATA_H
 #define OCDATA_H
