@@ -40,7 +40,10 @@ EntryStream::EntryStream(FILE* stream, uint64_t start, uint64_t size, bool compr
       // small buffer.
       capacity_(static_cast<size_t>(std::max<uint64_t>(1, std::min<uint64_t>(kChunk, compressed ? packedSize : size)))),
       buffer_(new unsigned char[capacity_]) {
-  if (compressed_) inflater_.reset(new Inflater);
+  if (!compressed_) return;
+  inflater_.reset(new Inflater);
+  aheadCapacity_ = static_cast<size_t>(std::max<uint64_t>(1, std::min<uint64_t>(kInflateAhead, size_)));
+  ahead_.reset(new unsigned char[aheadCapacity_]);
 }
 
 EntryStream::~EntryStream() {
@@ -116,24 +119,26 @@ bool EntryStream::restartInflation() {
   in.initialised = false;
   in.ended = false;
   in.storedRead = 0;
+  aheadLeft_ = 0;
+  aheadFault_ = nullptr;
+  endFault_ = nullptr;
   if (inflateInit(&in.z) != Z_OK) return fail(kBadStream);
   in.initialised = true;
   return true;
 }
 
-size_t EntryStream::readInflated(unsigned char* dest, size_t count) {
+bool EntryStream::resumeInflation(uint64_t from) {
+  if (inflater_->initialised) return true;
+  // After a fault the inflation cannot go on from where it stopped; a seek
+  // starts it afresh.
+  if (from != 0) return fail(kBadStream);
+  return restartInflation();
+}
+
+size_t EntryStream::inflateInto(unsigned char* dest, size_t count, uint64_t from, const char** fault,
+                                const char** endFault) {
   Inflater& in = *inflater_;
-  // The inflation stands at the bytes already produced: total_out. Zeros
-  // follow a stream that ended early, as in the launcher's buffer.
-  if (!in.initialised) {
-    // After a fault the inflation cannot go on from the position; a seek
-    // starts it afresh.
-    if (position_ != 0) {
-      fail(kBadStream);
-      return 0;
-    }
-    if (!restartInflation()) return 0;
-  }
+  // Zeros follow a stream that ended early, as in the launcher's buffer.
   size_t delivered = 0;
   while (delivered < count) {
     if (in.ended) {
@@ -157,13 +162,13 @@ size_t EntryStream::readInflated(unsigned char* dest, size_t count) {
     if (result == Z_OK) continue;
     // Z_BUF_ERROR without progress: the stored bytes ran out before the
     // stream's end (the launcher's inflater fails there too).
-    fail(result == Z_BUF_ERROR && in.z.avail_in == 0 ? kTruncated : kBadStream);
+    *fault = result == Z_BUF_ERROR && in.z.avail_in == 0 ? kTruncated : kBadStream;
     in.initialised = false;
     inflateEnd(&in.z);
     return delivered;
   }
   // The last byte of the entry: the stream must end here, not give more.
-  if (position_ + delivered == size_ && !in.ended) {
+  if (from + delivered == size_ && !in.ended) {
     unsigned char extra = 0;
     for (;;) {
       if (in.z.avail_in == 0) refillInput();
@@ -175,11 +180,68 @@ size_t EntryStream::readInflated(unsigned char* dest, size_t count) {
         break;
       }
       if (result == Z_OK && in.z.avail_out == 1) continue;
-      fail(in.z.avail_out == 0 ? kTooLong : (result == Z_BUF_ERROR ? kTruncated : kBadStream));
+      *endFault = in.z.avail_out == 0 ? kTooLong : (result == Z_BUF_ERROR ? kTruncated : kBadStream);
       in.initialised = false;
       inflateEnd(&in.z);
-      return 0;
+      break;
     }
+  }
+  return delivered;
+}
+
+// Each turn starts with `delivered` bytes of the request in `dest`, and the
+// inflation standing at position_ + delivered + aheadLeft_. It gives staged
+// bytes while there are any; then a fault met after them; then inflates
+// the rest of a large request straight into `dest`, or stages the next
+// kInflateAhead bytes (fewer at the end) and goes round again.
+size_t EntryStream::readInflated(unsigned char* dest, size_t count) {
+  size_t delivered = 0;
+  while (delivered < count) {
+    if (aheadLeft_ > 0) {
+      const size_t step = std::min(count - delivered, aheadLeft_);
+      if (endFault_ != nullptr && position_ + delivered + step == size_) {
+        // As when inflating straight into the caller's memory: the read
+        // that reaches the end of such an entry gives nothing.
+        aheadLeft_ = 0;
+        fail(endFault_);
+        return 0;
+      }
+      memcpy(dest + delivered, ahead_.get() + aheadAt_, step);
+      aheadAt_ += step;
+      aheadLeft_ -= step;
+      delivered += step;
+      continue;
+    }
+    if (aheadFault_ != nullptr) {
+      fail(aheadFault_);
+      aheadFault_ = nullptr;
+      return delivered;
+    }
+    const uint64_t from = position_ + delivered;
+    if (!resumeInflation(from)) return delivered;
+    const char* fault = nullptr;
+    const char* endFault = nullptr;
+    const size_t left = count - delivered;
+    if (left >= aheadCapacity_) {
+      const size_t got = inflateInto(dest + delivered, left, from, &fault, &endFault);
+      if (endFault != nullptr) {
+        fail(endFault);
+        return 0;
+      }
+      if (fault != nullptr) fail(fault);
+      return delivered + got;
+    }
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(aheadCapacity_, size_ - from));
+    const size_t got = inflateInto(ahead_.get(), want, from, &fault, &endFault);
+    aheadAt_ = 0;
+    aheadLeft_ = got;
+    endFault_ = endFault;
+    if (got == 0) {
+      fail(fault != nullptr ? fault : kBadStream);
+      return delivered;
+    }
+    // Found when the reading reaches it, after the bytes before it.
+    aheadFault_ = fault;
   }
   return delivered;
 }
@@ -203,8 +265,21 @@ bool EntryStream::seek(uint64_t position) {
     position_ = position;
     return true;
   }
-  if (position == position_ && inflater_->initialised) return true;
-  if (position < position_ || !inflater_->initialised) {
+  const Inflater& in = *inflater_;
+  // Within the staged bytes: they are passed over. Their end counts only
+  // while the inflation can go on from there.
+  if (position >= position_ && position - position_ <= aheadLeft_ &&
+      (in.initialised || position - position_ < aheadLeft_)) {
+    const size_t passed = static_cast<size_t>(position - position_);
+    aheadAt_ += passed;
+    aheadLeft_ -= passed;
+    position_ = position;
+    return true;
+  }
+  // From where the inflation stands, or afresh from the first byte.
+  position_ += aheadLeft_;
+  aheadLeft_ = 0;
+  if (position < position_ || !in.initialised) {
     if (!restartInflation()) return false;
     position_ = 0;
   }

@@ -14,17 +14,26 @@
 // buffer, which holds the buffer's size of content from where a request
 // last missed it (so many small reads cost one system call per
 // kChunk, and any seek is free). A compressed entry's stored bytes are
-// read into the buffer kChunk at a time and inflated straight into the
-// caller's memory; the inflater keeps zlib's 32 KiB window. Moving forward
-// inflates and drops the bytes passed over; moving back restarts the
-// inflation from the entry's first byte, so a backward seek costs as much
-// as reading from the start to the new position.
+// read into the buffer kChunk at a time; requests of kInflateAhead bytes
+// or more are inflated straight into the caller's memory, smaller ones are
+// served from kInflateAhead bytes inflated ahead (zlib's fast path needs
+// room, and every call copies its output into the window and reaches back
+// into it for matches: the fewer and larger the calls, the less that
+// costs). The
+// inflater keeps zlib's 32 KiB window. Moving forward inflates and drops
+// the bytes passed over; moving back restarts the inflation from the
+// entry's first byte, so a backward seek costs as much as reading from the
+// start to the new position.
 //
 // A compressed entry gives what OCFile::readCompressed gives the launcher
 // for it: a stream that ends before `size` bytes is followed by zeros up to
 // `size`; a stream that fails to inflate, or that would give more than
 // `size` bytes, is a fault. The fault is found when the reading reaches it
-// (not at construction: that would mean inflating the whole entry).
+// (not at construction: that would mean inflating the whole entry; nor
+// when inflating ahead meets it: the bytes before it are given first). A
+// fault that shows only at the end (the stream does not end with the
+// entry) fails the read that would give the entry's last byte: it gives
+// nothing.
 //
 // Not thread-safe: one object is used by one thread at a time. Never
 // throws except std::bad_alloc from the constructor.
@@ -38,6 +47,9 @@
 class EntryStream {
  public:
   static constexpr uint32_t kChunk = 64 * 1024;
+  // A compressed entry's requests smaller than this are served from bytes
+  // inflated this many at a time.
+  static constexpr uint32_t kInflateAhead = 64 * 1024;
 
   // Takes ownership of `stream` (closed by the destructor). `packedSize`
   // counts only when `compressed`.
@@ -67,8 +79,11 @@ class EntryStream {
   size_t readStored(unsigned char* dest, size_t count);
   size_t copyBuffered(unsigned char* dest, size_t count);
   size_t readInflated(unsigned char* dest, size_t count);
+  size_t inflateInto(unsigned char* dest, size_t count, uint64_t from, const char** fault,
+                     const char** endFault);
   void refillInput();
   bool restartInflation();
+  bool resumeInflation(uint64_t from);
   bool skipInflated(uint64_t count);
   bool fail(const char* why);
 
@@ -86,5 +101,16 @@ class EntryStream {
   uint64_t bufferFrom_ = 0;
   size_t bufferFill_ = 0;
   std::unique_ptr<Inflater> inflater_;
+  // A compressed entry's staged bytes: inflated, not yet given. While the
+  // inflater runs, it stands at position_ + aheadLeft_. aheadFault_: the
+  // fault that stopped the staging, found after the staged bytes;
+  // endFault_: the stream does not end with the entry, found by the read
+  // that would give the entry's last byte.
+  std::unique_ptr<unsigned char[]> ahead_;
+  size_t aheadCapacity_ = 0;
+  size_t aheadAt_ = 0;
+  size_t aheadLeft_ = 0;
+  const char* aheadFault_ = nullptr;
+  const char* endFault_ = nullptr;
   std::string problem_;
 };

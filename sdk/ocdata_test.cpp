@@ -401,6 +401,66 @@ TEST(OcdRead, DamagedArchivesNeverServeDamagedBytesAsGood) {
   EXPECT_TRUE(noBox.calls().empty());
 }
 
+// Damage in a compressed entry gives the same bytes, and a reason,
+// whatever the size of the pieces (small ones are served from bytes
+// inflated ahead, large ones inflated straight into the caller's memory),
+// and a seek back starts afresh and meets it again. Damage in the middle
+// of the stream stops every reading at the same byte. Damage met only at
+// the entry's end (the stream would give more) fails the read that would
+// reach the end, so there the readings stop within a piece of it.
+TEST(OcdRead, DamageGivesTheSameBytesWhateverThePieces) {
+  ScopedTempDir dir;
+  const std::string data = compressibleText(200000, 5);
+  const std::string good = archiveOf(2, {entry("c.dat", data, true)});
+  std::string garbled = pak_writer::zlibStream(data, 6);
+  for (size_t i = garbled.size() / 2; i < garbled.size() / 2 + 64; ++i) {
+    garbled[i] = static_cast<char>(garbled[i] ^ 0x5A);
+  }
+  const std::string cutShort = pak_writer::zlibStream(data, 6).substr(0, garbled.size() * 3 / 4);
+  struct Case {
+    const char* what;
+    std::string archive;
+    bool atTheEnd;  // the fault shows only when the end is reached
+  };
+  const std::vector<Case> cases = {
+      {"cut short", pak_test::ArchiveDamage(good).replaceStoredData(0, cutShort).bytes(), false},
+      {"garbled halfway", pak_test::ArchiveDamage(good).replaceStoredData(0, garbled).bytes(), true},
+      {"inflates to more than its size",
+       pak_test::ArchiveDamage(good).setEntryField(0, pak_test::EntryField::Size, 150000).bytes(), true},
+  };
+  // The shorter of two readings from the same place is the start of the
+  // longer.
+  const auto agree = [](const std::string& a, const std::string& b) {
+    return a.size() <= b.size() ? b.compare(0, a.size(), a) == 0 : a.compare(0, b.size(), b) == 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("a.pak", c.archive);
+    std::string first;
+    for (const size_t piece : {65536, 16384, 4096, 100, 7}) {
+      SCOPED_TRACE(piece);
+      ocd_file* f = ocd_open("c.dat");
+      ASSERT_NE(f, nullptr);
+      const std::string read = readAll(f, piece);
+      const std::string error = ocd_last_error();
+      EXPECT_NE(error, "");
+      if (piece == 65536) first = read;
+      EXPECT_TRUE(agree(read, first));
+      if (!c.atTheEnd) {
+        EXPECT_EQ(read.size(), first.size());
+      }
+      ASSERT_EQ(ocd_seek(f, 10, SEEK_SET), 0) << ocd_last_error();
+      const std::string again = readAll(f, piece);
+      EXPECT_STRNE(ocd_last_error(), "");
+      EXPECT_TRUE(agree(first.substr(0, 10) + again, read));
+      if (!c.atTheEnd) {
+        EXPECT_EQ(again.size() + 10, read.size());
+      }
+      ocd_close(f);
+    }
+  }
+}
+
 // A compressed entry whose stream ends early reads as the launcher reads
 // it: zeros up to its size.
 TEST(OcdRead, AShortStreamIsFollowedByZerosAsInTheLauncher) {

@@ -32,10 +32,11 @@
  * closes of different handles run in parallel. ocd_last_error is kept per
  * thread.
  *
- * Memory: a handle holds about 110 KiB at most (a 64 KiB read buffer, or
- * one as large as the file when it is smaller; for a compressed entry the
- * inflater and its 32 KiB window too; the C runtime's few KiB for the open
- * file), whatever the size of the file or entry.
+ * Memory: a handle holds about 180 KiB at most, whatever the size of the
+ * file or entry: a 64 KiB read buffer (less for a smaller file); for a
+ * compressed entry also 64 KiB of bytes inflated ahead for reads smaller
+ * than that (less for a smaller entry) and the inflater with its 32 KiB
+ * window; and the C runtime's few KiB for the open file.
  */
 #ifndef OCDATA_H
 #define OCDATA_H
