@@ -137,8 +137,8 @@ std::shared_ptr<ReadFixture> readFixture() {
   fixture->packed = archive.substr(places[2].position, places[2].storedSize);
 
   for (uint32_t done = 0; done < fixture->size; done += kRequest) {
-    fixture->storedSum = touch(fixture->storedSum, reinterpret_cast<const unsigned char*>(fixture->plain.data()) + done,
-                               std::min(kRequest, fixture->size - done));
+    const unsigned char* piece = reinterpret_cast<const unsigned char*>(fixture->plain.data()) + done;
+    fixture->storedSum = touch(fixture->storedSum, piece, std::min(kRequest, fixture->size - done));
   }
   fixture->pieces = pieceSizes(fixture->size);
   fixture->smallStoredSum = expectedSum(fixture->plain, fixture->pieces);

@@ -1,7 +1,7 @@
 // EntryStream: the file is read only with platform::readAt, at the offset
 // each read wants; stored reads come from the buffer or go straight to the
-// caller, compressed reads run one z_stream whose output room is the
-// caller's buffer.
+// caller; compressed reads run one z_stream whose output room is the
+// caller's buffer or, for small reads, the bytes inflated ahead.
 #include "file/entry_stream.h"
 
 #include <zlib.h>
@@ -38,7 +38,8 @@ EntryStream::EntryStream(FILE* stream, uint64_t start, uint64_t size, bool compr
       packedSize_(packedSize),
       // No more than the stored bytes can ever fill: a small file holds a
       // small buffer.
-      capacity_(static_cast<size_t>(std::max<uint64_t>(1, std::min<uint64_t>(kChunk, compressed ? packedSize : size)))),
+      capacity_(static_cast<size_t>(
+          std::max<uint64_t>(1, std::min<uint64_t>(kChunk, compressed ? packedSize : size)))),
       buffer_(new unsigned char[capacity_]) {
   if (!compressed_) return;
   inflater_.reset(new Inflater);

@@ -70,7 +70,8 @@ TEST(PlatformFiles, ReadAtAnOffsetPastTheStreamsBuffer) {
     SCOPED_TRACE(testing::Message() << c.offset << " " << c.count);
     std::vector<char> out(c.count + 1, '#');
     ASSERT_EQ(platform::readAt(f, c.offset, out.data(), c.count), c.expected);
-    EXPECT_EQ(std::string(out.data(), c.expected), bytes.substr(static_cast<size_t>(std::min<uint64_t>(c.offset, 10000)), c.expected));
+    const size_t from = static_cast<size_t>(std::min<uint64_t>(c.offset, bytes.size()));
+    EXPECT_EQ(std::string(out.data(), c.expected), bytes.substr(from, c.expected));
     EXPECT_EQ(out[c.expected], '#');
   }
   fclose(f);
