@@ -165,6 +165,16 @@ PAK_SETS = [
 ]
 
 
+def ratio_text(ratio, goal):
+    """The ratio with two decimals, or with as many more (up to four) as it
+    takes not to read as the goal itself when it lies on the other side."""
+    for decimals in (2, 3, 4):
+        text = "%.*f" % (decimals, ratio)
+        if goal is None or float(text) != goal or (ratio <= goal) == (float(text) <= goal):
+            break
+    return text + "×"
+
+
 def verdict(ratio, goal):
     return "met" if ratio <= goal else "**not met**"
 
@@ -254,8 +264,8 @@ def main():
             continue
         ratio = b["ratio"]
         verdict = "" if goal is None else ("met" if ratio <= goal else "**above**")
-        lines.append("| %s | %s | %s | %s | %.2f× | %s | %s |" % (
-            what, bound_what, human(b["bound"]), human(seconds(b)), ratio,
+        lines.append("| %s | %s | %s | %s | %s | %s | %s |" % (
+            what, bound_what, human(b["bound"]), human(seconds(b)), ratio_text(ratio, goal),
             "≤ %.2f×" % goal if goal else "–", verdict))
     lines += ["", "## Memory of a lookup", "",
               "One lookup of the benchmark above with its memory counted: every operator new of the "
