@@ -12,14 +12,13 @@
 // fewer). A stored entry's requests of that many bytes or more are read
 // straight into the caller's memory; smaller ones are served from the
 // buffer, which holds the buffer's size of content from where a request
-// last missed it (so many small reads cost one system call per
-// kChunk, and any seek is free). A compressed entry's stored bytes are
-// read into the buffer kChunk at a time; requests of kInflateAhead bytes
-// or more are inflated straight into the caller's memory, smaller ones are
-// served from kInflateAhead bytes inflated ahead (zlib's fast path needs
-// room, and every call copies its output into the window and reaches back
-// into it for matches: the fewer and larger the calls, the less that
-// costs). The
+// last missed it (so many small reads cost one system call per kChunk, and
+// any seek is free). A compressed entry's stored bytes are read into the
+// buffer kChunk at a time; requests of kInflateAhead bytes or more are
+// inflated straight into the caller's memory, smaller ones are served from
+// kInflateAhead bytes inflated ahead (zlib's fast path needs room, and
+// every call copies its output into the window and reaches back into it
+// for matches: the fewer and larger the calls, the less that costs). The
 // inflater keeps zlib's 32 KiB window. Moving forward inflates and drops
 // the bytes passed over; moving back restarts the inflation from the
 // entry's first byte, so a backward seek costs as much as reading from the
@@ -77,7 +76,6 @@ class EntryStream {
 
  private:
   size_t readStored(unsigned char* dest, size_t count);
-  size_t copyBuffered(unsigned char* dest, size_t count);
   size_t readInflated(unsigned char* dest, size_t count);
   size_t inflateInto(unsigned char* dest, size_t count, uint64_t from, const char** fault,
                      const char** endFault);
