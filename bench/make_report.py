@@ -30,6 +30,18 @@ ROWS = [
     ("compressed_entry/open", "Compressed entry found and inflated by the lookup (information)", None,
      "uncompress in memory"),
     ("stored_entry", "Stored entry, 64 MiB, 64 KiB reads", 1.10, "fread, 64 KiB requests"),
+    ("ocdata/stored", "SDK: stored entry, 64 MiB, ocd_open + ocd_read in 64 KiB pieces", 1.05,
+     "fopen + fseek + fread, 64 KiB pieces"),
+    ("ocdata/compressed", "SDK: compressed entry, 64 MiB, one ocd_read (file read included)", 1.10,
+     "uncompress in memory (no file read)"),
+    ("ocdata/small_stored", "SDK: stored entry, 64 MiB, ocd_read in 16 B-4 KiB pieces", 1.2,
+     "fread, same pieces, default buffer"),
+    ("ocdata/small_compressed", "SDK: compressed entry, 64 MiB, ocd_read in 16 B-4 KiB pieces (information)",
+     None, "uncompress in memory (no file read)"),
+    ("ocdata/open/v0", "SDK: ocd_open + ocd_close, last of 20,000 entries, version 0", 1.0,
+     "OCFile::open(name, 0), the launcher's"),
+    ("ocdata/open/v1", "SDK: the same, version 1", 1.0, "OCFile::open(name, 0), the launcher's"),
+    ("ocdata/open/v2", "SDK: the same, version 2", 1.0, "OCFile::open(name, 0), the launcher's"),
     ("profile", "Profile text, key in the last section of 1 MiB", 3.0, "one memchr pass for line ends"),
     ("startup", "Start-up under Wine, launcher to engine entry", 1.2, "empty GUI program"),
     ("startup_vs_user32", "Start-up under Wine, the same (information)", None,
@@ -153,6 +165,16 @@ PAK_SETS = [
 ]
 
 
+def ratio_text(ratio, goal):
+    """The ratio with two decimals, or with as many more (up to four) as it
+    takes not to read as the goal itself when it lies on the other side."""
+    for decimals in (2, 3, 4):
+        text = "%.*f" % (decimals, ratio)
+        if goal is None or float(text) != goal or (ratio <= goal) == (float(text) <= goal):
+            break
+    return text + "×"
+
+
 def verdict(ratio, goal):
     return "met" if ratio <= goal else "**not met**"
 
@@ -242,8 +264,8 @@ def main():
             continue
         ratio = b["ratio"]
         verdict = "" if goal is None else ("met" if ratio <= goal else "**above**")
-        lines.append("| %s | %s | %s | %s | %.2f× | %s | %s |" % (
-            what, bound_what, human(b["bound"]), human(seconds(b)), ratio,
+        lines.append("| %s | %s | %s | %s | %s | %s | %s |" % (
+            what, bound_what, human(b["bound"]), human(seconds(b)), ratio_text(ratio, goal),
             "≤ %.2f×" % goal if goal else "–", verdict))
     lines += ["", "## Memory of a lookup", "",
               "One lookup of the benchmark above with its memory counted: every operator new of the "

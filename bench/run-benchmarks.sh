@@ -28,7 +28,7 @@ smoke=0
 if [ "${1:-}" = "--smoke" ]; then smoke=1; fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-benchmarks="bench_lookup bench_compressed_entry bench_stored_entry bench_profile bench_startup"
+benchmarks="bench_lookup bench_compressed_entry bench_stored_entry bench_ocdata bench_profile bench_startup"
 
 cmake --preset native >/dev/null
 # shellcheck disable=SC2086
@@ -71,7 +71,7 @@ results=build/bench-results
 rm -rf "$results"
 mkdir -p "$results"
 
-for b in bench_lookup bench_compressed_entry bench_stored_entry bench_profile; do
+for b in bench_lookup bench_compressed_entry bench_stored_entry bench_ocdata bench_profile; do
   echo "=== $b"
   "$bin/$b" --benchmark_out="$results/$b.json" --benchmark_out_format=json
 done

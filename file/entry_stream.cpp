@@ -1,6 +1,7 @@
-// EntryStream: stored reads go straight to the stream (positioned only when
-// a seek moved away from where it stands); compressed reads run one
-// z_stream whose output room is the caller's buffer.
+// EntryStream: the file is read only with platform::readAt, at the offset
+// each read wants; stored reads come from the buffer or go straight to the
+// caller; compressed reads run one z_stream whose output room is the
+// caller's buffer or, for small reads, the bytes inflated ahead.
 #include "file/entry_stream.h"
 
 #include <zlib.h>
@@ -8,15 +9,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+#include "platform/platform.h"
 
-bool seekStream(FILE* stream, uint64_t offset) {
-#ifdef _WIN32
-  return _fseeki64(stream, static_cast<long long>(offset), SEEK_SET) == 0;
-#else
-  return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
+namespace {
 
 constexpr const char* kTruncated = "the archive ends inside the entry's data";
 constexpr const char* kBadStream = "the entry's compressed data is damaged";
@@ -29,7 +24,6 @@ struct EntryStream::Inflater {
   bool initialised = false;
   bool ended = false;          // the zlib stream has ended
   uint32_t storedRead = 0;     // stored bytes read so far
-  std::unique_ptr<unsigned char[]> input{new unsigned char[kInputChunk]};
   ~Inflater() {
     if (initialised) inflateEnd(&z);
   }
@@ -37,8 +31,20 @@ struct EntryStream::Inflater {
 
 EntryStream::EntryStream(FILE* stream, uint64_t start, uint64_t size, bool compressed,
                          uint32_t packedSize)
-    : stream_(stream), start_(start), size_(size), compressed_(compressed), packedSize_(packedSize) {
-  if (compressed_) inflater_.reset(new Inflater);
+    : stream_(stream),
+      start_(start),
+      size_(size),
+      compressed_(compressed),
+      packedSize_(packedSize),
+      // No more than the stored bytes can ever fill: a small file holds a
+      // small buffer.
+      capacity_(static_cast<size_t>(
+          std::max<uint64_t>(1, std::min<uint64_t>(kChunk, compressed ? packedSize : size)))),
+      buffer_(new unsigned char[capacity_]) {
+  if (!compressed_) return;
+  inflater_.reset(new Inflater);
+  aheadCapacity_ = static_cast<size_t>(std::max<uint64_t>(1, std::min<uint64_t>(kInflateAhead, size_)));
+  ahead_.reset(new unsigned char[aheadCapacity_]);
 }
 
 EntryStream::~EntryStream() {
@@ -61,22 +67,50 @@ size_t EntryStream::read(void* dest, size_t count) {
   return got;
 }
 
+// Each turn starts with `delivered` bytes of the request in `dest` and
+// position_ + delivered the next byte of content to give; it gives bytes
+// from the buffer when it holds that byte, or reads the rest of a large
+// request straight into `dest`, or refills the buffer from that byte.
 size_t EntryStream::readStored(unsigned char* dest, size_t count) {
-  if (streamAt_ != position_) {
-    if (!seekStream(stream_, start_ + position_)) {
-      fail(kTruncated);
-      return 0;
+  size_t delivered = 0;
+  while (delivered < count) {
+    const uint64_t at = position_ + delivered;
+    const size_t left = count - delivered;
+    if (at >= bufferFrom_ && at - bufferFrom_ < bufferFill_) {
+      const size_t offset = static_cast<size_t>(at - bufferFrom_);
+      const size_t step = std::min(left, bufferFill_ - offset);
+      memcpy(dest + delivered, buffer_.get() + offset, step);
+      delivered += step;
+      continue;
     }
-    streamAt_ = position_;
+    if (left >= capacity_) {
+      const size_t got = platform::readAt(stream_, start_ + at, dest + delivered, left);
+      delivered += got;
+      if (got < left) fail(kTruncated);
+      return delivered;
+    }
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(capacity_, size_ - at));
+    const size_t got = platform::readAt(stream_, start_ + at, buffer_.get(), want);
+    bufferFrom_ = at;
+    bufferFill_ = got;
+    // A short refill is given out first; the refill after it meets the end.
+    if (got == 0) {
+      fail(kTruncated);
+      return delivered;
+    }
   }
-  const size_t got = fread(dest, 1, count, stream_);
-  streamAt_ += got;
-  if (got < count) {
-    // The stream stands somewhere unknown after an error: position again.
-    streamAt_ = UINT64_MAX;
-    fail(kTruncated);
-  }
-  return got;
+  return delivered;
+}
+
+// The next stored bytes of the zlib stream into the buffer, as zlib's input.
+// Fewer than asked (none, at the end) when the archive ends early.
+void EntryStream::refillInput() {
+  Inflater& in = *inflater_;
+  const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(packedSize_ - in.storedRead, capacity_));
+  const size_t got = chunk > 0 ? platform::readAt(stream_, start_ + in.storedRead, buffer_.get(), chunk) : 0;
+  in.storedRead += static_cast<uint32_t>(got);
+  in.z.next_in = buffer_.get();
+  in.z.avail_in = static_cast<uInt>(got);
 }
 
 bool EntryStream::restartInflation() {
@@ -86,25 +120,26 @@ bool EntryStream::restartInflation() {
   in.initialised = false;
   in.ended = false;
   in.storedRead = 0;
+  aheadLeft_ = 0;
+  aheadFault_ = nullptr;
+  endFault_ = nullptr;
   if (inflateInit(&in.z) != Z_OK) return fail(kBadStream);
   in.initialised = true;
-  if (!seekStream(stream_, start_)) return fail(kTruncated);
   return true;
 }
 
-size_t EntryStream::readInflated(unsigned char* dest, size_t count) {
+bool EntryStream::resumeInflation(uint64_t from) {
+  if (inflater_->initialised) return true;
+  // After a fault the inflation cannot go on from where it stopped; a seek
+  // starts it afresh.
+  if (from != 0) return fail(kBadStream);
+  return restartInflation();
+}
+
+size_t EntryStream::inflateInto(unsigned char* dest, size_t count, uint64_t from, const char** fault,
+                                const char** endFault) {
   Inflater& in = *inflater_;
-  // The inflation stands at the bytes already produced: total_out. Zeros
-  // follow a stream that ended early, as in the launcher's buffer.
-  if (!in.initialised) {
-    // After a fault the inflation cannot go on from the position; a seek
-    // starts it afresh.
-    if (position_ != 0) {
-      fail(kBadStream);
-      return 0;
-    }
-    if (!restartInflation()) return 0;
-  }
+  // Zeros follow a stream that ended early, as in the launcher's buffer.
   size_t delivered = 0;
   while (delivered < count) {
     if (in.ended) {
@@ -113,13 +148,7 @@ size_t EntryStream::readInflated(unsigned char* dest, size_t count) {
       delivered += zeros;
       break;
     }
-    if (in.z.avail_in == 0) {
-      const uint32_t chunk = std::min(packedSize_ - in.storedRead, kInputChunk);
-      const size_t got = chunk > 0 ? fread(in.input.get(), 1, chunk, stream_) : 0;
-      in.storedRead += static_cast<uint32_t>(got);
-      in.z.next_in = in.input.get();
-      in.z.avail_in = static_cast<uInt>(got);
-    }
+    if (in.z.avail_in == 0) refillInput();
     // zlib counts room in 32-bit units.
     const size_t room = std::min<size_t>(count - delivered, 1u << 30);
     in.z.next_out = dest + delivered;
@@ -134,22 +163,16 @@ size_t EntryStream::readInflated(unsigned char* dest, size_t count) {
     if (result == Z_OK) continue;
     // Z_BUF_ERROR without progress: the stored bytes ran out before the
     // stream's end (the launcher's inflater fails there too).
-    fail(result == Z_BUF_ERROR && in.z.avail_in == 0 ? kTruncated : kBadStream);
+    *fault = result == Z_BUF_ERROR && in.z.avail_in == 0 ? kTruncated : kBadStream;
     in.initialised = false;
     inflateEnd(&in.z);
     return delivered;
   }
   // The last byte of the entry: the stream must end here, not give more.
-  if (position_ + delivered == size_ && !in.ended) {
+  if (from + delivered == size_ && !in.ended) {
     unsigned char extra = 0;
     for (;;) {
-      if (in.z.avail_in == 0) {
-        const uint32_t chunk = std::min(packedSize_ - in.storedRead, kInputChunk);
-        const size_t got = chunk > 0 ? fread(in.input.get(), 1, chunk, stream_) : 0;
-        in.storedRead += static_cast<uint32_t>(got);
-        in.z.next_in = in.input.get();
-        in.z.avail_in = static_cast<uInt>(got);
-      }
+      if (in.z.avail_in == 0) refillInput();
       in.z.next_out = &extra;
       in.z.avail_out = 1;
       const int result = inflate(&in.z, Z_NO_FLUSH);
@@ -158,11 +181,68 @@ size_t EntryStream::readInflated(unsigned char* dest, size_t count) {
         break;
       }
       if (result == Z_OK && in.z.avail_out == 1) continue;
-      fail(in.z.avail_out == 0 ? kTooLong : (result == Z_BUF_ERROR ? kTruncated : kBadStream));
+      *endFault = in.z.avail_out == 0 ? kTooLong : (result == Z_BUF_ERROR ? kTruncated : kBadStream);
       in.initialised = false;
       inflateEnd(&in.z);
-      return 0;
+      break;
     }
+  }
+  return delivered;
+}
+
+// Each turn starts with `delivered` bytes of the request in `dest`, and the
+// inflation standing at position_ + delivered + aheadLeft_. It gives staged
+// bytes while there are any; then a fault met after them; then inflates
+// the rest of a large request straight into `dest`, or stages the next
+// kInflateAhead bytes (fewer at the end) and goes round again.
+size_t EntryStream::readInflated(unsigned char* dest, size_t count) {
+  size_t delivered = 0;
+  while (delivered < count) {
+    if (aheadLeft_ > 0) {
+      const size_t step = std::min(count - delivered, aheadLeft_);
+      if (endFault_ != nullptr && position_ + delivered + step == size_) {
+        // As when inflating straight into the caller's memory: the read
+        // that reaches the end of such an entry gives nothing.
+        aheadLeft_ = 0;
+        fail(endFault_);
+        return 0;
+      }
+      memcpy(dest + delivered, ahead_.get() + aheadAt_, step);
+      aheadAt_ += step;
+      aheadLeft_ -= step;
+      delivered += step;
+      continue;
+    }
+    if (aheadFault_ != nullptr) {
+      fail(aheadFault_);
+      aheadFault_ = nullptr;
+      return delivered;
+    }
+    const uint64_t from = position_ + delivered;
+    if (!resumeInflation(from)) return delivered;
+    const char* fault = nullptr;
+    const char* endFault = nullptr;
+    const size_t left = count - delivered;
+    if (left >= aheadCapacity_) {
+      const size_t got = inflateInto(dest + delivered, left, from, &fault, &endFault);
+      if (endFault != nullptr) {
+        fail(endFault);
+        return 0;
+      }
+      if (fault != nullptr) fail(fault);
+      return delivered + got;
+    }
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(aheadCapacity_, size_ - from));
+    const size_t got = inflateInto(ahead_.get(), want, from, &fault, &endFault);
+    aheadAt_ = 0;
+    aheadLeft_ = got;
+    endFault_ = endFault;
+    if (got == 0) {
+      fail(fault != nullptr ? fault : kBadStream);
+      return delivered;
+    }
+    // Found when the reading reaches it, after the bytes before it.
+    aheadFault_ = fault;
   }
   return delivered;
 }
@@ -186,8 +266,21 @@ bool EntryStream::seek(uint64_t position) {
     position_ = position;
     return true;
   }
-  if (position == position_ && inflater_->initialised) return true;
-  if (position < position_ || !inflater_->initialised) {
+  const Inflater& in = *inflater_;
+  // Within the staged bytes: they are passed over. Their end counts only
+  // while the inflation can go on from there.
+  if (position >= position_ && position - position_ <= aheadLeft_ &&
+      (in.initialised || position - position_ < aheadLeft_)) {
+    const size_t passed = static_cast<size_t>(position - position_);
+    aheadAt_ += passed;
+    aheadLeft_ -= passed;
+    position_ = position;
+    return true;
+  }
+  // From where the inflation stands, or afresh from the first byte.
+  position_ += aheadLeft_;
+  aheadLeft_ = 0;
+  if (position < position_ || !in.initialised) {
     if (!restartInflation()) return false;
     position_ = 0;
   }

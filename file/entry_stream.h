@@ -4,18 +4,35 @@
 // It reads `size` bytes of content that begin at byte `start` of the
 // stream: a loose file (start 0), an entry stored plainly, or an entry
 // stored as one zlib stream of `packedSize` bytes that inflates to `size`.
-// A compressed entry is inflated straight into the caller's buffer, its
-// stored bytes read through an input buffer of kInputChunk bytes; the
-// inflater keeps zlib's 32 KiB window. Moving forward inflates and drops the
-// bytes passed over; moving back restarts the inflation from the entry's
-// first byte, so a backward seek costs as much as reading from the start to
-// the new position.
+// The file is read with platform::readAt at the offsets wanted, never
+// through the stream's own buffer: the stream may come from anywhere (the
+// lookup's, already read from) and is kept only to be closed.
+//
+// One buffer of kChunk bytes (fewer when the entry's stored bytes are
+// fewer). A stored entry's requests of that many bytes or more are read
+// straight into the caller's memory; smaller ones are served from the
+// buffer, which holds the buffer's size of content from where a request
+// last missed it (so many small reads cost one system call per kChunk, and
+// any seek is free). A compressed entry's stored bytes are read into the
+// buffer kChunk at a time; requests of kInflateAhead bytes or more are
+// inflated straight into the caller's memory, smaller ones are served from
+// kInflateAhead bytes inflated ahead (zlib's fast path needs room, and
+// every call copies its output into the window and reaches back into it
+// for matches: the fewer and larger the calls, the less that costs). The
+// inflater keeps zlib's 32 KiB window. Moving forward inflates and drops
+// the bytes passed over; moving back restarts the inflation from the
+// entry's first byte, so a backward seek costs as much as reading from the
+// start to the new position.
 //
 // A compressed entry gives what OCFile::readCompressed gives the launcher
 // for it: a stream that ends before `size` bytes is followed by zeros up to
 // `size`; a stream that fails to inflate, or that would give more than
 // `size` bytes, is a fault. The fault is found when the reading reaches it
-// (not at construction: that would mean inflating the whole entry).
+// (not at construction: that would mean inflating the whole entry; nor
+// when inflating ahead meets it: the bytes before it are given first). A
+// fault that shows only at the end (the stream does not end with the
+// entry) fails the read that would give the entry's last byte: it gives
+// nothing.
 //
 // Not thread-safe: one object is used by one thread at a time. Never
 // throws except std::bad_alloc from the constructor.
@@ -28,7 +45,10 @@
 
 class EntryStream {
  public:
-  static constexpr uint32_t kInputChunk = 64 * 1024;
+  static constexpr uint32_t kChunk = 64 * 1024;
+  // A compressed entry's requests smaller than this are served from bytes
+  // inflated this many at a time.
+  static constexpr uint32_t kInflateAhead = 64 * 1024;
 
   // Takes ownership of `stream` (closed by the destructor). `packedSize`
   // counts only when `compressed`.
@@ -57,7 +77,11 @@ class EntryStream {
  private:
   size_t readStored(unsigned char* dest, size_t count);
   size_t readInflated(unsigned char* dest, size_t count);
+  size_t inflateInto(unsigned char* dest, size_t count, uint64_t from, const char** fault,
+                     const char** endFault);
+  void refillInput();
   bool restartInflation();
+  bool resumeInflation(uint64_t from);
   bool skipInflated(uint64_t count);
   bool fail(const char* why);
 
@@ -68,9 +92,23 @@ class EntryStream {
   bool compressed_;
   uint32_t packedSize_;
   uint64_t position_ = 0;
-  // Stored reads: where the stream stands, from start_; UINT64_MAX when it
-  // must be positioned first.
-  uint64_t streamAt_ = UINT64_MAX;
+  size_t capacity_;  // of buffer_: kChunk, or less for a smaller entry
+  // capacity_ bytes: a stored entry's content from bufferFrom_ on, bufferFill_
+  // of them valid; a compressed entry's input.
+  std::unique_ptr<unsigned char[]> buffer_;
+  uint64_t bufferFrom_ = 0;
+  size_t bufferFill_ = 0;
   std::unique_ptr<Inflater> inflater_;
+  // A compressed entry's staged bytes: inflated, not yet given. While the
+  // inflater runs, it stands at position_ + aheadLeft_. aheadFault_: the
+  // fault that stopped the staging, found after the staged bytes;
+  // endFault_: the stream does not end with the entry, found by the read
+  // that would give the entry's last byte.
+  std::unique_ptr<unsigned char[]> ahead_;
+  size_t aheadCapacity_ = 0;
+  size_t aheadAt_ = 0;
+  size_t aheadLeft_ = 0;
+  const char* aheadFault_ = nullptr;
+  const char* endFault_ = nullptr;
   std::string problem_;
 };

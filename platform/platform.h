@@ -67,6 +67,15 @@ uint32_t currentDirectory(char* buffer, uint32_t size);
 // turned into `/` first.
 FILE* openStream(const char* path, const char* mode);
 
+// Reads up to `count` bytes from byte `offset` of the file `stream` is open
+// on, straight from the system into `dest` (ReadFile at an offset; pread
+// on POSIX): no copy through the stream's buffer, no seek first. The bytes
+// read: fewer than `count` only at the end of the file or on a failure
+// (which sets the last-error code). The stream's buffer and position no
+// longer agree with the file afterwards (on Win32 the system's file pointer
+// moves, on POSIX it stays): use such a stream only for readAt and fclose.
+size_t readAt(FILE* stream, uint64_t offset, void* dest, size_t count);
+
 // One entry of a directory listing (WIN32_FIND_DATAA, the parts we use).
 struct DirectoryEntry {
   char name[260];       // the file name, without its directory

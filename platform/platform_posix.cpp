@@ -135,6 +135,23 @@ FILE* openStream(const char* path, const char* mode) {
   return stream;
 }
 
+size_t readAt(FILE* stream, uint64_t offset, void* dest, size_t count) {
+  const int descriptor = fileno(stream);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t got = pread(descriptor, static_cast<char*>(dest) + done, count - done,
+                              static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      threadLastError = errorFromErrno(errno);
+      break;
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
 // ---------------------------------------------------------------------------
 // Directory listing
 // ---------------------------------------------------------------------------

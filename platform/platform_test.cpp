@@ -49,6 +49,34 @@ TEST(PlatformFiles, NamesWithDoubleByteCharacters) {
   EXPECT_STREQ(buffer, "abc");
 }
 
+// readAt reads the file, whatever the stream has buffered or where it
+// stands, and stops at the file's end.
+TEST(PlatformFiles, ReadAtAnOffsetPastTheStreamsBuffer) {
+  ScopedTempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 10000; ++i) bytes += static_cast<char>('a' + i % 26);
+  writeFile("data.bin", bytes);
+  FILE* f = platform::openStream("data.bin", "rb");
+  ASSERT_NE(f, nullptr);
+  char first[100];
+  ASSERT_EQ(fread(first, 1, sizeof first, f), sizeof first);  // the stream's buffer is filled
+  struct Case {
+    uint64_t offset;
+    size_t count;
+    size_t expected;
+  };
+  for (const Case c : {Case{0, 10, 10}, Case{4097, 5000, 5000}, Case{9990, 10, 10}, Case{9990, 50, 10},
+                       Case{10000, 1, 0}, Case{20000, 1, 0}, Case{3, 0, 0}, Case{0, 10000, 10000}}) {
+    SCOPED_TRACE(testing::Message() << c.offset << " " << c.count);
+    std::vector<char> out(c.count + 1, '#');
+    ASSERT_EQ(platform::readAt(f, c.offset, out.data(), c.count), c.expected);
+    const size_t from = static_cast<size_t>(std::min<uint64_t>(c.offset, bytes.size()));
+    EXPECT_EQ(std::string(out.data(), c.expected), bytes.substr(from, c.expected));
+    EXPECT_EQ(out[c.expected], '#');
+  }
+  fclose(f);
+}
+
 TEST(PlatformFiles, CreateDirectory) {
   ScopedTempDir dir;
   EXPECT_TRUE(platform::createDirectory("save"));

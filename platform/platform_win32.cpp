@@ -8,6 +8,7 @@
 // the differential tests hold it to them under Wine.
 #include "platform/platform.h"
 
+#include <io.h>
 #include <windows.h>
 
 #include <cstring>
@@ -49,6 +50,29 @@ uint32_t currentDirectory(char* buffer, uint32_t size) {
 
 FILE* openStream(const char* path, const char* mode) {
   return _wfopen(wideFrom932(path).c_str(), wideFrom932(mode).c_str());
+}
+
+size_t readAt(FILE* stream, uint64_t offset, void* dest, size_t count) {
+  const intptr_t handle = _get_osfhandle(_fileno(stream));
+  if (handle == -1) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  size_t done = 0;
+  while (done < count) {
+    // ReadFile counts in 32-bit units.
+    const DWORD step = static_cast<DWORD>(count - done < (1u << 30) ? count - done : (1u << 30));
+    const uint64_t at = offset + done;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD got = 0;
+    // At the end of the file ReadFile fails with ERROR_HANDLE_EOF.
+    if (!ReadFile(reinterpret_cast<HANDLE>(handle), static_cast<char*>(dest) + done, step, &got, &where)) break;
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
 }
 
 namespace {

@@ -66,6 +66,8 @@ Attempt attempt(const char* name, FoundData& found, std::string& why) {
   found.size = entry.size;
   found.compressed = pak::hasPackedIndex(header.version) && entry.compressed != 0;
   found.packedSize = entry.packedSize;
+  found.archive.reset(file.handle);
+  file.handle = nullptr;
   return Attempt::found;
 }
 

@@ -1,15 +1,23 @@
 // The launcher's lookup of a name, stopping where the data is known:
 // which loose file or which archive entry serves it, without reading or
-// inflating the data. Runs one lookup at a time for the whole process
+// inflating the data. For an archive entry the archive's stream, which the
+// lookup opened to read its index, is handed over too, so that it is not
+// opened twice. Runs one lookup at a time for the whole process
 // (the file layer's settings are process-wide, and the lookup changes
 // them for its run).
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace ocdata {
+
+struct StreamCloser {
+  void operator()(FILE* stream) const { fclose(stream); }
+};
 
 struct FoundData {
   bool inArchive = false;
@@ -19,6 +27,9 @@ struct FoundData {
   uint64_t size = 0;      // content bytes (for a loose file: unknown, 0)
   bool compressed = false;
   uint32_t packedSize = 0;
+  // The archive open for reading (an archive entry only), positioned
+  // anywhere; the stream's buffer may hold bytes already read.
+  std::unique_ptr<FILE, StreamCloser> archive;
 };
 
 // Looks `name` up as OCFile::open(name, 0) does for the launcher: the

@@ -29,10 +29,6 @@ ocdata::HandleTable<OpenData>& handles() {
   return table;
 }
 
-// Stored bytes are read through a stream buffer of this size: large enough
-// that an engine's many small reads cost few system calls.
-constexpr size_t kStreamBuffer = 64 * 1024;
-
 std::atomic<int> dialogAllowed{0};
 
 // The thread's last reason, in a plain array rather than a std::string:
@@ -110,14 +106,15 @@ ocd_file* openChecked(const char* name) {
     setError(why.c_str());
     return nullptr;
   }
-  FILE* stream = platform::openStream(file->found.path.c_str(), "rb");
+  FILE* stream = file->found.archive.release();
   if (stream == nullptr) {
-    setError(file->found.inArchive ? "the archive holding the entry cannot be opened"
-                                    : "the loose file cannot be opened");
-    return nullptr;
-  }
-  setvbuf(stream, nullptr, _IOFBF, kStreamBuffer);
-  if (!file->found.inArchive) {
+    stream = platform::openStream(file->found.path.c_str(), "rb");
+    if (stream == nullptr) {
+      setError("the loose file cannot be opened");
+      return nullptr;
+    }
+    // EntryStream reads past the C stream's buffer: it needs none.
+    setvbuf(stream, nullptr, _IONBF, 0);
     file->found.size = streamLength(stream);
     if (file->found.size == UINT64_MAX) {
       fclose(stream);
@@ -125,8 +122,11 @@ ocd_file* openChecked(const char* name) {
       return nullptr;
     }
   }
+  // Closed here should the handle's memory not be had.
+  std::unique_ptr<FILE, ocdata::StreamCloser> owned(stream);
   file->stream.reset(new EntryStream(stream, file->found.start, file->found.size,
                                      file->found.compressed, file->found.packedSize));
+  owned.release();
   const uintptr_t handle = handles().add(file.get());
   if (handle == 0) {
     setError("too many handles are open at once");

@@ -148,12 +148,14 @@ TEST(OcdOpen, EntriesOfEachVersionAndStorage) {
 
 // Random reads and seeks (every whence) against the bytes, in a compressed
 // entry large enough that the inflater's input and window wrap many times,
-// and in a stored one.
+// in a stored one and in a loose file (both read through the handle's
+// buffer for small pieces and straight to the caller for large ones).
 TEST(OcdRead, PiecesAndSeeksBackAndForthMatchTheBytes) {
   ScopedTempDir dir;
   const std::string data = compressibleText(3 << 20, 7);
   writeFile("a.pak", archiveOf(2, {entry("big.dat", data, true), entry("plain.dat", data, false)}));
-  for (const char* name : {"big.dat", "plain.dat"}) {
+  writeFile("loose.dat", data);
+  for (const char* name : {"big.dat", "plain.dat", "loose.dat"}) {
     SCOPED_TRACE(name);
     ocd_file* f = ocd_open(name);
     ASSERT_NE(f, nullptr) << ocd_last_error();
@@ -174,6 +176,38 @@ TEST(OcdRead, PiecesAndSeeksBackAndForthMatchTheBytes) {
       ASSERT_EQ(got, expected);
       ASSERT_EQ(std::string(buffer.data(), got), data.substr(static_cast<size_t>(position), got));
       position += static_cast<long long>(got);
+    }
+    ocd_close(f);
+  }
+}
+
+// Requests that begin inside what the handle's buffer holds and end beyond
+// it, seeks back into it and reads at the very end, in a stored entry and
+// a loose file: the steps as (seek to, read this many).
+TEST(OcdRead, PiecesThatBeginInTheBufferAndEndBeyondIt) {
+  ScopedTempDir dir;
+  const std::string data = compressibleText(300000, 9);
+  writeFile("a.pak", archiveOf(1, {entry("first.txt", "x"), entry("plain.dat", data)}));
+  writeFile("loose.dat", data);
+  struct Step {
+    long long at;
+    size_t count;
+  };
+  const std::vector<Step> steps = {{0, 10},      {10, 200000}, {5, 100},     {65530, 20},  {65540, 70000},
+                                   {299990, 50}, {100, 65536}, {100, 65537}, {299999, 1},  {300000, 1}};
+  for (const char* name : {"plain.dat", "loose.dat"}) {
+    SCOPED_TRACE(name);
+    ocd_file* f = ocd_open(name);
+    ASSERT_NE(f, nullptr) << ocd_last_error();
+    std::vector<char> buffer(200000);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(testing::Message() << step.at << " " << step.count);
+      ASSERT_EQ(ocd_seek(f, step.at, SEEK_SET), 0);
+      const size_t got = ocd_read(f, buffer.data(), step.count);
+      const size_t expected = std::min(step.count, data.size() - static_cast<size_t>(step.at));
+      ASSERT_EQ(got, expected);
+      EXPECT_EQ(std::string(buffer.data(), got), data.substr(static_cast<size_t>(step.at), got));
+      EXPECT_STREQ(ocd_last_error(), "");
     }
     ocd_close(f);
   }
@@ -391,15 +425,79 @@ TEST(OcdRead, DamagedArchivesNeverServeDamagedBytesAsGood) {
   EXPECT_NE(std::string(ocd_last_error()).find("more bytes"), std::string::npos) << ocd_last_error();
   ocd_close(f);
 
-  // A stored entry that the archive's end cuts off.
+  // A stored entry that the archive's end cuts off, read in pieces that go
+  // straight to the caller and in pieces served from the handle's buffer.
   writeFile("a.pak", good.substr(0, good.size() - 1000));
-  f = ocd_open("s.dat");
-  ASSERT_NE(f, nullptr);
-  read = readAll(f, 65536);
-  EXPECT_EQ(read, data.substr(0, data.size() - 1000));
-  EXPECT_NE(std::string(ocd_last_error()).find("ends inside"), std::string::npos) << ocd_last_error();
-  ocd_close(f);
+  for (const size_t piece : {65536, 777}) {
+    SCOPED_TRACE(piece);
+    f = ocd_open("s.dat");
+    ASSERT_NE(f, nullptr);
+    read = readAll(f, piece);
+    EXPECT_EQ(read, data.substr(0, data.size() - 1000));
+    EXPECT_NE(std::string(ocd_last_error()).find("ends inside"), std::string::npos) << ocd_last_error();
+    ocd_close(f);
+  }
   EXPECT_TRUE(noBox.calls().empty());
+}
+
+// Damage in a compressed entry gives the same bytes, and a reason,
+// whatever the size of the pieces (small ones are served from bytes
+// inflated ahead, large ones inflated straight into the caller's memory),
+// and a seek back starts afresh and meets it again. Damage in the middle
+// of the stream stops every reading at the same byte. Damage met only at
+// the entry's end (the stream would give more) fails the read that would
+// reach the end, so there the readings stop within a piece of it.
+TEST(OcdRead, DamageGivesTheSameBytesWhateverThePieces) {
+  ScopedTempDir dir;
+  const std::string data = compressibleText(200000, 5);
+  const std::string good = archiveOf(2, {entry("c.dat", data, true)});
+  std::string garbled = pak_writer::zlibStream(data, 6);
+  for (size_t i = garbled.size() / 2; i < garbled.size() / 2 + 64; ++i) {
+    garbled[i] = static_cast<char>(garbled[i] ^ 0x5A);
+  }
+  const std::string cutShort = pak_writer::zlibStream(data, 6).substr(0, garbled.size() * 3 / 4);
+  struct Case {
+    const char* what;
+    std::string archive;
+    bool atTheEnd;  // the fault shows only when the end is reached
+  };
+  const std::vector<Case> cases = {
+      {"cut short", pak_test::ArchiveDamage(good).replaceStoredData(0, cutShort).bytes(), false},
+      {"garbled halfway", pak_test::ArchiveDamage(good).replaceStoredData(0, garbled).bytes(), true},
+      {"inflates to more than its size",
+       pak_test::ArchiveDamage(good).setEntryField(0, pak_test::EntryField::Size, 150000).bytes(), true},
+  };
+  // The shorter of two readings from the same place is the start of the
+  // longer.
+  const auto agree = [](const std::string& a, const std::string& b) {
+    return a.size() <= b.size() ? b.compare(0, a.size(), a) == 0 : a.compare(0, b.size(), b) == 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("a.pak", c.archive);
+    std::string first;
+    for (const size_t piece : {65536, 16384, 4096, 100, 7}) {
+      SCOPED_TRACE(piece);
+      ocd_file* f = ocd_open("c.dat");
+      ASSERT_NE(f, nullptr);
+      const std::string read = readAll(f, piece);
+      const std::string error = ocd_last_error();
+      EXPECT_NE(error, "");
+      if (piece == 65536) first = read;
+      EXPECT_TRUE(agree(read, first));
+      if (!c.atTheEnd) {
+        EXPECT_EQ(read.size(), first.size());
+      }
+      ASSERT_EQ(ocd_seek(f, 10, SEEK_SET), 0) << ocd_last_error();
+      const std::string again = readAll(f, piece);
+      EXPECT_STRNE(ocd_last_error(), "");
+      EXPECT_TRUE(agree(first.substr(0, 10) + again, read));
+      if (!c.atTheEnd) {
+        EXPECT_EQ(again.size() + 10, read.size());
+      }
+      ocd_close(f);
+    }
+  }
 }
 
 // A compressed entry whose stream ends early reads as the launcher reads

@@ -39,9 +39,11 @@
  * apart from the handles opened after it for at least 65535 later opens.)
  * At most 65535 handles are open at once.
  *
- * Memory: a handle holds about 200 KiB at most (read buffers and, for a
- * compressed entry, the inflater and its 32 KiB window), whatever the size
- * of the file or entry.
+ * Memory: a handle holds about 180 KiB at most, whatever the size of the
+ * file or entry: a 64 KiB read buffer (less for a smaller file); for a
+ * compressed entry also 64 KiB of bytes inflated ahead for reads smaller
+ * than that (less for a smaller entry) and the inflater with its 32 KiB
+ * window; and the C runtime's few KiB for the open file.
  */
 #ifndef OCDATA_H
 #define OCDATA_H
