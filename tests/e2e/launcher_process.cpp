@@ -8,6 +8,8 @@ namespace e2e {
 namespace {
 
 constexpr DWORD kPollMilliseconds = 20;
+constexpr int kStartAttempts = 3;
+constexpr DWORD kRetryMilliseconds = 200;
 
 }  // namespace
 
@@ -33,11 +35,20 @@ LauncherProcess::LauncherProcess(const std::string& program, const std::string& 
   std::string commandLine = "\"" + program + "\"";
   if (!options.arguments.empty()) commandLine += " " + options.arguments;
   PROCESS_INFORMATION info = {};
-  if (CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                     directory.c_str(), &startup, &info)) {
-    process_ = info.hProcess;
-    id_ = info.dwProcessId;
-    CloseHandle(info.hThread);
+  // Wine now and then fails a CreateProcess with ERROR_INTERNAL_ERROR (1359)
+  // right after an earlier process of the prefix has ended, mostly on a
+  // loaded machine; the same call a moment later succeeds. Any other error
+  // is the test's answer at once.
+  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+    if (attempt > 0) Sleep(kRetryMilliseconds);
+    if (CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                       directory.c_str(), &startup, &info)) {
+      process_ = info.hProcess;
+      id_ = info.dwProcessId;
+      CloseHandle(info.hThread);
+      break;
+    }
+    if (GetLastError() != ERROR_INTERNAL_ERROR) break;
   }
   if (error != INVALID_HANDLE_VALUE) CloseHandle(error);
 }
