@@ -4,8 +4,11 @@
 
 #include <map>
 #include <new>
+#include <optional>
 
 #include "tools/pak/check_command.h"
+#include "tools/pak/console_messages.h"
+#include "tools/pak/language.h"
 #include "tools/pak/third_party.h"
 #include "tools/pak/diff_command.h"
 #include "tools/pak/host.h"
@@ -158,21 +161,47 @@ bool parseNumber(const std::string& text, int low, int high, int& value) {
   return true;
 }
 
+// The language asked for with --lang VALUE or --lang=VALUE, wherever it
+// stands, so that even the first complaint about the command line is in
+// it. False when a value names no language (`value` is then that value).
+bool languageAsked(int argc, const char* const* argv, std::optional<Language>& language, std::string& value) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--lang" && i + 1 < argc) {
+      value = argv[++i];
+    } else if (word.rfind("--lang=", 0) == 0) {
+      value = word.substr(7);
+    } else {
+      continue;
+    }
+    language = languageNamed(value);
+    if (!language) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int runCli(int argc, const char* const* argv, const Console& baseConsole) {
   Console console = baseConsole;
+  std::optional<Language> asked;
+  std::string askedValue;
+  if (!languageAsked(argc, argv, asked, askedValue)) {
+    sayError(console, {"cli.bad_language", {pak_host::hostForTerminal(askedValue)}});
+    return kExitUsage;
+  }
+  if (asked) console.language = *asked;
   // An unknown command is named as such; CLI11 would only say that a
   // command is required. The first word that is not an option is the
   // command.
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
+    if (word == "--lang") ++i;  // and its value
     if (!word.empty() && word[0] == '-') continue;
     bool known = false;
     for (const char* c : kCommands) known = known || word == c;
     if (!known) {
-      console.err << "pak: unknown command '" << pak_host::hostForTerminal(word) << "'; the commands are "
-                  << commandList() << "\n";
+      sayError(console, {"cli.unknown_command", {pak_host::hostForTerminal(word), commandList()}});
       return kExitUsage;
     }
     break;
@@ -187,6 +216,8 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
   bool verbose = false;
   app.add_flag("-q,--quiet", quiet, "Print errors only");
   app.add_flag("-v,--verbose", verbose, "Print each file packed or written, and what is left out");
+  std::string language;
+  app.add_option("--lang", language, "Language of the messages: en or ja")->option_text("LANG");
 
   CreateOptions create;
   std::string format = "2";
@@ -262,12 +293,12 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
     }
     std::string help = "pak help";
     for (const CLI::App* sub : app.get_subcommands()) help += " " + sub->get_name();
-    console.err << "pak: " << pak_host::hostForTerminal(e.what()) << " ('" << help << "' shows the usage)\n";
+    sayError(console, {"cli.usage_error", {pak_host::hostForTerminal(e.what()), help}});
     return kExitUsage;
   }
   console.verbosity = quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal;
   if (quiet && verbose) {
-    console.err << "pak: -q and -v contradict each other\n";
+    sayError(console, {"cli.quiet_and_verbose", {}});
     return kExitUsage;
   }
 
@@ -283,12 +314,11 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
         return kExitSuccess;
       }
     }
-    console.err << "pak: unknown command '" << pak_host::hostForTerminal(helpTopic) << "'; the commands are "
-                << commandList() << "\n";
+    sayError(console, {"cli.unknown_command", {pak_host::hostForTerminal(helpTopic), commandList()}});
     return kExitUsage;
   }
   if (app.get_subcommands().empty()) {
-    console.err << "pak: a command is needed: " << commandList() << " ('pak help' shows the usage)\n";
+    sayError(console, {"cli.command_needed", {commandList()}});
     return kExitUsage;
   }
 
@@ -300,31 +330,29 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
           {"never", pak_writer::Compression::Never}};
       int version = 0;
       if (!parseNumber(format, 0, 2, version)) {
-        console.err << "pak: --format must be 0, 1 or 2, not '" << pak_host::hostForTerminal(format) << "'\n";
+        sayError(console, {"cli.bad_format", {pak_host::hostForTerminal(format)}});
         return kExitUsage;
       }
       if (kCompression.count(compression) == 0) {
-        console.err << "pak: --compress must be auto, always or never, not '"
-                    << pak_host::hostForTerminal(compression) << "'\n";
+        sayError(console, {"cli.bad_compression", {pak_host::hostForTerminal(compression)}});
         return kExitUsage;
       }
       if (!parseNumber(level, 0, 9, create.level)) {
-        console.err << "pak: --level must be a number from 0 to 9, not '" << pak_host::hostForTerminal(level)
-                    << "'\n";
+        sayError(console, {"cli.bad_level", {pak_host::hostForTerminal(level)}});
         return kExitUsage;
       }
       if (create.output == "-") {
         // The archive is written whole to a temporary file and renamed into
         // place; a stream has no place to rename into.
-        console.err << "pak: OUT must be a file: the archive cannot be written to standard output\n";
+        sayError(console, {"cli.output_is_stdout", {}});
         return kExitUsage;
       }
       if (create.paths.empty() && create.namesFrom.empty()) {
-        console.err << "pak: no PATH to pack: name files or directories, or give -T FILE\n";
+        sayError(console, {"cli.no_path", {}});
         return kExitUsage;
       }
       if (create.nullSeparated && create.namesFrom.empty()) {
-        console.err << "pak: --null describes the -T list, and there is none\n";
+        sayError(console, {"cli.null_without_list", {}});
         return kExitUsage;
       }
       create.version = static_cast<uint32_t>(version);
@@ -339,7 +367,7 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
     if (patchCommand->parsed()) return runPatch(patch, console);
     return runFind(findDirectory, findName, console);
   } catch (const std::bad_alloc&) {
-    console.err << "pak: out of memory\n";
+    sayError(console, {"common.out_of_memory", {}});
     return kExitFailure;
   }
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "file/pak_writer.h"
+#include "tools/pak/language.h"
 
 namespace pak_tool {
 
@@ -40,6 +41,7 @@ struct Console {
   bool progress = false;
   Verbosity verbosity = Verbosity::Normal;
   std::istream* in = nullptr;  // where "-T -" reads; null: std::cin
+  Language language = Language::English;  // of every message (messages.h)
   bool quiet() const { return verbosity == Verbosity::Quiet; }
   bool verbose() const { return verbosity == Verbosity::Verbose; }
 };

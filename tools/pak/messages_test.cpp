@@ -1,0 +1,142 @@
+// The catalogues and the choice of language: every key said in both
+// languages with the same arguments, texts rendered as a user reads them,
+// and the command line in each language.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "tools/pak/language.h"
+#include "tools/pak/messages.h"
+#include "tools/pak/pak_test_support.h"
+
+namespace {
+
+using pak_tool::Language;
+
+std::map<std::string, std::string> tableOf(Language language) {
+  std::map<std::string, std::string> table;
+  for (const pak_tool::CatalogueEntry& e : pak_tool::catalogue(language)) {
+    EXPECT_TRUE(table.emplace(e.key, e.text).second) << "key given twice: " << e.key;
+  }
+  return table;
+}
+
+std::vector<int> sortedPlaceholders(const std::string& text) {
+  std::vector<int> found = pak_tool::placeholders(text);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST(Messages, EveryKeyIsInBothCataloguesWithTheSameArguments) {
+  const std::map<std::string, std::string> english = tableOf(Language::English);
+  const std::map<std::string, std::string> japanese = tableOf(Language::Japanese);
+  for (const auto& [key, text] : english) {
+    SCOPED_TRACE(key);
+    const auto found = japanese.find(key);
+    ASSERT_NE(found, japanese.end()) << "no Japanese text";
+    EXPECT_EQ(sortedPlaceholders(text), sortedPlaceholders(found->second));
+    EXPECT_FALSE(text.empty());
+    // A Japanese text is Japanese, not an English one left untranslated.
+    EXPECT_TRUE(std::any_of(found->second.begin(), found->second.end(),
+                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        << found->second;
+  }
+  for (const auto& entry : japanese) EXPECT_TRUE(english.count(entry.first)) << "only in Japanese: " << entry.first;
+  // Every text's positions run from 1 without a gap, so no argument is
+  // silently dropped by one language.
+  for (const auto& [key, text] : english) {
+    std::vector<int> positions = sortedPlaceholders(text);
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    for (size_t i = 0; i < positions.size(); ++i) EXPECT_EQ(positions[i], static_cast<int>(i) + 1) << key;
+  }
+}
+
+TEST(Messages, RendersKeysInEachLanguage) {
+  struct Case {
+    const char* key;
+    std::vector<std::string> args;
+    const char* english;
+    const char* japanese;
+  };
+  const std::vector<Case> cases = {
+      {"common.warning", {"x"}, "warning: x", u8"警告: x"},
+      {"cli.unknown_command", {"bogus", "create, list"}, "unknown command 'bogus'; the commands are create, list",
+       u8"'bogus' というコマンドはありません。使えるコマンド: create, list"},
+      {"cli.bad_level", {"10"}, "--level must be a number from 0 to 9, not '10'",
+       u8"--level には 0 から 9 までの数値を指定してください（指定された値: '10'）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(pak_tool::render(Language::English, c.key, c.args), c.english);
+    EXPECT_EQ(pak_tool::render(Language::Japanese, c.key, c.args), c.japanese);
+  }
+}
+
+TEST(Messages, FillsArgumentsByPosition) {
+  // The text's own order, whatever the order of the arguments.
+  EXPECT_EQ(pak_tool::placeholders("{2} then {1}, {2} again"), (std::vector<int>{2, 1, 2}));
+  EXPECT_EQ(pak_tool::placeholders("{0} {x} {10} { 1} {1"), std::vector<int>{});
+  // A key that no catalogue has shows itself and its arguments; one with
+  // no Japanese text falls back to English.
+  EXPECT_EQ(pak_tool::render(Language::Japanese, "no.such.key", {"a", "b"}), "no.such.key a b");
+  EXPECT_EQ(pak_tool::render(Language::English, "no.such.key"), "no.such.key");
+}
+
+TEST(Language, NamesAndLocales) {
+  EXPECT_EQ(pak_tool::languageNamed("en"), Language::English);
+  EXPECT_EQ(pak_tool::languageNamed("ja"), Language::Japanese);
+  for (const char* name : {"", "EN", "jp", "ja_JP", "english"}) EXPECT_FALSE(pak_tool::languageNamed(name)) << name;
+
+  struct Case {
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    bool japanese;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, nullptr, "ja_JP.UTF-8", true},
+      {"", "", "ja_JP.UTF-8", true},             // empty ones do not count
+      {"C", nullptr, "ja_JP.UTF-8", false},      // the first non-empty one decides
+      {nullptr, "ja_JP.eucJP", "en_US.UTF-8", true},
+      {"en_US.UTF-8", "ja_JP.UTF-8", "ja_JP.UTF-8", false},
+      {"ja", nullptr, nullptr, true},
+      {"j", nullptr, nullptr, false},
+      {"C.UTF-8", nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pak_tool::localeIsJapanese(c.lcAll, c.lcMessages, c.lang), c.japanese)
+        << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-");
+  }
+}
+
+// The command line's language: --lang before or after the command, in
+// either spelling; a bad one is refused in the language of the run so far.
+TEST(Language, CommandLineChoosesTheLanguage) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"--lang", "ja", "bogus"}, 2, u8"pak: 'bogus' というコマンドはありません。使えるコマンド: create, list, "
+                                     "extract, verify, find, check, diff, patch, help\n"},
+      {{"bogus", "--lang=ja"}, 2, u8"pak: 'bogus' というコマンドはありません。使えるコマンド: create, list, "
+                                   "extract, verify, find, check, diff, patch, help\n"},
+      {{"--lang", "en", "-q", "-v", "list", "x.pak"}, 2, "pak: -q and -v contradict each other\n"},
+      {{"--lang", "ja", "-q", "-v", "list", "x.pak"}, 2, u8"pak: -q と -v は同時に指定できません\n"},
+      {{"--lang", "fr", "list", "x.pak"}, 2, "pak: --lang must be en or ja, not 'fr'\n"},
+      {{"--lang=ja", "--lang", "de"}, 2, "pak: --lang must be en or ja, not 'de'\n"},
+      {{"--lang", "ja"}, 2, u8"pak: コマンドを指定してください: create, list, extract, verify, find, check, diff, "
+                           u8"patch, help（使い方は 'pak help' で表示できます）\n"},
+  };
+  for (const Case& c : cases) {
+    const pak_test::Run run = pak_test::pak(c.args);
+    EXPECT_EQ(run.code, c.code) << c.args[0];
+    EXPECT_EQ(run.err, c.err) << c.args[0];
+  }
+}
+
+}  // namespace
