@@ -38,8 +38,10 @@ TEST(Messages, EveryKeyIsInBothCataloguesWithTheSameArguments) {
     ASSERT_NE(found, japanese.end()) << "no Japanese text";
     EXPECT_EQ(sortedPlaceholders(text), sortedPlaceholders(found->second));
     EXPECT_FALSE(text.empty());
-    // A Japanese text is Japanese, not an English one left untranslated.
-    EXPECT_TRUE(std::any_of(found->second.begin(), found->second.end(),
+    // A Japanese text is Japanese, not an English one left untranslated
+    // (but for the few that are only arguments and signs).
+    static const std::set<std::string> kSameInEveryLanguage = {"common.detail", "progress.line"};
+    EXPECT_TRUE(kSameInEveryLanguage.count(key) || std::any_of(found->second.begin(), found->second.end(),
                             [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         << found->second;
   }

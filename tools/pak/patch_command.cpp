@@ -1,5 +1,7 @@
 #include "tools/pak/patch_command.h"
 
+#include "tools/pak/console_events.h"
+
 #include <CLI/CLI.hpp>
 
 #include <map>
@@ -125,7 +127,8 @@ int runPatch(const PatchOptions& given, const Console& console) {
   // The new data, as pak create takes it.
   std::vector<Input> collected;
   bool usage = false;
-  if (!collectInputs(options.create, console, collected, usage)) {
+  ConsoleEvents collecting(console);
+  if (!collectInputs(options.create, collecting, console.in, collected, usage)) {
     console.err << "pak: nothing written\n";
     return usage ? kExitUsage : kExitFailure;
   }
