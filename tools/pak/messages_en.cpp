@@ -62,6 +62,34 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"create.summary_one", "{1}: {2} entry, {3} bytes, version {4}"},
     {"create.summary", "{1}: {2} entries, {3} bytes, version {4}"},
 
+    // list
+    {"list.column.size", "size"},
+    {"list.column.stored", "stored"},
+    {"list.column.kind", "kind"},
+    {"list.column.position", "position"},
+    {"list.column.name", "name"},
+    {"list.kind.zlib", "zlib"},
+    {"list.kind.plain", "plain"},
+    {"list.problem", "{1}: {2}"},
+
+    // find
+    {"find.bad_name", "{1}: the name {2}"},
+    {"find.not_a_directory", "{1}: not a directory"},
+    {"find.folder_unnamable", "{1}: the path {2}, so the launcher's calls cannot name the folder"},
+    {"find.not_found", "not found: no archive in {1} has an entry whose name begins with {2}"},
+    {"find.index_does_not_inflate", "{1}: the index does not inflate; the launcher stops here with its error \"{2}\""},
+    {"find.index_unreadable",
+     "{1}: the index size is 0 or the version unknown; the launcher stops here with an out-of-memory status "
+     "(0xC0000017)"},
+    {"find.entry_too_large", "{1}: the entry found is too large to inflate"},
+    {"find.cannot_read_again", "{1}: the archive cannot be read again: {2}"},
+    {"find.entry_does_not_inflate",
+     "{1}: the entry found does not inflate; the launcher stops here with its error \"{2}\""},
+    {"find.archive", "archive: {1}"},
+    {"find.entry", "entry:   {1}"},
+    {"find.size_compressed", "size:    {1} bytes, stored compressed in {2} bytes"},
+    {"find.size_plain", "size:    {1} bytes, stored plainly"},
+
     // The command line.
     {"cli.unknown_command", "unknown command '{1}'; the commands are {2}"},
     {"cli.usage_error", "{1} ('{2}' shows the usage)"},

@@ -1,6 +1,6 @@
 // The tool's words in Japanese (messages.h), written for a game maker who
 // uses Japanese tools: polite, short, the terms of Japanese Windows
-// ("フォルダー", "アーカイブ", "エントリ"), and the facts in the order a
+// (u8"フォルダー", u8"アーカイブ", u8"エントリ"), and the facts in the order a
 // Japanese sentence gives them, not the English one's. The texts are
 // UTF-8 literals (u8): the project's narrow literals are code page 932, the
 // tool's output is UTF-8.
@@ -65,6 +65,34 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"create.cancelled", u8"キャンセルしました。何も書き込みませんでした"},
     {"create.summary_one", u8"{1}: {2} エントリ、{3} バイト、バージョン {4}"},
     {"create.summary", u8"{1}: {2} エントリ、{3} バイト、バージョン {4}"},
+
+    // list
+    {"list.column.size", u8"サイズ"},
+    {"list.column.stored", u8"格納サイズ"},
+    {"list.column.kind", u8"形式"},
+    {"list.column.position", u8"位置"},
+    {"list.column.name", u8"名前"},
+    {"list.kind.zlib", u8"圧縮"},
+    {"list.kind.plain", u8"無圧縮"},
+    {"list.problem", "{1}: {2}"},
+
+    // find
+    {"find.bad_name", u8"{1}: この名前は使えません（{2}）"},
+    {"find.not_a_directory", u8"{1}: フォルダーではありません"},
+    {"find.folder_unnamable", u8"{1}: このパスはランチャーからは指定できません（{2}）"},
+    {"find.not_found", u8"見つかりません: {1} のどのアーカイブにも、名前が {2} で始まるエントリはありません"},
+    {"find.index_does_not_inflate", u8"{1}: インデックスを展開できません。ランチャーはここでエラー「{2}」を出して止まります"},
+    {"find.index_unreadable",
+     u8"{1}: インデックスのサイズが 0 か、バージョンが不明です。ランチャーはここでメモリー不足のステータス"
+     u8"（0xC0000017）で止まります"},
+    {"find.entry_too_large", u8"{1}: 見つかったエントリは大きすぎて展開できません"},
+    {"find.cannot_read_again", u8"{1}: アーカイブをもう一度読めません（{2}）"},
+    {"find.entry_does_not_inflate",
+     u8"{1}: 見つかったエントリを展開できません。ランチャーはここでエラー「{2}」を出して止まります"},
+    {"find.archive", u8"アーカイブ: {1}"},
+    {"find.entry", u8"エントリ:   {1}"},
+    {"find.size_compressed", u8"サイズ:     {1} バイト（圧縮して {2} バイトで格納）"},
+    {"find.size_plain", u8"サイズ:     {1} バイト（無圧縮で格納）"},
 
     // The command line.
     {"cli.unknown_command", u8"'{1}' というコマンドはありません。使えるコマンド: {2}"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -39,9 +40,12 @@ TEST(Messages, EveryKeyIsInBothCataloguesWithTheSameArguments) {
     EXPECT_EQ(sortedPlaceholders(text), sortedPlaceholders(found->second));
     EXPECT_FALSE(text.empty());
     // A Japanese text is Japanese, not an English one left untranslated
-    // (but for the few that are only arguments and signs).
-    static const std::set<std::string> kSameInEveryLanguage = {"common.detail", "progress.line"};
-    EXPECT_TRUE(kSameInEveryLanguage.count(key) || std::any_of(found->second.begin(), found->second.end(),
+    // (but for those whose English has no word besides its arguments).
+    static const std::set<std::string> kSameInEveryLanguage = {"progress.line"};
+    std::string words = text;
+    for (const int n : pak_tool::placeholders(text)) words.erase(words.find("{" + std::to_string(n) + "}"), 3);
+    const bool noWords = std::none_of(words.begin(), words.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+    EXPECT_TRUE(noWords || kSameInEveryLanguage.count(key) || std::any_of(found->second.begin(), found->second.end(),
                             [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         << found->second;
   }
