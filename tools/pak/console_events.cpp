@@ -41,7 +41,9 @@ void ConsoleEvents::working(const std::string& name) {
 }
 
 void ConsoleEvents::itemDone(const std::string& name) {
-  if (console_.verbose()) console_.out << name << '\n';
+  // Flushed so that a reader of the list (a pipe) sees each item as it is
+  // done.
+  if (console_.verbose()) console_.out << name << '\n' << std::flush;
 }
 
 void ConsoleEvents::report(Severity severity, const Message& message) {

@@ -52,15 +52,18 @@ std::string render(Language language, const Message& message) {
   if (text == nullptr) {
     std::string shown = message.key;
     for (const std::string& arg : message.args) shown += " " + arg;
+    for (const Message& part : message.parts) shown += " " + render(language, part);
     return shown;
   }
+  std::vector<std::string> args = message.args;
+  for (const Message& part : message.parts) args.push_back(render(language, part));
   const std::string pattern = text;
   std::string out;
   out.reserve(pattern.size());
   for (size_t i = 0; i < pattern.size(); ++i) {
     const int n = placeholderAt(pattern, i);
-    if (n > 0 && static_cast<size_t>(n) <= message.args.size()) {
-      out += message.args[static_cast<size_t>(n) - 1];
+    if (n > 0 && static_cast<size_t>(n) <= args.size()) {
+      out += args[static_cast<size_t>(n) - 1];
       i += 2;
     } else {
       out += pattern[i];

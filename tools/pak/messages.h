@@ -18,9 +18,19 @@
 
 namespace pak_tool {
 
+// `parts` are messages within the message (a clash that verify reports as
+// one that extract would refuse): they follow the arguments in position,
+// each rendered in the same language, so with two args the first part is
+// {3}.
 struct Message {
+  Message() = default;
+  // Not explicit: a report reads {"create.missing", {path}}.
+  Message(std::string key, std::vector<std::string> args = {}, std::vector<Message> parts = {})
+      : key(std::move(key)), args(std::move(args)), parts(std::move(parts)) {}
+
   std::string key;
   std::vector<std::string> args;
+  std::vector<Message> parts;
 };
 
 // `key`'s text in `language` with the arguments filled in. A key missing

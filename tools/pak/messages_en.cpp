@@ -90,6 +90,27 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"find.size_compressed", "size:    {1} bytes, stored compressed in {2} bytes"},
     {"find.size_plain", "size:    {1} bytes, stored plainly"},
 
+    // extract
+    {"common.entry", "entry {1} \"{2}\""},
+    {"common.nothing_written", "nothing written"},
+    {"extract.bad_name", "{1}: the name {2}"},
+    {"extract.no_such_entry", "{1}: no such entry"},
+    {"extract.bad_exclude", "--exclude {1}: the pattern {2}"},
+    {"extract.note.excluded", "{1}: excluded"},
+    {"extract.note.kept", "{1}: the file exists, kept"},
+    {"extract.refused", "{1} refused: {2}"},
+    {"extract.data_problem", "{2}: {1}"},
+    {"extract.not_a_folder", "{1} exists and is not a folder (links are not followed)"},
+    {"extract.exists_as_folder", "{1} exists as a folder"},
+    {"extract.entry_bad", "{2}: {1}; not written"},
+    {"extract.cannot_write", "{1}: cannot be written"},
+    {"extract.output_part", "{2}: {1}; the output holds a part of it"},
+    {"extract.cancelled", "cancelled; the files written so far are kept"},
+    {"clash.file_where_folder", "{2} is a file where {3} needs a folder ({1}); {4}"},
+    {"clash.one_file", "{2} and {3} would both be written to {1}; {4}"},
+    {"clash.launcher_opens_one", "asked for either name, the launcher opens entry {1}"},
+    {"clash.launcher_opens_each", "asked for \"{1}\", the launcher opens entry {2}, asked for \"{3}\", entry {4}"},
+
     // The command line.
     {"cli.unknown_command", "unknown command '{1}'; the commands are {2}"},
     {"cli.usage_error", "{1} ('{2}' shows the usage)"},

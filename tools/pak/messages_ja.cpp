@@ -94,6 +94,27 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"find.size_compressed", u8"サイズ:     {1} バイト（圧縮して {2} バイトで格納）"},
     {"find.size_plain", u8"サイズ:     {1} バイト（無圧縮で格納）"},
 
+    // extract
+    {"common.entry", u8"エントリ {1}「{2}」"},
+    {"common.nothing_written", u8"何も書き込みませんでした"},
+    {"extract.bad_name", u8"{1}: この名前は使えません（{2}）"},
+    {"extract.no_such_entry", u8"{1}: そのようなエントリはありません"},
+    {"extract.bad_exclude", u8"--exclude {1}: このパターンは使えません（{2}）"},
+    {"extract.note.excluded", u8"{1}: 除外しました"},
+    {"extract.note.kept", u8"{1}: ファイルがすでにあるので、そのままにしました"},
+    {"extract.refused", u8"{1}は展開できません: {2}"},
+    {"extract.data_problem", "{2}: {1}"},
+    {"extract.not_a_folder", u8"{1} がすでにありますが、フォルダーではありません（リンクはたどりません）"},
+    {"extract.exists_as_folder", u8"{1} が同じ名前のフォルダーとしてすでにあります"},
+    {"extract.entry_bad", u8"{2}: {1}。書き出しませんでした"},
+    {"extract.cannot_write", u8"{1}: 書き込めません"},
+    {"extract.output_part", u8"{2}: {1}。出力にはこのエントリの途中までが含まれています"},
+    {"extract.cancelled", u8"キャンセルしました。ここまでに書き出したファイルは残っています"},
+    {"clash.file_where_folder", u8"{2}はファイルですが、{3}を書き出すにはそこ（{1}）がフォルダーでなければなりません。{4}"},
+    {"clash.one_file", u8"{2}と{3}が同じファイル {1} に書き出されてしまいます。{4}"},
+    {"clash.launcher_opens_one", u8"どちらの名前で開いても、ランチャーはエントリ {1} を開きます"},
+    {"clash.launcher_opens_each", u8"ランチャーは「{1}」ではエントリ {2} を、「{3}」ではエントリ {4} を開きます"},
+
     // The command line.
     {"cli.unknown_command", u8"'{1}' というコマンドはありません。使えるコマンド: {2}"},
     {"cli.usage_error", u8"{1}（使い方は '{2}' で表示できます）"},

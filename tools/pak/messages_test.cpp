@@ -88,6 +88,10 @@ TEST(Messages, FillsArgumentsByPosition) {
   // no Japanese text falls back to English.
   EXPECT_EQ(pak_tool::render(Language::Japanese, "no.such.key", {"a", "b"}), "no.such.key a b");
   EXPECT_EQ(pak_tool::render(Language::English, "no.such.key"), "no.such.key");
+  // A message within a message follows the arguments, in the same language.
+  const pak_tool::Message inner{"common.warning", {"x"}, {}};
+  EXPECT_EQ(pak_tool::render(Language::Japanese, pak_tool::Message{"cli.usage_error", {"a"}, {inner}}),
+            u8"a（使い方は '警告: x' で表示できます）");
 }
 
 TEST(Language, NamesAndLocales) {

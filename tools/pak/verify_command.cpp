@@ -74,8 +74,8 @@ std::vector<std::string> extractWarnings(const std::vector<IndexEntry>& entries)
       warnings.push_back(describe(entry) + ": pak extract refuses it: " + why);
     }
   }
-  for (const std::string& clash : findClashes(entries, plan, ".")) {
-    warnings.push_back("pak extract refuses " + clash);
+  for (const Message& clash : findClashes(entries, plan, ".")) {
+    warnings.push_back("pak extract refuses " + render(Language::English, clash));
   }
   return warnings;
 }
