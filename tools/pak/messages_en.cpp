@@ -111,6 +111,31 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"clash.launcher_opens_one", "asked for either name, the launcher opens entry {1}"},
     {"clash.launcher_opens_each", "asked for \"{1}\", the launcher opens entry {2}, asked for \"{3}\", entry {4}"},
 
+    // verify
+    {"verify.line", "{1}: {2}"},
+    {"verify.line_warning", "{1}: warning: {2}"},
+    {"verify.entry_problem", "{1}: {2}"},
+    {"verify.data_unreadable", "the data cannot be read: {1}"},
+    {"verify.extract_refuses_entry", "{2}: pak extract refuses it: {1}"},
+    {"verify.extract_refuses", "pak extract refuses {1}"},
+    {"verify.shadowed", "{1} can never be opened by its name: the launcher takes {2} first"},
+    {"verify.problems_one", "{1} problem"},
+    {"verify.problems", "{1} problems"},
+    {"verify.warnings_one", "{1} warning"},
+    {"verify.warnings", "{1} warnings"},
+    {"verify.entries_one", "{1} entry"},
+    {"verify.entries", "{1} entries"},
+    {"verify.ok", "ok, version {1}, {2}"},
+    {"verify.with_warnings", "{1}, {2}"},
+    {"verify.strict", "{1} (--strict)"},
+    {"verify.plain_one",
+     "{1} entry is stored plainly: the format keeps no check value for it, so a changed byte there goes unnoticed; "
+     "compare with the data it was made from: pak diff DATA {2}"},
+    {"verify.plain",
+     "{1} entries are stored plainly: the format keeps no check value for them, so a changed byte there goes "
+     "unnoticed; compare with the data it was made from: pak diff DATA {2}"},
+    {"verify.cancelled", "cancelled"},
+
     // The command line.
     {"cli.unknown_command", "unknown command '{1}'; the commands are {2}"},
     {"cli.usage_error", "{1} ('{2}' shows the usage)"},

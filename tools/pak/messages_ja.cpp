@@ -115,6 +115,31 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"clash.launcher_opens_one", u8"どちらの名前で開いても、ランチャーはエントリ {1} を開きます"},
     {"clash.launcher_opens_each", u8"ランチャーは「{1}」ではエントリ {2} を、「{3}」ではエントリ {4} を開きます"},
 
+    // verify
+    {"verify.line", "{1}: {2}"},
+    {"verify.line_warning", u8"{1}: 警告: {2}"},
+    {"verify.entry_problem", "{1}: {2}"},
+    {"verify.data_unreadable", u8"データを読めません（{1}）"},
+    {"verify.extract_refuses_entry", u8"{2}: pak extract では展開できません（{1}）"},
+    {"verify.extract_refuses", u8"pak extract では展開できません: {1}"},
+    {"verify.shadowed", u8"{1}は自分の名前では開けません。ランチャーは先に{2}を開きます"},
+    {"verify.problems_one", u8"問題 {1} 件"},
+    {"verify.problems", u8"問題 {1} 件"},
+    {"verify.warnings_one", u8"警告 {1} 件"},
+    {"verify.warnings", u8"警告 {1} 件"},
+    {"verify.entries_one", u8"{1} エントリ"},
+    {"verify.entries", u8"{1} エントリ"},
+    {"verify.ok", u8"正常です（バージョン {1}、{2}）"},
+    {"verify.with_warnings", u8"{1}、{2}"},
+    {"verify.strict", u8"{1}（--strict のため失敗）"},
+    {"verify.plain_one",
+     u8"{1} 個のエントリが無圧縮で格納されています。無圧縮のエントリには検査用の値がないため、内容が変わっても"
+     u8"検出できません。元のデータと比べるには pak diff DATA {2} を使ってください"},
+    {"verify.plain",
+     u8"{1} 個のエントリが無圧縮で格納されています。無圧縮のエントリには検査用の値がないため、内容が変わっても"
+     u8"検出できません。元のデータと比べるには pak diff DATA {2} を使ってください"},
+    {"verify.cancelled", u8"キャンセルしました"},
+
     // The command line.
     {"cli.unknown_command", u8"'{1}' というコマンドはありません。使えるコマンド: {2}"},
     {"cli.usage_error", u8"{1}（使い方は '{2}' で表示できます）"},
