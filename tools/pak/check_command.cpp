@@ -15,30 +15,6 @@ namespace pak_tool {
 
 namespace {
 
-constexpr const char* kCheckFooter =
-    "Shows a game folder as the launcher sees it when started there: the archives\n"
-    "(*.pak) in the order it tries them (by name without regard to case), every name\n"
-    "it serves and where from, and every archive entry it never serves under its own\n"
-    "name, and why. For each name the launcher takes a loose file below the folder\n"
-    "first, else the first entry, in that order, whose name begins with the name asked\n"
-    "for without regard to case; so an entry a.ini.bak hides a.ini in a later archive.\n"
-    "A name is asked for as the launcher asks: \"\\\\\" in it is read as \"\\\", and a loose\n"
-    "file is found as Windows finds it (trailing dots and spaces dropped). A *.pak that\n"
-    "is not a regular file, or whose name has no code page 932 form, is a fault and is\n"
-    "passed over.\n"
-    "\n"
-    "An entry overridden under its own name (by an earlier archive or by a loose file)\n"
-    "is how patches work: shown, no fault. Exits 1 on faults: a damaged archive, an\n"
-    "entry hidden by a longer name or by a folder, the same name twice in one archive,\n"
-    "archives whose order is left open, a name the launcher's lookup fails on, an\n"
-    "archive whose every entry an earlier one hides (a stray copy), and product data\n"
-    "the launcher refuses.\n"
-    "\n"
-    "The product: the launcher ends at once, silently, unless the name value of\n"
-    "script\\product.ini equals the identifier it was built with.\n"
-    "check reads that identifier from the launcher's version block (--launcher FILE,\n"
-    "else the folder's own launcher.exe) or takes it from --product-id, and asks the\n"
-    "launcher's own test about the product file the folder serves.";
 
 const char* reasonKey(Reason reason) {
   switch (reason) {
@@ -270,15 +246,16 @@ int runCheck(const CheckOptions& options, const Console& console) {
   return result.outcome == Outcome::Done ? kExitSuccess : kExitFailure;
 }
 
-CLI::App* addCheckCommand(CLI::App& app, CheckOptions& options) {
-  CLI::App* command = app.add_subcommand("check", "Show what the launcher serves from a game folder, and from where");
-  command->add_option("GAMEDIR", options.folder, "The game folder (where the launcher starts)")->required();
-  command->add_flag("--json", options.json, "Print JSON for scripts");
+CLI::App* addCheckCommand(CLI::App& app, CheckOptions& options, Language language) {
+  const auto help = [&](const char* key) { return render(language, key); };
+  CLI::App* command = app.add_subcommand("check", help("help.check"));
+  command->add_option("GAMEDIR", options.folder, help("help.check.folder"))->required();
+  command->add_flag("--json", options.json, help("help.json"));
   command->add_option("--launcher", options.product.launcher,
-                      "The launcher whose product identifier the data must name (default: GAMEDIR's launcher.exe)");
+                      help("help.check.launcher"));
   command->add_option("--product-id", options.product.productId,
-                      "The product identifier the data must name, instead of reading it from a launcher");
-  command->footer(kCheckFooter);
+                      help("help.check.product_id"));
+  command->footer(help("help.check.footer"));
   return command;
 }
 

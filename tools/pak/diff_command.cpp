@@ -1,6 +1,8 @@
 #include "tools/pak/diff_command.h"
 
 #include <CLI/CLI.hpp>
+
+#include "tools/pak/messages.h"
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -21,22 +23,6 @@ namespace {
 constexpr int kExitDiffer = 1;
 constexpr int kExitTrouble = 2;
 
-constexpr const char* kDiffFooter =
-    "A and B are archives or game folders, in any mix. An archive serves the names of\n"
-    "its entries; a folder serves what the launcher serves when started there: its\n"
-    "loose files first, then its archives in the launcher's order (see pak check).\n"
-    "So 'pak diff game-1.0 game-1.1' shows what a player gets differently, and\n"
-    "'pak diff game data' what a patch made from data would change.\n"
-    "\n"
-    "What a player gets is compared: a name one side serves is asked of the other\n"
-    "side too, which may serve it from an entry whose name begins with it, or from a\n"
-    "loose file whose name the file system takes as the same; only another content,\n"
-    "or nothing, is a difference. A name spelled in another case (as the launcher\n"
-    "folds it) is shown as renamed. Contents are compared byte for byte as the\n"
-    "launcher reads them (a compressed entry inflated).\n"
-    "\n"
-    "Exit codes, as diff's: 0 the same, 1 different, 2 trouble (a side that cannot be\n"
-    "read whole, a damaged archive, a content that does not read) or bad usage.";
 
 struct SideName {
   std::string name;  // stored name
@@ -260,12 +246,13 @@ int runDiff(const DiffOptions& options, const Console& console) {
   return d.equal() ? kExitSuccess : kExitDiffer;
 }
 
-CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options) {
-  CLI::App* command = app.add_subcommand("diff", "Compare what two archives or game folders serve");
-  command->add_option("A", options.first, "An archive or a game folder")->required();
-  command->add_option("B", options.second, "An archive or a game folder")->required();
-  command->add_flag("--json", options.json, "Print JSON for scripts");
-  command->footer(kDiffFooter);
+CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options, Language language) {
+  const auto help = [&](const char* key) { return render(language, key); };
+  CLI::App* command = app.add_subcommand("diff", help("help.diff"));
+  command->add_option("A", options.first, help("help.diff.side"))->required();
+  command->add_option("B", options.second, help("help.diff.side"))->required();
+  command->add_flag("--json", options.json, help("help.json"));
+  command->footer(help("help.diff.footer"));
   return command;
 }
 

@@ -58,3 +58,11 @@ run(EXPECT 2 ARGS --lang de list x.pak)
 if(NOT err STREQUAL "pak: --lang には en か ja を指定してください（指定された値: 'de'）\n")
   message(SEND_ERROR "--lang de under PAK_LANG=ja:\n${err}")
 endif()
+
+# Help in Japanese, through the real program.
+set(ENV{PAK_LANG} ja)
+run(EXPECT 0 ARGS --help)
+expect_match("${out}" "使い方: pak \\[オプション\\] \\[コマンド\\]" "pak --help under PAK_LANG=ja")
+expect_match("${out}" "終了コード: 0 成功" "pak --help under PAK_LANG=ja")
+run(EXPECT 0 ARGS --lang en --help)
+expect_match("${out}" "Exit codes" "pak --lang en --help under PAK_LANG=ja")

@@ -81,7 +81,17 @@ std::string render(Language language, const std::string& key, const std::vector<
 namespace pak_tool {
 
 const std::vector<CatalogueEntry>& catalogue(Language language) {
-  return language == Language::Japanese ? japaneseCatalogue() : englishCatalogue();
+  static const std::vector<CatalogueEntry> english = [] {
+    std::vector<CatalogueEntry> all = englishCatalogue();
+    all.insert(all.end(), englishHelp().begin(), englishHelp().end());
+    return all;
+  }();
+  static const std::vector<CatalogueEntry> japanese = [] {
+    std::vector<CatalogueEntry> all = japaneseCatalogue();
+    all.insert(all.end(), japaneseHelp().begin(), japaneseHelp().end());
+    return all;
+  }();
+  return language == Language::Japanese ? japanese : english;
 }
 
 }  // namespace pak_tool

@@ -50,9 +50,12 @@ struct CatalogueEntry {
 // particular order.
 const std::vector<CatalogueEntry>& catalogue(Language language);
 
-// The two tables behind catalogue().
+// The tables behind catalogue(): the messages and the help texts
+// (help_en.cpp, help_ja.cpp).
 const std::vector<CatalogueEntry>& englishCatalogue();
 const std::vector<CatalogueEntry>& japaneseCatalogue();
+const std::vector<CatalogueEntry>& englishHelp();
+const std::vector<CatalogueEntry>& japaneseHelp();
 
 // The positions a text names, in the order met ("{2} ... {1}" gives 2, 1).
 std::vector<int> placeholders(const std::string& text);

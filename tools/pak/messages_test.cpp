@@ -149,4 +149,31 @@ TEST(Language, CommandLineChoosesTheLanguage) {
   }
 }
 
+// Every help page in Japanese is Japanese throughout: no heading or label
+// of CLI11's left in English; in English, CLI11's own words.
+TEST(Language, HelpPagesInEachLanguage) {
+  const std::vector<std::string> commands = {"", "create", "list", "extract", "verify", "find",
+                                             "check", "diff", "patch", "help"};
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args = {"--lang", "ja", "help"};
+    if (!command.empty()) args.push_back(command);
+    const pak_test::Run ja = pak_test::pak(args);
+    EXPECT_EQ(ja.code, 0) << ja.err;
+    EXPECT_EQ(ja.out.find(u8"使い方: pak"), ja.out.find('\n') + 1) << ja.out;
+    for (const char* english : {"Usage", "Options:", "Positionals:", "Subcommands:", "REQUIRED", "Print this help"}) {
+      EXPECT_EQ(ja.out.find(english), std::string::npos) << english << " in\n" << ja.out;
+    }
+    args[1] = "en";
+    const pak_test::Run en = pak_test::pak(args);
+    EXPECT_EQ(en.code, 0) << en.err;
+    EXPECT_NE(en.out.find("Usage: pak"), std::string::npos) << en.out;
+    EXPECT_NE(en.out.find("Options:\n  -h,--help                   Print this help message and exit\n"), std::string::npos)
+        << en.out;
+  }
+  // The left column lines up in columns, not bytes.
+  const pak_test::Run extract = pak_test::pak({"--lang", "ja", "help", "extract"});
+  EXPECT_NE(extract.out.find(u8"  ARCHIVE TEXT 必須           アーカイブ\n"), std::string::npos) << extract.out;
+}
+
 }  // namespace

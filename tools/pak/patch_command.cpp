@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/pak/messages.h"
+
 #include <map>
 #include <memory>
 
@@ -18,35 +20,6 @@ namespace pak_tool {
 
 namespace {
 
-constexpr const char* kPatchFooter =
-    "Packs into OUT only the files of the new data (each PATH below -C DIR, with -T,\n"
-    "--exclude and --follow, taken as pak create takes them) whose content differs\n"
-    "from what the launcher serves for their names in GAMEDIR today, and the files\n"
-    "GAMEDIR does not have: 'pak patch 0patch.pak --changed-from game -C data-1.1 .'.\n"
-    "Copied into GAMEDIR, the patch then serves the new contents (pak check GAMEDIR\n"
-    "shows it). An archive in GAMEDIR with OUT's name is replaced by the patch: the new\n"
-    "data is compared with what it serves, and every name it serves that nothing else\n"
-    "would serve alike goes into the patch from the new data (carried); the patch is\n"
-    "refused when the new data lacks such a name.\n"
-    "\n"
-    "The launcher takes, for each name, the first archive in the order of their names\n"
-    "(without regard to case; digits before letters; '-' and ''' counted only when the\n"
-    "rest is equal) holding an entry that begins with the name. So OUT's name must sort\n"
-    "ahead of every archive in GAMEDIR holding an entry that matches one of the patch's\n"
-    "names; otherwise nothing is written and a name that does is proposed. Also refused:\n"
-    "a changed file that GAMEDIR has as a loose file (a loose file wins over every\n"
-    "archive: ship it instead), an archive of GAMEDIR that cannot be read whole, and a\n"
-    "patch entry that the launcher would also serve for a shorter name it begins with,\n"
-    "when the new data lacks that name (when it has it, it is packed unchanged).\n"
-    "\n"
-    "A patch replaces and adds files; it cannot remove them.\n"
-    "\n"
-    "The summary counts the files of the new data: 'new' (GAMEDIR serves no such\n"
-    "name), 'changed' (GAMEDIR serves other contents for it), 'carried' (the same\n"
-    "contents as GAMEDIR serves, packed all the same because a longer name of the\n"
-    "patch, such as a.ini.bak for a.ini, would be served for it otherwise) and\n"
-    "'unchanged' (the same contents: left out). 'sorts ahead of' names the archive\n"
-    "the patch must come before, and so does.";
 
 // The last component of a host path.
 std::string fileNameOf(const std::string& path) {
@@ -250,24 +223,25 @@ int runPatch(const PatchOptions& given, const Console& console) {
   return runCreate(write, console);
 }
 
-CLI::App* addPatchCommand(CLI::App& app, PatchOptions& options) {
+CLI::App* addPatchCommand(CLI::App& app, PatchOptions& options, Language language) {
+  const auto help = [&](const char* key) { return render(language, key); };
   CreateOptions& create = options.create;
-  CLI::App* command = app.add_subcommand("patch", "Pack what changed since a game folder into a patch archive");
-  command->add_option("OUT", create.output, "The patch archive to write")->required();
-  command->add_option("PATH", create.paths, "Files and directories of the new data");
-  command->add_option("--changed-from", options.gameFolder, "The game folder the patch is for")
+  CLI::App* command = app.add_subcommand("patch", help("help.patch"));
+  command->add_option("OUT", create.output, help("help.patch.out"))->required();
+  command->add_option("PATH", create.paths, help("help.patch.path"));
+  command->add_option("--changed-from", options.gameFolder, help("help.patch.changed_from"))
       ->option_text("GAMEDIR")
       ->required();
-  addInputOptions(*command, create);
-  command->add_flag("--dry-run", options.dryRun, "Show what would be packed; write nothing");
-  command->add_option("--format", create.version, "Archive version: 0, 1 or 2 (default 2)")
+  addInputOptions(*command, create, language);
+  command->add_flag("--dry-run", options.dryRun, help("help.patch.dry_run"));
+  command->add_option("--format", create.version, help("help.patch.format"))
       ->check(CLI::Range(0, 2))
       ->option_text("0|1|2");
-  command->add_option("--compress", options.compression, "Compression of the entries (default auto)")
+  command->add_option("--compress", options.compression, help("help.patch.compress"))
       ->check(CLI::IsMember({"auto", "always", "never"}))
       ->option_text("auto|always|never");
-  command->add_option("--level", create.level, "zlib level (default 6)")->check(CLI::Range(0, 9))->option_text("0-9");
-  command->footer(kPatchFooter);
+  command->add_option("--level", create.level, help("help.patch.level"))->check(CLI::Range(0, 9))->option_text("0-9");
+  command->footer(help("help.patch.footer"));
   return command;
 }
 
