@@ -51,6 +51,9 @@ void ConsoleEvents::report(Severity severity, const Message& message) {
     case Severity::Note:
       if (console_.verbose()) sayError(console_, message);
       return;
+    case Severity::Info:
+      if (!console_.quiet()) sayError(console_, {"check.note", {}, {message}});
+      return;
     case Severity::Warning:
       ++warnings_;
       if (!console_.quiet()) sayWarning(console_, message);

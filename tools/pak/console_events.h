@@ -1,7 +1,7 @@
 // The command line's rendering of an operation's events
 // (operation_events.h) on a Console: problems as "pak: TEXT" and warnings
 // as "pak: warning: TEXT" on the error stream (warnings not with -q),
-// notes there only with -v, items done on the output stream only with -v,
+// notes there only with -v, information as "pak: note: TEXT" (not with -q), items done on the output stream only with -v,
 // and the progress line (progress.h) on a terminal. Every text in the
 // console's language. Never asks to cancel: the command line stops on a
 // signal instead (host.h).

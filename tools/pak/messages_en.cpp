@@ -188,6 +188,18 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"check.problems_one", "{1} problem"},
     {"check.problems", "{1} problems"},
 
+    // diff
+    {"diff.lookup_fails", "{1}: asked for {2}, the launcher fails: {3}"},
+    {"diff.loose_folder", "{1}: asked for {2}, the launcher finds a folder of that name and fails to open it"},
+    {"diff.missing", "{1}: no such file or folder"},
+    {"diff.dangling_link", "{1}: a symbolic link to nothing"},
+    {"diff.not_archive_or_folder", "{1}: not an archive or a folder"},
+    {"diff.added", "added    {1}"},
+    {"diff.removed", "removed  {1}"},
+    {"diff.case", "case     {1} -> {2}"},
+    {"diff.changed", "changed  {1}"},
+    {"diff.summary", "{1} added, {2} removed, {3} changed, {4} renamed in letter case"},
+
     // The command line.
     {"cli.unknown_command", "unknown command '{1}'; the commands are {2}"},
     {"cli.usage_error", "{1} ('{2}' shows the usage)"},

@@ -192,6 +192,18 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"check.problems_one", u8"問題 {1} 件"},
     {"check.problems", u8"問題 {1} 件"},
 
+    // diff
+    {"diff.lookup_fails", u8"{1}: {2} を読もうとすると、ランチャーは失敗します: {3}"},
+    {"diff.loose_folder", u8"{1}: {2} を読もうとすると、ランチャーは同じ名前のフォルダーを見つけて開けずに失敗します"},
+    {"diff.missing", u8"{1}: ファイルまたはフォルダーが見つかりません"},
+    {"diff.dangling_link", u8"{1}: リンク先のないシンボリックリンクです"},
+    {"diff.not_archive_or_folder", u8"{1}: アーカイブでもフォルダーでもありません"},
+    {"diff.added", u8"追加      {1}"},
+    {"diff.removed", u8"削除      {1}"},
+    {"diff.case", u8"大小文字  {1} -> {2}"},
+    {"diff.changed", u8"変更      {1}"},
+    {"diff.summary", u8"追加 {1}、削除 {2}、変更 {3}、大文字・小文字だけの変更 {4}"},
+
     // The command line.
     {"cli.unknown_command", u8"'{1}' というコマンドはありません。使えるコマンド: {2}"},
     {"cli.usage_error", u8"{1}（使い方は '{2}' で表示できます）"},

@@ -33,6 +33,7 @@ enum class Stage {
 
 enum class Severity {
   Note,     // what -v tells: a file left out and why
+  Info,     // worth knowing, no fault (shown unless -q)
   Warning,  // the run goes on and succeeds (verify --strict fails on it)
   Problem,  // the run fails: a refusal of an input, a file that cannot be written
 };
