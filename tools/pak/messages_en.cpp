@@ -200,6 +200,37 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"diff.changed", "changed  {1}"},
     {"diff.summary", "{1} added, {2} removed, {3} changed, {4} renamed in letter case"},
 
+    // patch
+    {"patch.no_path", "no PATH of new data: name files or directories (-C DIR .), or give -T FILE"},
+    {"patch.not_pak", "{1}: the launcher reads only archives named *.pak"},
+    {"patch.mend_folder",
+     "the launcher's answers in a folder with a damaged archive are its own ('pak check {1}' shows them): mend the "
+     "folder first"},
+    {"patch.mend_replaced",
+     "the patch replaces {1}, and what a damaged archive serves is the launcher's own: mend it or name the patch "
+     "otherwise"},
+    {"patch.replaces",
+     "{1} in the game folder has the patch's name: the patch replaces it, so it carries what only that archive "
+     "serves"},
+    {"patch.sorts_after_proposal", "{1} would sort after {2}, which holds {3}: name it {4}, for example"},
+    {"patch.sorts_after", "{1} would sort after {2}, which holds {3}: give it a name that sorts ahead of {2}"},
+    {"patch.not_below", "{1}: not below {2}"},
+    {"patch.line.new", "new      {1}"},
+    {"patch.line.changed", "changed  {1}"},
+    {"patch.line.carried", "carried  {1}"},
+    {"patch.carried_from_replaced",
+     "  (unchanged; {1}, which the patch replaces, serves it, and nothing else would serve it alike)"},
+    {"patch.carried_for_longer", "  (unchanged; the patch's {1} would be served for it otherwise)"},
+    {"patch.summary", "{1}: {2} new, {3} changed, {4} carried, {5} unchanged"},
+    {"patch.sorts_ahead", "; sorts ahead of {1}"},
+    {"patch.not_in_new_data_one",
+     "{1} name served from the folder's archives is not in the new data; a patch cannot remove them"},
+    {"patch.not_in_new_data",
+     "{1} names served from the folder's archives are not in the new data; a patch cannot remove them"},
+    {"patch.nothing_differs", "nothing differs from what the folder serves: no patch written"},
+    {"patch.replaced_stays", "; {1} stays as it is"},
+    {"patch.dry_run", "dry run: nothing written"},
+
     // The command line.
     {"cli.unknown_command", "unknown command '{1}'; the commands are {2}"},
     {"cli.usage_error", "{1} ('{2}' shows the usage)"},

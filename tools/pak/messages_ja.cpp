@@ -204,6 +204,39 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"diff.changed", u8"変更      {1}"},
     {"diff.summary", u8"追加 {1}、削除 {2}、変更 {3}、大文字・小文字だけの変更 {4}"},
 
+    // patch
+    {"patch.no_path", u8"新しいデータの PATH がありません。ファイルかフォルダーを指定するか（-C DIR .）、-T FILE で一覧を渡してください"},
+    {"patch.not_pak", u8"{1}: ランチャーが読むのは *.pak という名前のアーカイブだけです"},
+    {"patch.mend_folder",
+     u8"壊れたアーカイブのあるフォルダーでは、ランチャーの返すものが予測できません（'pak check {1}' で確かめられます）。"
+     u8"先にフォルダーを直してください"},
+    {"patch.mend_replaced",
+     u8"パッチは {1} を置き換えますが、壊れたアーカイブが返すものはランチャー次第です。直すか、パッチに別の名前を付けて"
+     u8"ください"},
+    {"patch.replaces",
+     u8"ゲームフォルダーの {1} はパッチと同じ名前です。パッチはそれを置き換えるので、そのアーカイブだけが返すものも"
+     u8"パッチに引き継ぎます"},
+    {"patch.sorts_after_proposal",
+     u8"{1} は {3} を持つ {2} より後に並んでしまいます。たとえば {4} という名前にしてください"},
+    {"patch.sorts_after",
+     u8"{1} は {3} を持つ {2} より後に並んでしまいます。{2} より前に並ぶ名前を付けてください"},
+    {"patch.not_below", u8"{1}: {2} の下にありません"},
+    {"patch.line.new", u8"新規      {1}"},
+    {"patch.line.changed", u8"変更      {1}"},
+    {"patch.line.carried", u8"引き継ぎ  {1}"},
+    {"patch.carried_from_replaced",
+     u8"  （変更なし。パッチが置き換える {1} が返しており、ほかに同じものを返すアーカイブがありません）"},
+    {"patch.carried_for_longer", u8"  （変更なし。含めないとパッチの {1} が代わりに返されてしまいます）"},
+    {"patch.summary", u8"{1}: 新規 {2}、変更 {3}、引き継ぎ {4}、変更なし {5}"},
+    {"patch.sorts_ahead", u8"。{1} より前に並びます"},
+    {"patch.not_in_new_data_one",
+     u8"フォルダーのアーカイブが返す名前のうち {1} 個は新しいデータにありません。パッチでは削除できません"},
+    {"patch.not_in_new_data",
+     u8"フォルダーのアーカイブが返す名前のうち {1} 個は新しいデータにありません。パッチでは削除できません"},
+    {"patch.nothing_differs", u8"フォルダーが返すものと違うものがないので、パッチは作りませんでした"},
+    {"patch.replaced_stays", u8"。{1} はそのままです"},
+    {"patch.dry_run", u8"試行のみ: 何も書き込みませんでした"},
+
     // The command line.
     {"cli.unknown_command", u8"'{1}' というコマンドはありません。使えるコマンド: {2}"},
     {"cli.usage_error", u8"{1}（使い方は '{2}' で表示できます）"},
