@@ -54,7 +54,6 @@ ExtractResult extractArchive(const ExtractOptions& options, OperationEvents& eve
   }
   if (options.toStdout) {
     if (contentsOut == nullptr) return result;
-    pak_host::makeStdoutBinary();
     if (writeToStream(reader, chosen, problems.empty(), *contentsOut, events)) result.outcome = Outcome::Done;
     return result;
   }

@@ -27,7 +27,8 @@ struct ExtractResult {
   size_t failed = 0;   // entries not written for a fault of their own
 };
 
-// `contentsOut`: where -O writes (options.toStdout); unused otherwise.
+// `contentsOut`: where -O writes (options.toStdout), in binary mode;
+// unused otherwise.
 ExtractResult extractArchive(const ExtractOptions& options, OperationEvents& events, std::ostream* contentsOut);
 
 }  // namespace pak_tool

@@ -4,11 +4,13 @@
 #include "tools/pak/console_events.h"
 #include "tools/pak/console_messages.h"
 #include "tools/pak/extract_archive.h"
+#include "tools/pak/host.h"
 
 namespace pak_tool {
 
 int runExtract(const ExtractOptions& options, const Console& console) {
   ConsoleEvents events(console);
+  if (options.toStdout) pak_host::makeStdoutBinary();
   const ExtractResult result = extractArchive(options, events, &console.out);
   if (result.outcome == Outcome::Cancelled) sayError(console, {"extract.cancelled"});
   return result.outcome == Outcome::Done ? kExitSuccess : kExitFailure;
