@@ -29,7 +29,8 @@ struct CreateResult {
   uint32_t version = 0;
 };
 
-// `in`: where "-T -" reads (null: std::cin).
+// `in`: where "-T -" reads (the front end's standard input; null: an
+// empty list).
 CreateResult createArchive(const CreateOptions& options, OperationEvents& events, std::istream* in = nullptr);
 
 }  // namespace pak_tool

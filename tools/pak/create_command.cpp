@@ -13,6 +13,8 @@
 // temporary file goes on every way out, a failure thrown from anywhere
 // inside included, and every failure ends with a "pak:" message and exit
 // code 1.
+#include <iostream>
+
 #include "tools/pak/commands.h"
 #include "tools/pak/console_events.h"
 #include "tools/pak/console_messages.h"
@@ -22,7 +24,7 @@ namespace pak_tool {
 
 int runCreate(const CreateOptions& options, const Console& console) {
   ConsoleEvents events(console);
-  const CreateResult result = createArchive(options, events, console.in);
+  const CreateResult result = createArchive(options, events, console.in != nullptr ? console.in : &std::cin);
   switch (result.outcome) {
     case Outcome::Done:
       break;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 
 #include "tools/pak/entry_names.h"
@@ -159,8 +158,7 @@ bool readNameList(const CreateOptions& options, OperationEvents& events, std::is
                   std::vector<std::string>& paths) {
   std::string text;
   if (options.namesFrom == "-") {
-    std::istream& in = stream != nullptr ? *stream : std::cin;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (stream != nullptr) text.assign(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
   } else {
     std::string error;
     if (!pak_host::readFile(options.namesFrom, text, error)) {

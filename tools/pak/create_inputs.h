@@ -64,7 +64,8 @@ class Collector {
 // walked, named and put in order. False, with every problem reported, when
 // anything cannot be packed; `usage` is then set when the fault was in the
 // command line (an absolute PATH, a -T list that cannot be read).
-// `in`: where "-T -" reads (null: std::cin).
+// `in`: where "-T -" reads (the front end's standard input; null: an
+// empty list).
 bool collectInputs(const CreateOptions& options, OperationEvents& events, std::istream* in, std::vector<Input>& inputs,
                    bool& usage);
 

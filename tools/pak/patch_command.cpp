@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <iostream>
+
 #include "tools/pak/console_events.h"
 #include "tools/pak/console_messages.h"
 #include "tools/pak/input_options.h"
@@ -24,7 +26,7 @@ const char* whyKey(PatchPlan::Why why) {
 
 int runPatch(const PatchOptions& options, const Console& console) {
   ConsoleEvents events(console);
-  const PatchResult result = preparePatch(options, events, console.in);
+  const PatchResult result = preparePatch(options, events, console.in != nullptr ? console.in : &std::cin);
   if (result.outcome == Outcome::Usage) return kExitUsage;
   if (result.outcome != Outcome::Done) return kExitFailure;
   const PatchPlan& plan = result.plan;

@@ -31,7 +31,8 @@ struct PatchResult {
 
 // Every refusal is a Problem event followed by "nothing written"; the
 // notes (an archive of the patch's name is replaced, archives passed over)
-// are Info events. `in`: where "-T -" reads (null: std::cin).
+// are Info events. `in`: where "-T -" reads (the front end's standard
+// input; null: an empty list).
 PatchResult preparePatch(const PatchOptions& options, OperationEvents& events, std::istream* in = nullptr);
 
 }  // namespace pak_tool
