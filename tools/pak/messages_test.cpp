@@ -72,12 +72,36 @@ TEST(Messages, RendersKeysInEachLanguage) {
        u8"'bogus' というコマンドはありません。使えるコマンド: create, list"},
       {"cli.bad_level", {"10"}, "--level must be a number from 0 to 9, not '10'",
        u8"--level には 0 から 9 までの数値を指定してください（指定された値: '10'）"},
+      {"create.summary", {"game.pak", "3", "1200", "2"}, "game.pak: 3 entries, 1200 bytes, version 2",
+       u8"game.pak: 3 エントリ、1200 バイト、バージョン 2"},
+      {"create.too_large", {"big.bin", "2147483648"},
+       "big.bin: 2147483648 bytes, 2 GiB or more: the launcher cannot open an entry that large",
+       u8"big.bin: 2147483648 バイトあります。2 GiB 以上のエントリはランチャーで開けません"},
+      {"create.same_name", {"a/x", "b/x", "x"}, "a/x and b/x would have the same name x",
+       u8"a/x と b/x が同じ名前 x になってしまいます"},
+      {"find.not_found", {"game", "a.ini"}, "not found: no archive in game has an entry whose name begins with a.ini",
+       u8"見つかりません: game のどのアーカイブにも、名前が a.ini で始まるエントリはありません"},
+      // The archive named last in English, first in Japanese.
+      {"patch.sorts_after", {"zpatch.pak", "data.pak", "a.txt"},
+       "zpatch.pak would sort after data.pak, which holds a.txt: give it a name that sorts ahead of data.pak",
+       u8"zpatch.pak は a.txt を持つ data.pak より後に並んでしまいます。data.pak より前に並ぶ名前を付けてください"},
+      {"diff.summary", {"1", "2", "3", "4"}, "1 added, 2 removed, 3 changed, 4 renamed in letter case",
+       u8"追加 1、削除 2、変更 3、大文字・小文字だけの変更 4"},
+      {"check.entry", {"data.pak", "3", "a.txt"}, "data.pak entry 3 \"a.txt\"", u8"data.pak のエントリ 3「a.txt」"},
+      {"stage.packing", {}, "packing", u8"パック中"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(pak_tool::render(Language::English, c.key, c.args), c.english);
     EXPECT_EQ(pak_tool::render(Language::Japanese, c.key, c.args), c.japanese);
   }
+  // Messages within messages: verify's verdict, each part in the language.
+  const pak_tool::Message verdict{
+      "verify.with_warnings",
+      {},
+      {{"verify.ok", {"2"}, {{"verify.entries", {"5"}}}}, {"verify.warnings_one", {"1"}}}};
+  EXPECT_EQ(pak_tool::render(Language::English, verdict), "ok, version 2, 5 entries, 1 warning");
+  EXPECT_EQ(pak_tool::render(Language::Japanese, verdict), u8"正常です（バージョン 2、5 エントリ）、警告 1 件");
 }
 
 TEST(Messages, FillsArgumentsByPosition) {
