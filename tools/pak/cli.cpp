@@ -70,6 +70,31 @@ bool languageAsked(int argc, const char* const* argv, std::optional<Language>& l
   return true;
 }
 
+// A usage error of CLI11's as a message of ours, for the errors met most
+// (a missing argument, one too many, an option without its value), for the
+// languages other than CLI11's; any other is shown in CLI11's words.
+Message usageProblem(const CLI::ParseError& e) {
+  const std::string what = e.what();
+  const auto endsWith = [&](const std::string& tail) {
+    return what.size() > tail.size() && what.compare(what.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr && endsWith(" is required") &&
+      what.find(' ') == what.size() - 12) {
+    return {"cli.required", {pak_host::hostForTerminal(what.substr(0, what.size() - 12))}};
+  }
+  if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+    for (const char* lead : {"The following arguments were not expected: ", "The following argument was not expected: "}) {
+      const std::string head = lead;
+      if (what.compare(0, head.size(), head) == 0) return {"cli.not_expected", {pak_host::hostForTerminal(what.substr(head.size()))}};
+    }
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr && endsWith(" missing")) {
+    const size_t colon = what.find(": ");
+    if (colon != std::string::npos) return {"cli.value_missing", {pak_host::hostForTerminal(what.substr(0, colon))}};
+  }
+  return {"common.detail", {pak_host::hostForTerminal(what)}};
+}
+
 }  // namespace
 
 int runCli(int argc, const char* const* argv, const Console& baseConsole) {
@@ -187,7 +212,11 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
     }
     std::string help = "pak help";
     for (const CLI::App* sub : app.get_subcommands()) help += " " + sub->get_name();
-    sayError(console, {"cli.usage_error", {pak_host::hostForTerminal(e.what()), help}});
+    // English keeps CLI11's own words, which its users know.
+    const Message problem = console.language == Language::English
+                                ? Message{"common.detail", {pak_host::hostForTerminal(e.what())}}
+                                : usageProblem(e);
+    sayError(console, {"cli.usage_error", {help}, {problem}});
     return kExitUsage;
   }
   console.verbosity = quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal;

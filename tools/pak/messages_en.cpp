@@ -233,7 +233,10 @@ const std::vector<CatalogueEntry> kEnglish = {
 
     // The command line.
     {"cli.unknown_command", "unknown command '{1}'; the commands are {2}"},
-    {"cli.usage_error", "{1} ('{2}' shows the usage)"},
+    {"cli.usage_error", "{2} ('{1}' shows the usage)"},
+    {"cli.required", "{1} is required"},
+    {"cli.not_expected", "not expected: {1}"},
+    {"cli.value_missing", "{1}: 1 required value missing"},
     {"cli.quiet_and_verbose", "-q and -v contradict each other"},
     {"cli.command_needed", "a command is needed: {1} ('pak help' shows the usage)"},
     {"cli.bad_language", "--lang must be en or ja, not '{1}'"},

@@ -239,7 +239,10 @@ const std::vector<CatalogueEntry> kJapanese = {
 
     // The command line.
     {"cli.unknown_command", u8"'{1}' というコマンドはありません。使えるコマンド: {2}"},
-    {"cli.usage_error", u8"{1}（使い方は '{2}' で表示できます）"},
+    {"cli.usage_error", u8"{2}（使い方は '{1}' で表示できます）"},
+    {"cli.required", u8"{1} を指定してください"},
+    {"cli.not_expected", u8"余分な引数があります: {1}"},
+    {"cli.value_missing", u8"{1} の値がありません"},
     {"cli.quiet_and_verbose", u8"-q と -v は同時に指定できません"},
     {"cli.command_needed", u8"コマンドを指定してください: {1}（使い方は 'pak help' で表示できます）"},
     {"cli.bad_language", u8"--lang には en か ja を指定してください（指定された値: '{1}'）"},

@@ -114,8 +114,8 @@ TEST(Messages, FillsArgumentsByPosition) {
   EXPECT_EQ(pak_tool::render(Language::English, "no.such.key"), "no.such.key");
   // A message within a message follows the arguments, in the same language.
   const pak_tool::Message inner{"common.warning", {"x"}, {}};
-  EXPECT_EQ(pak_tool::render(Language::Japanese, pak_tool::Message{"cli.usage_error", {"a"}, {inner}}),
-            u8"a（使い方は '警告: x' で表示できます）");
+  EXPECT_EQ(pak_tool::render(Language::Japanese, pak_tool::Message{"cli.usage_error", {"pak help"}, {inner}}),
+            u8"警告: x（使い方は 'pak help' で表示できます）");
 }
 
 TEST(Language, NamesAndLocales) {
@@ -163,6 +163,10 @@ TEST(Language, CommandLineChoosesTheLanguage) {
       {{"--lang", "ja", "-q", "-v", "list", "x.pak"}, 2, u8"pak: -q と -v は同時に指定できません\n"},
       {{"--lang", "fr", "list", "x.pak"}, 2, "pak: --lang must be en or ja, not 'fr'\n"},
       {{"--lang=ja", "--lang", "de"}, 2, "pak: --lang must be en or ja, not 'de'\n"},
+      {{"--lang", "ja", "list"}, 2, u8"pak: ARCHIVE を指定してください（使い方は 'pak help list' で表示できます）\n"},
+      {{"--lang", "ja", "list", "a", "b"}, 2, u8"pak: 余分な引数があります: b（使い方は 'pak help list' で表示できます）\n"},
+      {{"--lang", "ja", "extract", "a", "-C"}, 2, u8"pak: -C の値がありません（使い方は 'pak help extract' で表示できます）\n"},
+      {{"list"}, 2, "pak: ARCHIVE is required ('pak help list' shows the usage)\n"},
       {{"--lang", "ja"}, 2, u8"pak: コマンドを指定してください: create, list, extract, verify, find, check, diff, "
                            u8"patch, help（使い方は 'pak help' で表示できます）\n"},
   };
