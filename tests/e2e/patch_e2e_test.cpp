@@ -59,7 +59,8 @@ class PatchTest : public ::testing::Test {
   ToolRun pak(const std::string& arguments) {
     const std::string log = dir_->path() + "\\pak_output.txt";
     e2e::StartOptions options;
-    options.arguments = arguments;
+    // The output is read in English, whatever the prefix's language.
+    options.arguments = "--lang en " + arguments;
     e2e::LauncherProcess process(hostPath(OC_E2E_PAK), dir_->path(), log, options);
     EXPECT_TRUE(process.started()) << "pak.exe did not start: " << GetLastError();
     ToolRun run;

@@ -30,6 +30,6 @@ struct CheckOptions {
 int runCheck(const CheckOptions& options, const Console& console);
 
 // The subcommand, its options and its help, filling `options`.
-CLI::App* addCheckCommand(CLI::App& app, CheckOptions& options);
+CLI::App* addCheckCommand(CLI::App& app, CheckOptions& options, Language language = Language::English);
 
 }  // namespace pak_tool

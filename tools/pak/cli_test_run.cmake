@@ -6,6 +6,10 @@
 # the test when the exit code differs, or when a line on stderr does not
 # begin with "pak: " (every diagnostic names the program, as tar and git
 # do).
+# The tests expect English, whatever the machine's (or Wine's) language; a
+# script that tests another sets PAK_LANG itself after this.
+set(ENV{PAK_LANG} en)
+
 foreach(var PAK WORK)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")

@@ -1,5 +1,8 @@
-// The pak tool's commands. Each takes its options as parsed from the
-// command line (cli.h) and returns the exit code:
+// The pak tool's commands on the command line. Each takes its options as
+// parsed from the command line (cli.h), runs its operation (create_archive.h,
+// list_archive.h, extract_archive.h, verify_archive.h, check_folder.h,
+// diff_sides.h, patch_operation.h: events and results, no console), renders
+// it in the console's language (messages.h) and returns the exit code:
 //   0  success;
 //   1  a bad archive, a failed check, or an operation that failed (input
 //      that cannot be packed, a file that cannot be written);
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "file/pak_writer.h"
+#include "tools/pak/language.h"
 
 namespace pak_tool {
 
@@ -40,6 +44,7 @@ struct Console {
   bool progress = false;
   Verbosity verbosity = Verbosity::Normal;
   std::istream* in = nullptr;  // where "-T -" reads; null: std::cin
+  Language language = Language::English;  // of every message (messages.h)
   bool quiet() const { return verbosity == Verbosity::Quiet; }
   bool verbose() const { return verbosity == Verbosity::Verbose; }
 };

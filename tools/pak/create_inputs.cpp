@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 
 #include "tools/pak/entry_names.h"
@@ -19,7 +18,7 @@ std::string shownPath(const std::string& path) { return pak_host::hostForTermina
 
 void Collector::add(const std::string& source, const std::vector<std::string>& prefix, bool named) {
   if (!named && excluded(prefix)) {
-    note(source, "excluded");
+    note(source, "create.note.excluded");
     return;
   }
   const pak_host::NodeKind kind = pak_host::nodeKind(source);
@@ -37,37 +36,37 @@ void Collector::add(const std::string& source, const std::vector<std::string>& p
       if (named || settings_.follow) {
         walk(source, prefix);
       } else {
-        note(source, "a link to a directory, not followed (--follow packs what it points to)");
+        note(source, "create.note.link_not_followed");
       }
       return;
     case pak_host::NodeKind::Missing:
-      fail(shownPath(source) + ": no such file or directory");
+      fail({"create.missing", {shownPath(source)}});
       return;
     case pak_host::NodeKind::DanglingLink:
       if (named) {
-        fail(shownPath(source) + ": a symbolic link to nothing");
-      } else if (!console_.quiet()) {
-        console_.err << "pak: warning: " << shownPath(source) << ": a symbolic link to nothing, left out\n";
+        fail({"create.dangling_link", {shownPath(source)}});
+      } else {
+        events_.report(Severity::Warning, {"create.dangling_link_left_out", {shownPath(source)}});
       }
       return;
     case pak_host::NodeKind::Other:
     case pak_host::NodeKind::Link:
       if (named) {
-        fail(shownPath(source) + ": not a file or directory");
+        fail({"create.not_file_or_directory", {shownPath(source)}});
       } else {
-        note(source, "not a file or directory, left out");
+        note(source, "create.note.not_file_or_directory");
       }
       return;
   }
 }
 
-void Collector::fail(const std::string& message) {
-  console_.err << "pak: " << message << '\n';
+void Collector::fail(const Message& message) {
+  events_.report(Severity::Problem, message);
   failed_ = true;
 }
 
-void Collector::note(const std::string& source, const std::string& what) {
-  if (console_.verbose()) console_.err << "pak: " << shownPath(source) << ": " << what << '\n';
+void Collector::note(const std::string& source, const char* key) {
+  events_.report(Severity::Note, {key, {shownPath(source)}});
 }
 
 bool Collector::excluded(const std::vector<std::string>& components) const {
@@ -95,19 +94,20 @@ bool Collector::excluded(const std::vector<std::string>& components) const {
 void Collector::walk(const std::string& directory, const std::vector<std::string>& prefix) {
   const std::optional<std::string> identity = pak_host::fileIdentity(directory);
   if (identity && std::find(walking_.begin(), walking_.end(), *identity) != walking_.end()) {
-    note(directory, "a link back into a directory being packed, not followed again");
+    note(directory, "create.note.link_back");
     return;
   }
   std::vector<std::string> names;
   std::string error;
   if (!pak_host::listDirectory(directory, names, error)) {
-    fail(error);
+    fail({"common.detail", {error}});
     return;
   }
-  if (names.empty()) note(directory, "an empty directory, which an archive cannot hold");
+  if (names.empty()) note(directory, "create.note.empty_directory");
   if (identity) walking_.push_back(*identity);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
+    stopIfCancelled(events_);
     std::vector<std::string> path = prefix;
     path.push_back(name);
     add(pak_host::joinPath(directory, name), path, false);
@@ -117,7 +117,7 @@ void Collector::walk(const std::string& directory, const std::vector<std::string
 
 void Collector::addFile(const std::string& source, const std::vector<std::string>& components) {
   if (settings_.outputIdentity && pak_host::fileIdentity(source) == settings_.outputIdentity) {
-    note(source, "the archive being written, left out");
+    note(source, "create.note.output_left_out");
     return;
   }
   std::string name;
@@ -125,29 +125,28 @@ void Collector::addFile(const std::string& source, const std::vector<std::string
     std::string stored;
     std::string why;
     if (!pak_host::storedFromHost(component, stored, why)) {
-      fail(shownPath(source) + ": the name " + why);
+      fail({"create.bad_name", {shownPath(source), why}});
       return;
     }
     if (!name.empty()) name += '\\';
     name += stored;
   }
   if (const std::optional<std::string> reason = unsafeNameReason(name)) {
-    fail(shownPath(source) + ": cannot be an entry name: " + *reason);
+    fail({"create.unsafe_name", {shownPath(source), *reason}});
     return;
   }
   // What would stop the writing is found now, before any work.
   uint64_t size = 0;
   std::string error;
   if (!pak_host::probeInput(source, size, error)) {
-    fail(error);
+    fail({"common.detail", {error}});
     return;
   }
   if (size > pak_writer::kLargestArchive) {
-    fail(shownPath(source) + ": " + std::to_string(size) +
-         " bytes, 2 GiB or more: the launcher cannot open an entry that large");
+    fail({"create.too_large", {shownPath(source), std::to_string(size)}});
     return;
   }
-  if (console_.verbose()) console_.out << pak_host::forTerminal(name) << '\n';
+  events_.itemDone(pak_host::forTerminal(name));
   inputs_.push_back({source, name, size});
 }
 
@@ -155,15 +154,15 @@ namespace {
 
 // The PATHs of a -T list: lines (a CR before the LF dropped) or NUL-separated
 // names; empty ones skipped.
-bool readNameList(const CreateOptions& options, const Console& console, std::vector<std::string>& paths) {
+bool readNameList(const CreateOptions& options, OperationEvents& events, std::istream* stream,
+                  std::vector<std::string>& paths) {
   std::string text;
   if (options.namesFrom == "-") {
-    std::istream& in = console.in != nullptr ? *console.in : std::cin;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (stream != nullptr) text.assign(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
   } else {
     std::string error;
     if (!pak_host::readFile(options.namesFrom, text, error)) {
-      console.err << "pak: -T " << error << '\n';
+      events.report(Severity::Problem, {"create.names_from_unreadable", {error}});
       return false;
     }
   }
@@ -182,10 +181,11 @@ bool readNameList(const CreateOptions& options, const Console& console, std::vec
 
 }  // namespace
 
-bool collectInputs(const CreateOptions& options, const Console& console, std::vector<Input>& inputs, bool& usage) {
+bool collectInputs(const CreateOptions& options, OperationEvents& events, std::istream* in, std::vector<Input>& inputs,
+                   bool& usage) {
   usage = false;
   std::vector<std::string> given = options.paths;
-  if (!options.namesFrom.empty() && !readNameList(options, console, given)) {
+  if (!options.namesFrom.empty() && !readNameList(options, events, in, given)) {
     usage = true;
     return false;
   }
@@ -194,8 +194,7 @@ bool collectInputs(const CreateOptions& options, const Console& console, std::ve
     std::vector<std::string> components;
     std::string why;
     if (!pak_host::relativeComponents(path, components, why)) {
-      console.err << "pak: " << shownPath(path) << " " << why
-                  << ": a PATH is relative (to -C DIR), and names the entries below it\n";
+      events.report(Severity::Problem, {"create.path_not_relative", {shownPath(path), why}});
       usage = true;
       return false;
     }
@@ -205,7 +204,7 @@ bool collectInputs(const CreateOptions& options, const Console& console, std::ve
   // An archive that cannot be written stops the run before the walk.
   std::string error;
   if (!pak_host::checkOutputPath(options.output, error)) {
-    console.err << "pak: " << error << '\n';
+    events.report(Severity::Problem, {"common.detail", {error}});
     return false;
   }
 
@@ -216,13 +215,13 @@ bool collectInputs(const CreateOptions& options, const Console& console, std::ve
     std::string stored;
     std::string why;
     if (!pak_host::storedFromArgument(exclude, stored, why, true)) {
-      console.err << "pak: --exclude " << shownPath(exclude) << ": the pattern " << why << '\n';
+      events.report(Severity::Problem, {"create.bad_exclude", {shownPath(exclude), why}});
       usage = true;
       return false;
     }
     settings.excludes.push_back(stored);
   }
-  Collector collector(console, std::move(settings));
+  Collector collector(events, std::move(settings));
   for (const std::vector<std::string>& components : paths) {
     std::string source = options.directory;
     for (const std::string& component : components) source = pak_host::joinPath(source, component);
@@ -241,13 +240,12 @@ bool orderInputs(std::vector<Input>& inputs, Collector& collector) {
   for (Input& input : inputs) {
     if (!kept.empty() && kept.back().name == input.name) {
       if (kept.back().source == input.source) continue;  // the same file named twice
-      collector.fail(shownPath(kept.back().source) + " and " + shownPath(input.source) + " would have the same name " +
-                     pak_host::forTerminal(input.name));
+      collector.fail({"create.same_name",
+                      {shownPath(kept.back().source), shownPath(input.source), pak_host::forTerminal(input.name)}});
       continue;
     }
     if (!kept.empty() && sameForLookup(kept.back().name, input.name)) {
-      collector.fail(shownPath(kept.back().source) + " and " + shownPath(input.source) +
-                     ": the names differ only in case, and the launcher could open only the first");
+      collector.fail({"create.differ_in_case", {shownPath(kept.back().source), shownPath(input.source)}});
       continue;
     }
     kept.push_back(std::move(input));

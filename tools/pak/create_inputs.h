@@ -1,8 +1,9 @@
 // pak create's first stage: collecting the inputs. Walks the PATHs, turns
 // every file's path into its stored name and checks the names; puts the
-// inputs in the tool's order (entry_names.h). Every problem is reported on
-// the console's error stream and marks the collection as failed, so that
-// nothing is written when any input cannot be packed.
+// inputs in the tool's order (entry_names.h). Every problem is reported as
+// an event (operation_events.h) and marks the collection as failed, so
+// that nothing is written when any input cannot be packed. A cancel
+// request stops the walk between files (throwing Cancelled).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tools/pak/commands.h"
+#include "tools/pak/operation_events.h"
 
 namespace pak_tool {
 
@@ -29,8 +31,8 @@ struct CollectSettings {
 
 class Collector {
  public:
-  Collector(const Console& console, CollectSettings settings)
-      : console_(console), settings_(std::move(settings)) {}
+  Collector(OperationEvents& events, CollectSettings settings)
+      : events_(events), settings_(std::move(settings)) {}
 
   // Adds the file or tree at `source`, whose stored name components so far
   // are `prefix`. `named`: the user gave this path (a link to a directory
@@ -40,18 +42,18 @@ class Collector {
   std::vector<Input>& inputs() { return inputs_; }
   bool failed() const { return failed_; }
   // Reports `message` and marks the collection as failed.
-  void fail(const std::string& message);
+  void fail(const Message& message);
 
  private:
   void walk(const std::string& directory, const std::vector<std::string>& prefix);
   void addFile(const std::string& source, const std::vector<std::string>& components);
-  // A note for -v.
-  void note(const std::string& source, const std::string& what);
+  // A note for -v: `key` with the shown source.
+  void note(const std::string& source, const char* key);
   // Whether --exclude leaves the path out (checked as the walk goes down,
   // so every run of components is met once).
   bool excluded(const std::vector<std::string>& components) const;
 
-  const Console& console_;
+  OperationEvents& events_;
   CollectSettings settings_;
   std::vector<std::string> walking_;  // identities of the directories being walked (--follow)
   std::vector<Input> inputs_;
@@ -62,7 +64,10 @@ class Collector {
 // walked, named and put in order. False, with every problem reported, when
 // anything cannot be packed; `usage` is then set when the fault was in the
 // command line (an absolute PATH, a -T list that cannot be read).
-bool collectInputs(const CreateOptions& options, const Console& console, std::vector<Input>& inputs, bool& usage);
+// `in`: where "-T -" reads (the front end's standard input; null: an
+// empty list).
+bool collectInputs(const CreateOptions& options, OperationEvents& events, std::istream* in, std::vector<Input>& inputs,
+                   bool& usage);
 
 // Puts the inputs in the tool's order, drops a file named twice and
 // refuses names that the lookup could not tell apart. False when the

@@ -30,6 +30,6 @@ struct DiffOptions {
 // cannot be read whole (a damaged archive, a content that does not read).
 int runDiff(const DiffOptions& options, const Console& console);
 
-CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options);
+CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options, Language language = Language::English);
 
 }  // namespace pak_tool

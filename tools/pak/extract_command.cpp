@@ -1,78 +1,19 @@
-// pak: writes entries out as files below a directory, or their
-// contents to standard output (-O).
-//
-// Every target is chosen and planned before anything is written
-// (extract_plan.h): the names asked for exist, every chosen entry's name is
-// a safe relative path with a form on this system, its data lies inside
-// the archive, and no two entries land on one file. Any problem there ends
-// the run before a file is written. Entries whose data then turns out not
-// to inflate are reported and skipped; the others are still written, and so
-// they are when the index has a fault that leaves it readable (bytes after
-// its last entry, say). Every problem makes the exit code 1. The entries are
-// streamed, several at a time (extract_writing.h).
-#include "tools/pak/archive_reader.h"
+// pak extract on the command line: the operation (extract_archive.h) with
+// its events rendered on the console, -O's contents to standard output.
 #include "tools/pak/commands.h"
-#include "tools/pak/extract_plan.h"
-#include "tools/pak/extract_writing.h"
+#include "tools/pak/console_events.h"
+#include "tools/pak/console_messages.h"
+#include "tools/pak/extract_archive.h"
 #include "tools/pak/host.h"
 
 namespace pak_tool {
 
-namespace {
-
-std::string shown(const IndexEntry& entry) { return "\"" + pak_host::forTerminal(entry.name) + "\""; }
-
-// -O: the contents one after the other.
-int writeToStdout(const ArchiveReader& reader, const std::vector<const IndexEntry*>& chosen, bool indexOk,
-                  const Console& console) {
-  bool ok = indexOk;
-  for (const IndexEntry* e : chosen) {
-    for (const std::string& p : reader.dataProblems(*e)) {
-      console.err << "pak: entry " << e->number << " " << shown(*e) << ": " << p << '\n';
-      ok = false;
-    }
-  }
-  if (!ok) {
-    console.err << "pak: nothing written\n";
-    return kExitFailure;
-  }
-  pak_host::makeStdoutBinary();
-  return writeContentsTo(reader.path(), chosen, console.out, console) ? kExitSuccess : kExitFailure;
-}
-
-}  // namespace
-
 int runExtract(const ExtractOptions& options, const Console& console) {
-  ArchiveReader reader;
-  std::vector<std::string> problems;
-  const bool complete = reader.open(options.archive, problems);
-  for (const std::string& p : problems) {
-    console.err << "pak: " << pak_host::hostForTerminal(options.archive) << ": " << p << '\n';
-  }
-  if (!complete) return kExitFailure;
-
-  std::vector<const IndexEntry*> chosen;
-  if (!chooseEntries(reader.entries(), options.names, options.excludes, console, chosen)) {
-    console.err << "pak: nothing written\n";
-    return kExitFailure;
-  }
-  if (options.toStdout) return writeToStdout(reader, chosen, problems.empty(), console);
-
-  std::vector<PlannedFile> plan;
-  if (!planTargets(reader.entries(), chosen, reader, options, console, plan)) {
-    console.err << "pak: nothing written\n";
-    return kExitFailure;
-  }
-
-  std::string error;
-  if (!pak_host::makeDirectories(options.directory, error)) {
-    console.err << "pak: " << error << '\n';
-    return kExitFailure;
-  }
-  // Problems of the index that left it readable were reported above; the
-  // entries are still written, but the run has not gone cleanly.
-  const bool written = writePlannedFiles(options.archive, plan, options, console);
-  return written && problems.empty() ? kExitSuccess : kExitFailure;
+  ConsoleEvents events(console);
+  if (options.toStdout) pak_host::makeStdoutBinary();
+  const ExtractResult result = extractArchive(options, events, &console.out);
+  if (result.outcome == Outcome::Cancelled) sayError(console, {"extract.cancelled"});
+  return result.outcome == Outcome::Done ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace pak_tool

@@ -13,9 +13,7 @@ namespace pak_tool {
 
 namespace {
 
-std::string shown(const IndexEntry& entry) {
-  return "entry " + std::to_string(entry.number) + " \"" + pak_host::forTerminal(entry.name) + "\"";
-}
+Message shown(const IndexEntry& entry) { return entryShown(entry); }
 
 // Whether `pattern` matches the name of `entry` or one of its folders.
 bool patternSelects(const std::string& pattern, const IndexEntry& entry) {
@@ -30,12 +28,12 @@ bool patternSelects(const std::string& pattern, const IndexEntry& entry) {
 }
 
 // Which entry the launcher opens for each of two names.
-std::string launcherSays(const std::vector<IndexEntry>& entries, const IndexEntry& a, const IndexEntry& b) {
+Message launcherSays(const std::vector<IndexEntry>& entries, const IndexEntry& a, const IndexEntry& b) {
   const int64_t forA = launcherAnswer(entries, a.name);
   const int64_t forB = launcherAnswer(entries, b.name);
-  if (forA == forB) return "asked for either name, the launcher opens entry " + std::to_string(forA);
-  return "asked for \"" + pak_host::forTerminal(a.name) + "\", the launcher opens entry " + std::to_string(forA) +
-         ", asked for \"" + pak_host::forTerminal(b.name) + "\", entry " + std::to_string(forB);
+  if (forA == forB) return {"clash.launcher_opens_one", {std::to_string(forA)}};
+  return {"clash.launcher_opens_each",
+          {pak_host::forTerminal(a.name), std::to_string(forA), pak_host::forTerminal(b.name), std::to_string(forB)}};
 }
 
 std::string joined(const std::string& root, const std::vector<std::string>& components, size_t count) {
@@ -46,6 +44,10 @@ std::string joined(const std::string& root, const std::vector<std::string>& comp
 
 }  // namespace
 
+Message entryShown(const IndexEntry& entry) {
+  return {"common.entry", {std::to_string(entry.number), pak_host::forTerminal(entry.name)}};
+}
+
 int64_t launcherAnswer(const std::vector<IndexEntry>& entries, const std::string& request) {
   for (const IndexEntry& e : entries) {
     if (archiveNameMatches(e.name.c_str(), request.c_str()) != 0) return e.number;
@@ -54,7 +56,7 @@ int64_t launcherAnswer(const std::vector<IndexEntry>& entries, const std::string
 }
 
 bool chooseEntries(const std::vector<IndexEntry>& entries, const std::vector<std::string>& names,
-                   const std::vector<std::string>& excludes, const Console& console,
+                   const std::vector<std::string>& excludes, OperationEvents& events,
                    std::vector<const IndexEntry*>& chosen) {
   bool ok = true;
   std::set<uint32_t> selected;
@@ -73,7 +75,7 @@ bool chooseEntries(const std::vector<IndexEntry>& entries, const std::vector<std
     std::string stored;
     std::string why;
     if (!pak_host::storedFromArgument(folder, stored, why, true)) {
-      console.err << "pak: " << pak_host::hostForTerminal(name) << ": the name " << why << '\n';
+      events.report(Severity::Problem, {"extract.bad_name", {pak_host::hostForTerminal(name), why}});
       ok = false;
       continue;
     }
@@ -100,7 +102,7 @@ bool chooseEntries(const std::vector<IndexEntry>& entries, const std::vector<std
       }
     }
     if (!any) {
-      console.err << "pak: " << pak_host::hostForTerminal(name) << ": no such entry\n";
+      events.report(Severity::Problem, {"extract.no_such_entry", {pak_host::hostForTerminal(name)}});
       ok = false;
     }
   }
@@ -110,8 +112,7 @@ bool chooseEntries(const std::vector<IndexEntry>& entries, const std::vector<std
     std::string stored;
     std::string why;
     if (!pak_host::storedFromArgument(exclude, stored, why, true)) {
-      console.err << "pak: --exclude " << pak_host::hostForTerminal(exclude) << ": the pattern " << why
-                  << '\n';
+      events.report(Severity::Problem, {"extract.bad_exclude", {pak_host::hostForTerminal(exclude), why}});
       ok = false;
       continue;
     }
@@ -123,7 +124,7 @@ bool chooseEntries(const std::vector<IndexEntry>& entries, const std::vector<std
     bool excluded = false;
     for (const std::string& p : patterns) excluded = excluded || excludedBy(p, components);
     if (excluded) {
-      if (console.verbose()) console.err << "pak: " << shown(e) << ": excluded\n";
+      events.report(Severity::Note, {"extract.note.excluded", {}, {shown(e)}});
       continue;
     }
     chosen.push_back(&e);
@@ -150,9 +151,9 @@ bool planName(const IndexEntry& entry, PlannedFile& planned, std::string& why) {
   return true;
 }
 
-std::vector<std::string> findClashes(const std::vector<IndexEntry>& entries, const std::vector<PlannedFile>& plan,
-                                     const std::string& root) {
-  std::vector<std::string> clashes;
+std::vector<Message> findClashes(const std::vector<IndexEntry>& entries, const std::vector<PlannedFile>& plan,
+                                 const std::string& root) {
+  std::vector<Message> clashes;
   // By the key a file system that ignores case files the paths under.
   using Key = std::vector<std::string>;
   std::map<Key, size_t> files;    // a file's path -> its place in plan
@@ -168,9 +169,9 @@ std::vector<std::string> findClashes(const std::vector<IndexEntry>& entries, con
       const auto file = files.find(folder);
       if (file != files.end()) {
         const IndexEntry& other = *plan[file->second].entry;
-        clashes.push_back(shown(other) + " is a file where " + shown(*p.entry) + " needs a folder (" +
-                          pak_host::hostForTerminal(joined(root, p.components, length)) + "); " +
-                          launcherSays(entries, other, *p.entry));
+        clashes.push_back({"clash.file_where_folder",
+                           {pak_host::hostForTerminal(joined(root, p.components, length))},
+                           {shown(other), shown(*p.entry), launcherSays(entries, other, *p.entry)}});
         clash = true;
       } else {
         folders.emplace(folder, i);
@@ -180,15 +181,16 @@ std::vector<std::string> findClashes(const std::vector<IndexEntry>& entries, con
     const auto same = files.find(key);
     if (same != files.end()) {
       const IndexEntry& other = *plan[same->second].entry;
-      clashes.push_back(shown(other) + " and " + shown(*p.entry) + " would both be written to " + target + "; " +
-                        launcherSays(entries, other, *p.entry));
+      clashes.push_back(
+          {"clash.one_file", {target}, {shown(other), shown(*p.entry), launcherSays(entries, other, *p.entry)}});
       continue;
     }
     const auto folder = folders.find(key);
     if (folder != folders.end()) {
       const IndexEntry& other = *plan[folder->second].entry;
-      clashes.push_back(shown(*p.entry) + " is a file where " + shown(other) + " needs a folder (" + target + "); " +
-                        launcherSays(entries, *p.entry, other));
+      clashes.push_back({"clash.file_where_folder",
+                         {target},
+                         {shown(*p.entry), shown(other), launcherSays(entries, *p.entry, other)}});
       continue;
     }
     files.emplace(key, i);
@@ -197,11 +199,11 @@ std::vector<std::string> findClashes(const std::vector<IndexEntry>& entries, con
 }
 
 bool planTargets(const std::vector<IndexEntry>& entries, const std::vector<const IndexEntry*>& chosen,
-                 const ArchiveReader& reader, const ExtractOptions& options, const Console& console,
+                 const ArchiveReader& reader, const ExtractOptions& options, OperationEvents& events,
                  std::vector<PlannedFile>& plan) {
   bool ok = true;
-  auto refuse = [&](const IndexEntry& e, const std::string& why) {
-    console.err << "pak: " << shown(e) << " refused: " << why << '\n';
+  auto refuse = [&](const IndexEntry& e, const Message& why) {
+    events.report(Severity::Problem, {"extract.refused", {}, {shown(e), why}});
     ok = false;
   };
 
@@ -210,25 +212,25 @@ bool planTargets(const std::vector<IndexEntry>& entries, const std::vector<const
     PlannedFile planned;
     std::string refusal;
     if (!planName(*e, planned, refusal)) {
-      refuse(*e, refusal);
+      refuse(*e, {"common.detail", {refusal}});
       continue;
     }
     bool dataOk = true;
     for (const std::string& p : reader.dataProblems(*e)) {
-      console.err << "pak: " << shown(*e) << ": " << p << '\n';
+      events.report(Severity::Problem, {"extract.data_problem", {p}, {shown(*e)}});
       ok = false;
       dataOk = false;
     }
     std::string why;
     if (!pak_host::pathFits(options.directory, planned.components, why)) {
-      refuse(*e, why);
+      refuse(*e, {"common.detail", {why}});
       continue;
     }
     if (dataOk) plan.push_back(std::move(planned));
   }
 
-  for (const std::string& clash : findClashes(entries, plan, options.directory)) {
-    console.err << "pak: " << clash << '\n';
+  for (const Message& clash : findClashes(entries, plan, options.directory)) {
+    events.report(Severity::Problem, clash);
     ok = false;
   }
   if (!ok) return false;
@@ -247,7 +249,7 @@ bool planTargets(const std::vector<IndexEntry>& entries, const std::vector<const
       const pak_host::NodeKind kind = kindOf(folder);
       if (kind == pak_host::NodeKind::Missing) break;
       if (kind != pak_host::NodeKind::Directory) {
-        refuse(*p.entry, pak_host::hostForTerminal(folder) + " exists and is not a folder (links are not followed)");
+        refuse(*p.entry, {"extract.not_a_folder", {pak_host::hostForTerminal(folder)}});
         blocked = true;
       }
     }
@@ -255,7 +257,7 @@ bool planTargets(const std::vector<IndexEntry>& entries, const std::vector<const
     const std::string target = joined(options.directory, p.components, p.components.size());
     const pak_host::NodeKind kind = kindOf(target);
     if (kind == pak_host::NodeKind::Directory) {
-      refuse(*p.entry, pak_host::hostForTerminal(target) + " exists as a folder");
+      refuse(*p.entry, {"extract.exists_as_folder", {pak_host::hostForTerminal(target)}});
     } else if (kind != pak_host::NodeKind::Missing && options.keep) {
       p.keep = true;
     }

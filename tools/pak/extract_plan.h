@@ -21,8 +21,8 @@
 //   - an entry whose target is a folder that another entry needs;
 //   - what already lies below DIR: a file or link where a folder is
 //     needed, a folder where a file goes.
-// Each refusal is reported; a pair names both entries and which one the
-// launcher opens for each name. With --keep, targets that exist are
+// Each refusal is reported as a Problem event (operation_events.h); a pair
+// names both entries and which one the launcher opens for each name. With --keep, targets that exist are
 // planned as kept.
 #pragma once
 
@@ -31,6 +31,7 @@
 
 #include "tools/pak/archive_reader.h"
 #include "tools/pak/commands.h"
+#include "tools/pak/operation_events.h"
 
 namespace pak_tool {
 
@@ -38,7 +39,7 @@ namespace pak_tool {
 // NAME cannot be a stored name or selects nothing. `chosen` is in index
 // order, each entry once.
 bool chooseEntries(const std::vector<IndexEntry>& entries, const std::vector<std::string>& names,
-                   const std::vector<std::string>& excludes, const Console& console,
+                   const std::vector<std::string>& excludes, OperationEvents& events,
                    std::vector<const IndexEntry*>& chosen);
 
 struct PlannedFile {
@@ -54,13 +55,16 @@ bool planName(const IndexEntry& entry, PlannedFile& planned, std::string& why);
 // Pairs of planned entries that land on one file, or where one's file is
 // another's folder, each described with both names, the path below `root`
 // and which entry the launcher opens for each name.
-std::vector<std::string> findClashes(const std::vector<IndexEntry>& entries, const std::vector<PlannedFile>& plan,
-                                     const std::string& root);
+std::vector<Message> findClashes(const std::vector<IndexEntry>& entries, const std::vector<PlannedFile>& plan,
+                                 const std::string& root);
 
 // False, with every refusal reported, when any chosen entry is refused.
 bool planTargets(const std::vector<IndexEntry>& entries, const std::vector<const IndexEntry*>& chosen,
-                 const ArchiveReader& reader, const ExtractOptions& options, const Console& console,
+                 const ArchiveReader& reader, const ExtractOptions& options, OperationEvents& events,
                  std::vector<PlannedFile>& plan);
+
+// An entry as messages name it: "entry 3 "name"".
+Message entryShown(const IndexEntry& entry);
 
 // The entry the launcher's lookup opens in this archive when asked for
 // `request` (the first whose name begins with it, folded), or -1.

@@ -9,38 +9,40 @@
 #include "tools/pak/entry_contents.h"
 #include "tools/pak/entry_workers.h"
 #include "tools/pak/host.h"
-#include "tools/pak/progress.h"
 
 namespace pak_tool {
 
 namespace {
 
-std::string shown(const IndexEntry& entry) { return "\"" + pak_host::forTerminal(entry.name) + "\""; }
-
-struct Outcome {
+struct EntryOutcome {
   std::string problem;  // the entry's data is at fault: not written
   std::string error;    // the file could not be written
   std::string path;     // the file written (for -v)
+  bool writeFailed = false;  // a write to `path` failed
+  bool written = false;
 };
 
 }  // namespace
 
-bool writePlannedFiles(const std::string& archive, const std::vector<PlannedFile>& plan,
-                       const ExtractOptions& options, const Console& console) {
+WrittenFiles writePlannedFiles(const std::string& archive, const std::vector<PlannedFile>& plan,
+                               const ExtractOptions& options, OperationEvents& events) {
   const unsigned threads = threadsFor(options.threads);
   uint64_t total = 0;
   for (const PlannedFile& p : plan) total += p.keep ? 0 : p.entry->fields.size;
   std::vector<std::unique_ptr<pak_host::InputFile>> files(threads);
-  std::vector<Outcome> outcomes(plan.size());
+  std::vector<EntryOutcome> outcomes(plan.size());
   std::atomic<uint64_t> done{0};
-  uint64_t shownDone = 0;
-  bool ok = true;
-  Progress progress(console.err, console.progress && !console.quiet(), "extracting", total);
+  // Set on the caller's thread when a cancel is asked for; the workers look
+  // between pieces.
+  std::atomic<bool> stop{false};
+  WrittenFiles result;
+  events.stageStarted(Stage::Extracting, total);
 
+  std::function<void()> tick;
   auto work = [&](size_t index, unsigned worker) {
     const PlannedFile& planned = plan[index];
-    if (planned.keep) return;
-    Outcome& outcome = outcomes[index];
+    if (planned.keep || stop) return;
+    EntryOutcome& outcome = outcomes[index];
     std::unique_ptr<pak_host::InputFile>& file = files[worker];
     if (!file) {
       file.reset(new pak_host::InputFile);
@@ -56,8 +58,9 @@ bool writePlannedFiles(const std::string& archive, const std::vector<PlannedFile
     const unsigned char* data = nullptr;
     size_t size = 0;
     while (contents.next(data, size)) {
+      if (stop) return;  // the temporary file goes with `out`
       if (!pak_host::writeAll(out.stream(), data, size)) {
-        outcome.error = pak_host::hostForTerminal(out.path()) + ": cannot be written";
+        outcome.writeFailed = true;
         return;  // the temporary file goes with `out`
       }
       done += size;
@@ -66,48 +69,48 @@ bool writePlannedFiles(const std::string& archive, const std::vector<PlannedFile
       outcome.problem = contents.problem();
       return;
     }
-    out.commit(outcome.error, !options.keep);
+    if (stop) return;
+    if (out.commit(outcome.error, !options.keep)) outcome.written = true;
   };
   auto report = [&](size_t index) {
     const PlannedFile& planned = plan[index];
     const IndexEntry& entry = *planned.entry;
-    const Outcome& outcome = outcomes[index];
+    const EntryOutcome& outcome = outcomes[index];
     if (planned.keep) {
-      if (console.verbose()) {
-        console.err << "pak: entry " << entry.number << " " << shown(entry) << ": the file exists, kept\n";
-      }
+      ++result.kept;
+      events.report(Severity::Note, {"extract.note.kept", {}, {entryShown(entry)}});
     } else if (!outcome.problem.empty()) {
-      console.err << "pak: entry " << entry.number << " " << shown(entry) << ": " << outcome.problem
-                  << "; not written\n";
-      ok = false;
+      ++result.failed;
+      events.report(Severity::Problem, {"extract.entry_bad", {outcome.problem}, {entryShown(entry)}});
+    } else if (outcome.writeFailed) {
+      ++result.failed;
+      events.report(Severity::Problem, {"extract.cannot_write", {pak_host::hostForTerminal(outcome.path)}});
     } else if (!outcome.error.empty()) {
-      console.err << "pak: " << outcome.error << '\n';
-      ok = false;
-    } else if (console.verbose()) {
-      // Flushed so that a reader of the list sees it now.
-      console.out << pak_host::hostForTerminal(outcome.path) << '\n';
-      console.out.flush();
+      ++result.failed;
+      events.report(Severity::Problem, {"common.detail", {outcome.error}});
+    } else if (outcome.written) {
+      ++result.written;
+      events.itemDone(pak_host::hostForTerminal(outcome.path));
     }
-    progress.setCurrent(pak_host::forTerminal(entry.name));
+    events.working(pak_host::forTerminal(entry.name));
+    tick();
   };
-  std::function<void()> tick;
-  if (console.progress && !console.quiet()) {
-    tick = [&] {
-      const uint64_t now = done;
-      progress.advance(now - shownDone);
-      shownDone = now;
-    };
-  }
+  tick = [&] {
+    if (!stop && events.cancelRequested()) stop = true;
+    events.progress(done, total);
+  };
   runInOrder(plan.size(), threads, work, report, tick);
-  return ok;
+  events.progressEnded();
+  result.cancelled = stop;
+  return result;
 }
 
 bool writeContentsTo(const std::string& archive, const std::vector<const IndexEntry*>& chosen,
-                     std::ostream& out, const Console& console) {
+                     std::ostream& out, OperationEvents& events) {
   pak_host::InputFile file;
   std::string error;
   if (!file.open(archive, error)) {
-    console.err << "pak: " << error << '\n';
+    events.report(Severity::Problem, {"common.detail", {error}});
     return false;
   }
   for (const IndexEntry* entry : chosen) {
@@ -117,8 +120,7 @@ bool writeContentsTo(const std::string& archive, const std::vector<const IndexEn
     while (contents.next(data, size)) out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     if (!contents.problem().empty()) {
       out.flush();
-      console.err << "pak: entry " << entry->number << " " << shown(*entry) << ": " << contents.problem()
-                  << "; the output holds a part of it\n";
+      events.report(Severity::Problem, {"extract.output_part", {contents.problem()}, {entryShown(*entry)}});
       return false;
     }
   }

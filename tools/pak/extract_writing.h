@@ -19,19 +19,32 @@
 #include "tools/pak/archive_reader.h"
 #include "tools/pak/commands.h"
 #include "tools/pak/extract_plan.h"
+#include "tools/pak/operation_events.h"
 
 namespace pak_tool {
 
+// What writePlannedFiles did.
+struct WrittenFiles {
+  size_t written = 0;
+  size_t kept = 0;    // --keep: existing files left
+  size_t failed = 0;  // reported
+  bool cancelled = false;
+};
+
 // Writes every planned file below options.directory (those planned as kept
-// are left). Reports each failure on the console ("pak: ..."), goes on with
-// the other entries, and returns false when any failed.
-bool writePlannedFiles(const std::string& archive, const std::vector<PlannedFile>& plan,
-                       const ExtractOptions& options, const Console& console);
+// are left). Reports each failure as a Problem, goes on with the other
+// entries; each file written is an itemDone (its host path), in the plan's
+// order, and the bytes count up in the stage Extracting. A cancel request
+// (polled while the entries are written) lets no more file be written or
+// begun: the one being written is not renamed into place, the ones written
+// stay.
+WrittenFiles writePlannedFiles(const std::string& archive, const std::vector<PlannedFile>& plan,
+                               const ExtractOptions& options, OperationEvents& events);
 
 // -O: the entries' contents one after the other to `out`, piece by piece.
 // An entry whose data turns out bad is reported and ends the run (the
 // output then holds a part of it); false then.
 bool writeContentsTo(const std::string& archive, const std::vector<const IndexEntry*>& chosen,
-                     std::ostream& out, const Console& console);
+                     std::ostream& out, OperationEvents& events);
 
 }  // namespace pak_tool

@@ -2,17 +2,20 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/pak/messages.h"
+
 namespace pak_tool {
 
-void addInputOptions(CLI::App& command, CreateOptions& options) {
-  command.add_option("-C", options.directory, "Find the PATHs in DIR")->option_text("DIR");
-  command.add_option("-T,--files-from", options.namesFrom, "Read more PATHs from FILE ('-': standard input)")
+void addInputOptions(CLI::App& command, CreateOptions& options, Language language) {
+  const auto help = [&](const char* key) { return render(language, key); };
+  command.add_option("-C", options.directory, help("help.input.directory"))->option_text("DIR");
+  command.add_option("-T,--files-from", options.namesFrom, help("help.input.files_from"))
       ->option_text("FILE");
-  command.add_flag("--null", options.nullSeparated, "The -T list is separated by NUL bytes");
-  command.add_option("--exclude", options.excludes, "Leave out paths that match PATTERN (repeatable)")
+  command.add_flag("--null", options.nullSeparated, help("help.input.null"));
+  command.add_option("--exclude", options.excludes, help("help.input.exclude"))
       ->option_text("PATTERN");
-  command.add_flag("--follow", options.follow, "Pack what links to directories point to");
-  command.add_option("-j,--jobs", options.threads, "Compress on N threads (default: one per core)")
+  command.add_flag("--follow", options.follow, help("help.input.follow"));
+  command.add_option("-j,--jobs", options.threads, help("help.input.jobs"))
       ->check(CLI::PositiveNumber)
       ->option_text("N");
 }

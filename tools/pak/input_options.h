@@ -11,7 +11,7 @@ class App;
 namespace pak_tool {
 
 // -C DIR, -T/--files-from FILE, --null, --exclude PATTERN, --follow and
-// -j/--jobs N on `command`, filling `options`.
-void addInputOptions(CLI::App& command, CreateOptions& options);
+// -j/--jobs N on `command`, filling `options`; their help in `language`.
+void addInputOptions(CLI::App& command, CreateOptions& options, Language language = Language::English);
 
 }  // namespace pak_tool

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "tools/pak/cli.h"
+#include "tools/pak/console_messages.h"
 #include "tools/pak/console_streams.h"
 #include "tools/pak/host.h"
 
 int main(int argc, char** argv) {
   const pak_host::ConsoleStreams streams;
-  const pak_tool::Console console{std::cout, std::cerr, pak_host::stderrIsTerminal()};
+  pak_tool::Console console{std::cout, std::cerr, pak_host::stderrIsTerminal()};
+  console.language = pak_tool::chosenLanguage();
   int code = pak_tool::kExitFailure;
   try {
     const std::vector<std::string> arguments = pak_host::commandLineArguments(argc, argv);
@@ -28,11 +30,11 @@ int main(int argc, char** argv) {
     for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
     code = pak_tool::runCli(static_cast<int>(pointers.size()), pointers.data(), console);
   } catch (const std::bad_alloc&) {
-    std::cerr << "pak: out of memory\n";
+    pak_tool::sayError(console, {"common.out_of_memory", {}});
   } catch (const std::exception& e) {
     std::cerr << "pak: " << e.what() << '\n';
   } catch (...) {
-    std::cerr << "pak: unexpected failure\n";
+    pak_tool::sayError(console, {"common.unexpected_failure", {}});
   }
   std::cout.flush();
   return code;

@@ -29,6 +29,6 @@ struct PatchOptions {
 int runPatch(const PatchOptions& options, const Console& console);
 
 // The subcommand, its options and its help, filling `options`.
-CLI::App* addPatchCommand(CLI::App& app, PatchOptions& options);
+CLI::App* addPatchCommand(CLI::App& app, PatchOptions& options, Language language = Language::English);
 
 }  // namespace pak_tool

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/pak/messages.h"
+
 namespace pak_tool {
 
 namespace {
@@ -13,9 +15,9 @@ constexpr std::chrono::milliseconds kRedraw{200};
 // The line fits an 80-column terminal; a long file name loses its start.
 constexpr size_t kWidth = 79;
 
-std::string bytesText(uint64_t bytes) {
+std::string bytesText(uint64_t bytes, Language language) {
   static const char* const kUnits[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
-  if (bytes < 1024) return std::to_string(bytes) + " bytes";
+  if (bytes < 1024) return render(language, "progress.bytes", {std::to_string(bytes)});
   double value = static_cast<double>(bytes);
   int unit = 0;
   while (value >= 1024 && unit < 4) {
@@ -27,11 +29,11 @@ std::string bytesText(uint64_t bytes) {
   return text;
 }
 
-std::string durationText(double seconds) {
+std::string durationText(double seconds, Language language) {
   const long s = static_cast<long>(seconds + 0.5);
-  if (s < 60) return std::to_string(s) + " s";
-  if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
-  return std::to_string(s / 3600) + " h " + std::to_string(s / 60 % 60) + " min";
+  if (s < 60) return render(language, "progress.seconds", {std::to_string(s)});
+  if (s < 3600) return render(language, "progress.minutes", {std::to_string(s / 60), std::to_string(s % 60)});
+  return render(language, "progress.hours", {std::to_string(s / 3600), std::to_string(s / 60 % 60)});
 }
 
 std::string printable(const std::string& name) {
@@ -45,8 +47,9 @@ std::string printable(const std::string& name) {
 
 }  // namespace
 
-Progress::Progress(std::ostream& err, bool enabled, std::string stage, uint64_t total)
-    : err_(err), enabled_(enabled), stage_(std::move(stage)), total_(total), start_(Clock::now()) {}
+Progress::Progress(std::ostream& err, bool enabled, std::string stage, uint64_t total, Language language)
+    : err_(err), enabled_(enabled), language_(language), stage_(std::move(stage)), total_(total),
+      start_(Clock::now()) {}
 
 Progress::~Progress() {
   if (drawnWidth_ > 0) err_ << '\r' << std::string(drawnWidth_, ' ') << '\r' << std::flush;
@@ -70,15 +73,18 @@ void Progress::setStage(const std::string& stage) {
 }
 
 std::string Progress::line(const std::string& stage, uint64_t done, uint64_t total, double elapsed,
-                           const std::string& current) {
+                           const std::string& current, Language language) {
   if (done > total) done = total;
-  std::string text = "pak: " + stage + " " +
-                     std::to_string(total == 0 ? 100 : static_cast<unsigned>(done * 100 / total)) + "% " +
-                     bytesText(done) + " of " + bytesText(total);
+  std::string text =
+      "pak: " + render(language, "progress.line",
+                       {stage, std::to_string(total == 0 ? 100 : static_cast<unsigned>(done * 100 / total)),
+                        bytesText(done, language), bytesText(total, language)});
   if (elapsed > 0 && done > 0) {
     const double rate = static_cast<double>(done) / elapsed;
-    text += ", " + bytesText(static_cast<uint64_t>(rate)) + "/s";
-    if (done < total) text += ", " + durationText(static_cast<double>(total - done) / rate) + " left";
+    text += render(language, "progress.rate", {bytesText(static_cast<uint64_t>(rate), language)});
+    if (done < total) {
+      text += render(language, "progress.left", {durationText(static_cast<double>(total - done) / rate, language)});
+    }
   }
   if (!current.empty()) {
     text += ": ";
@@ -102,7 +108,7 @@ void Progress::draw(bool force) {
   if (!force && drawnWidth_ > 0 && now - lastDrawn_ < kRedraw) return;
   lastDrawn_ = now;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
-  const std::string text = line(stage_, done_, total_, elapsed, current_);
+  const std::string text = line(stage_, done_, total_, elapsed, current_, language_);
   err_ << '\r' << text;
   if (text.size() < drawnWidth_) err_ << std::string(drawnWidth_ - text.size(), ' ');
   err_ << std::flush;

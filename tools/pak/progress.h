@@ -5,7 +5,9 @@
 // The line counts bytes: "pak: packing 42% 1.2 GiB of 2.9 GiB, 85.3 MiB/s,
 // 21 s left: movie/opening.mpg". The stage (packing, extracting, checking,
 // and the steps after the data such as writing the index) and the current
-// file can change at any time; the line is redrawn when they do.
+// file can change at any time; the line is redrawn when they do. The
+// words (units, "of", "left") are the catalogue's (messages.h), in the
+// language given.
 #pragma once
 
 #include <chrono>
@@ -13,12 +15,15 @@
 #include <ostream>
 #include <string>
 
+#include "tools/pak/language.h"
+
 namespace pak_tool {
 
 class Progress {
  public:
   // `stage` names the work ("packing"); `total` counts its bytes.
-  Progress(std::ostream& err, bool enabled, std::string stage, uint64_t total);
+  Progress(std::ostream& err, bool enabled, std::string stage, uint64_t total,
+           Language language = Language::English);
   // Clears the line if one was drawn.
   ~Progress();
   Progress(const Progress&) = delete;
@@ -35,7 +40,7 @@ class Progress {
   // The line for these figures (for tests): `elapsed` seconds since the
   // start.
   static std::string line(const std::string& stage, uint64_t done, uint64_t total, double elapsed,
-                          const std::string& current);
+                          const std::string& current, Language language = Language::English);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -43,6 +48,7 @@ class Progress {
 
   std::ostream& err_;
   bool enabled_;
+  Language language_;
   std::string stage_;
   std::string current_;
   uint64_t total_;

@@ -9,7 +9,8 @@ console, which Wine shows in that terminal. The listing and the refusal
 must come out as UTF-8 text of the names, whole: not code page 932 bytes
 (what a program that prints its names through the C runtime gives, a byte
 at a time) and not question marks (what goes through a code page without
-the characters). Run in the locale the caller sets (OC_WINE_LOCALE).
+the characters); so must the tool's Japanese messages. Run in the locale
+the caller sets (OC_WINE_LOCALE).
 """
 import os
 import pty
@@ -61,6 +62,10 @@ def main():
     code, output = run_in_terminal(emulator + [pak, "create", "accents.pak", "-C", "accents", "."], work)
     if code != 1 or "(é)".encode("utf-8") not in output:
         failures.append("create of café.txt: exit %d, %r" % (code, output))
+    # Japanese messages whole on the terminal too, whatever its code page.
+    code, output = run_in_terminal(emulator + [pak, "--lang", "ja", "bogus"], work)
+    if code != 2 or "'bogus' というコマンドはありません".encode("utf-8") not in output:
+        failures.append("--lang ja: exit %d, %r" % (code, output))
     for failure in failures:
         print(failure)
     return 1 if failures else 0
