@@ -3,7 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, the Windows x86_64 build
 # under Wine (code page 932), the shipped Windows i686 build (built and
 # inspected, and its tests run under 32-bit Wine where the machine can run
-# 32-bit programs), the fuzz targets for a bounded time, and each benchmark
+# 32-bit programs), the release kit packed from the i686 build and checked
+# for its files, the fuzz targets for a bounded time, and each benchmark
 # once at a tiny size.
 #
 #   tools/run-tests.sh                  every step
@@ -15,7 +16,7 @@
 set -u
 cd "$(dirname "$0")/.."
 
-all_steps="native native-asan windows-x64 windows-x86 windows-x86-wine fuzz benchmarks-smoke"
+all_steps="native native-asan windows-x64 windows-x86 windows-x86-wine kit fuzz benchmarks-smoke"
 for wanted in "$@"; do
   case " $all_steps " in
   *" $wanted "*) ;;
@@ -84,6 +85,16 @@ windows_all() { windows_build "$1" && windows_tests "$1"; }
 windows_host() { windows_build "$1" && windows_tests "$1" -L host; }
 windows_wine() { windows_build "$1" && windows_tests "$1" -LE host; }
 
+# The release kit as a game maker receives it: packed by CPack from the
+# windows-x86 build and checked for every file the guides rely on; and the
+# kit preset's own configuration (no tests) still configures.
+kit_check() {
+  windows_build windows-x86 &&
+    cmake --build build/windows-x86 --target package >/dev/null &&
+    python3 cmake/check_kit_contents.py build/windows-x86/kit/ocgame-kit-*-win32.zip &&
+    cmake --preset kit -DOC_WERROR=ON -DOC_HOST_PAK="$host_pak" >/dev/null
+}
+
 step native native_tests native
 step native-asan native_tests native-asan
 step windows-x64 windows_all windows-x64
@@ -95,6 +106,7 @@ if reason=$(cmake/wine/probe-32bit.sh wine); then
 else
   not_run windows-x86-wine "$reason"
 fi
+step kit kit_check
 if [ -x fuzz/run-fuzzers.sh ]; then
   step fuzz fuzz/run-fuzzers.sh "$fuzz_seconds"
 fi
