@@ -145,10 +145,12 @@ class CreateErrorStream : public std::streambuf {
     line_.clear();
     inLine_ = false;
   }
+  // "pak: STAGE 42% 1.2 GiB of 2.9 GiB, ...": the stage is packing, then
+  // the steps after the data (writing the index), each with the figures.
   void readLine() {
-    const std::string kStage = "pak: packing ";
-    if (line_.compare(0, kStage.size(), kStage) != 0) return;
-    const size_t percent = line_.find("% ", kStage.size());
+    const std::string kStart = "pak: ";
+    if (line_.compare(0, kStart.size(), kStart) != 0) return;
+    const size_t percent = line_.find("% ", kStart.size());
     const size_t of = line_.find(" of ", percent);
     if (percent == std::string::npos || of == std::string::npos) return;
     const size_t end = line_.find_first_of(",:", of);

@@ -36,7 +36,13 @@ std::wstring Resources::format(UINT id, std::initializer_list<std::wstring> argu
       FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_ALLOCATE_BUFFER, pattern.c_str(),
       0, 0, reinterpret_cast<LPWSTR>(&text), 0, reinterpret_cast<va_list*>(values.empty() ? nullptr : values.data()));
   if (length == 0 || text == nullptr) return pattern;
-  std::wstring result(text, length);
+  // Line breaks as the string table has them: Wine's FormatMessage turns
+  // "\n" into "\r\n", Windows' does not.
+  std::wstring result;
+  for (DWORD i = 0; i < length; ++i) {
+    if (text[i] == L'\r' && i + 1 < length && text[i + 1] == L'\n') continue;
+    result += text[i];
+  }
   LocalFree(text);
   return result;
 }
