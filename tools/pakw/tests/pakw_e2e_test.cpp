@@ -253,8 +253,11 @@ TEST(PakwLocale, WindowsSpeaksTheLocalesLanguage) {
   const DWORD length = GetEnvironmentVariableA("LC_ALL", locale, sizeof locale);
   if (length == 0 || length >= sizeof locale) GTEST_SKIP() << "no LC_ALL";
   const std::string name(locale, length);
-  if (name.compare(0, 3, "ja_") == 0) EXPECT_TRUE(windowsIsJapanese());
-  if (name.compare(0, 3, "en_") == 0) EXPECT_FALSE(windowsIsJapanese());
+  if (name.compare(0, 3, "ja_") == 0) {
+    EXPECT_TRUE(windowsIsJapanese());
+  } else if (name.compare(0, 3, "en_") == 0) {
+    EXPECT_FALSE(windowsIsJapanese());
+  }
 }
 
 // ---- An archive ------------------------------------------------------------------
