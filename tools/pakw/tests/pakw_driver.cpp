@@ -254,6 +254,30 @@ bool clickColumn(HWND list, int column) {
   return true;
 }
 
+bool selectRows(HWND list, const std::vector<int>& rows) {
+  RemoteBlock block(list, sizeof(LVITEMW));
+  if (!block.ok()) return false;
+  auto setState = [&](int row, UINT state) {
+    LVITEMW item = {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = state;
+    block.write(0, &item, sizeof item);
+    return SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(block.at(0))) != 0;
+  };
+  bool ok = setState(-1, 0);
+  for (int row : rows) ok = setState(row, LVIS_SELECTED | LVIS_FOCUSED) && ok;
+  return ok;
+}
+
+bool choosePath(HWND dialog, const std::wstring& path) {
+  // The name box of the common file dialogs (edt1 of dlgs.h: 0x480).
+  HWND name = GetDlgItem(dialog, 0x480);
+  if (name == nullptr) return false;
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_ABORTIFHUNG, 5000, &result);
+  return press(dialog, IDOK);
+}
+
 std::wstring statusText(HWND status) {
   RemoteBlock block(status, kTextRoom * sizeof(wchar_t));
   if (!block.ok()) return {};

@@ -67,6 +67,12 @@ std::vector<std::vector<std::wstring>> listRows(HWND list, int columns);
 std::vector<std::wstring> columnTitles(HWND list);
 // Clicks the header of column `column`.
 bool clickColumn(HWND list, int column);
+// Selects exactly the rows `rows` of the list view, as clicks with Ctrl do.
+bool selectRows(HWND list, const std::vector<int>& rows);
+
+// Chooses `path` in the file dialog `dialog` (a folder or file picker) by
+// typing it into its name box and pressing its OK button.
+bool choosePath(HWND dialog, const std::wstring& path);
 
 // The text of the status bar's first part.
 std::wstring statusText(HWND status);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tools/pak/archive_reader.h"
+#include "tools/pak/check_command.h"
 #include "tools/pak/commands.h"
 #include "tools/pakw/tests/pakw_driver.h"
 
@@ -43,6 +44,15 @@ struct Texts {
   std::wstring verifyTitle;
   std::wstring cancelled;
   std::wstring entries;  // the status bar's start for 37 entries
+  std::wstring extractTo;
+  std::wstring extractTitle;
+  std::wstring nothingExtracted;
+  std::wstring nothingSelected;
+  std::wstring checkFolder;
+  std::wstring checkTitle;
+  std::wstring optionsTitle;
+  std::wstring optionsInvalid;
+  std::wstring packFolder;
 };
 
 const Texts kEnglish = {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
@@ -57,7 +67,16 @@ const Texts kEnglish = {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
                         L"Packing",
                         L"Verify",
                         L"Cancelled: nothing was written.",
-                        L"37 entries (37 shown), "};
+                        L"37 entries (37 shown), ",
+                        L"Extract to",
+                        L"Extract",
+                        L"Nothing was extracted.",
+                        L"Select the entries to extract first.",
+                        L"Game folder to check",
+                        L"Check game folder",
+                        L"Pack options",
+                        L"Format version 0 stores every entry plainly. Choose version 1 or 2 to compress always.",
+                        L"Folder to pack"};
 const Texts kJapanese = {MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN),
                          L"PAK アーカイブ ツール",
                          L"ファイル(&F)",
@@ -70,7 +89,16 @@ const Texts kJapanese = {MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN),
                          L"パック中",
                          L"検証",
                          L"キャンセルしました。何も書き込んでいません。",
-                         L"37 項目 (表示 37)、"};
+                         L"37 項目 (表示 37)、",
+                         L"展開先",
+                         L"展開",
+                         L"何も展開しませんでした。",
+                         L"展開する項目を先に選んでください。",
+                         L"検査するゲームフォルダー",
+                         L"ゲームフォルダーの検査",
+                         L"パックの設定",
+                         L"形式のバージョン 0 はすべての項目を圧縮せずに格納します。すべて圧縮するにはバージョン 1 か 2 を選んでください。",
+                         L"パックするフォルダー"};
 
 bool windowsIsJapanese() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE; }
 const Texts& expected() { return windowsIsJapanese() ? kJapanese : kEnglish; }
@@ -245,6 +273,21 @@ class PakwTest : public ::testing::Test {
   HWND status_ = nullptr;
 };
 
+// Answers the dialog `caption` of the process with `button`, giving the
+// text it showed.
+std::wstring answer(const PakwProcess& process, const std::wstring& caption, int button, int textControl = 0xFFFF) {
+  HWND dialog = pakw_test::waitForDialog(process.id(), caption, kTimeout);
+  if (dialog == nullptr) return L"(no dialog " + caption + L")";
+  std::wstring text;
+  // A message box shows a line break as "\r\n".
+  for (wchar_t c : pakw_test::itemText(dialog, textControl)) {
+    if (c != L'\r') text += c;
+  }
+  pakw_test::press(dialog, button);
+  pakw_test::waitUntil([&] { return !IsWindow(dialog); }, kTimeout);
+  return text;
+}
+
 // The expectations follow Windows' language; under Wine that is the
 // locale's (LC_ALL), so that the run under en_US checks the English texts
 // and the one under ja_JP the Japanese ones.
@@ -403,6 +446,213 @@ TEST_F(PakwTest, VerifiesTheArchiveShown) {
   }
 }
 
+// Menu commands and controls (resource_ids.h).
+constexpr WORD kExtractAll = 40010;
+constexpr WORD kExtractSelected = 40011;
+constexpr WORD kCheck = 40004;
+constexpr WORD kPackOptions = 40003;
+constexpr int kHeadline = 1030;
+constexpr int kDetails = 1031;
+
+std::wstring withoutCarriageReturns(const std::wstring& text) {
+  std::wstring out;
+  for (wchar_t c : text) {
+    if (c != L'\r') out += c;
+  }
+  return out;
+}
+
+TEST_F(PakwTest, ShowsTheEntriesOfTheFolderChosenInTheTree) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  PakwProcess process(pakwProgram(), quoted(archive), work_);
+  ASSERT_TRUE(findWindow(process));
+  ASSERT_TRUE(waitForRows(37));
+  HWND tree = GetDlgItem(window_, 1000);
+  const auto root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  // The folders sort by name: image, script, 画像.
+  const auto image = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+  const auto script = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(image)));
+  const auto pictures = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(script)));
+  ASSERT_NE(pictures, nullptr);
+  struct Case {
+    HTREEITEM item;
+    size_t rows;
+    std::wstring first;
+  };
+  const Case cases[] = {{image, 30, L"image\\bg\\bg1.txt"}, {script, 2, L"script\\product.ini"},
+                        {pictures, 3, L"画像\\立ち絵1.txt"}, {root, 37, L"image\\bg\\bg1.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(pakw_test::utf8(c.first));
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(c.item));
+    ASSERT_TRUE(waitForRows(c.rows));
+    EXPECT_EQ(pakw_test::listRows(list_, 1).front().front(), c.first);
+  }
+  closeAndWait(process);
+}
+
+TEST_F(PakwTest, ExtractsAllOrTheSelectedEntries) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  // In the way of the folder image\ (it must be one).
+  writeFile(work_ + L"\\blocked\\image", "a file");
+  struct Case {
+    const char* name;
+    WORD command;
+    std::vector<int> rows;
+    std::wstring directory;
+    std::vector<std::wstring> written;  // below the directory, at its top
+    std::wstring english;               // headline
+    std::wstring japanese;
+  };
+  const std::wstring all = work_ + L"\\all";
+  const std::wstring some = work_ + L"\\some";
+  const std::wstring blocked = work_ + L"\\blocked";
+  const Case cases[] = {
+      {"all", kExtractAll, {}, all, {L"image", L"movie.bin", L"readme.txt", L"script", L"画像"},
+       L"37 entries extracted to " + all + L".", L"37 個の項目を " + all + L" に展開しました。"},
+      // Rows 30 and 31 in index order: movie.bin, readme.txt.
+      {"selected", kExtractSelected, {30, 31}, some, {L"movie.bin", L"readme.txt"},
+       L"2 entries extracted to " + some + L".", L"2 個の項目を " + some + L" に展開しました。"},
+      {"refused", kExtractAll, {}, blocked, {L"image"}, expected().nothingExtracted, expected().nothingExtracted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PakwProcess process(pakwProgram(), quoted(archive), work_);
+    ASSERT_TRUE(findWindow(process));
+    ASSERT_TRUE(waitForRows(37));
+    if (!c.rows.empty()) {
+      ASSERT_TRUE(pakw_test::selectRows(list_, c.rows));
+    }
+    PostMessageW(window_, WM_COMMAND, MAKEWPARAM(c.command, 0), 0);
+    HWND picker = pakw_test::waitForDialog(process.id(), expected().extractTo, kTimeout);
+    ASSERT_NE(picker, nullptr);
+    makeFolders(c.directory);
+    ASSERT_TRUE(pakw_test::choosePath(picker, c.directory));
+    HWND report = pakw_test::waitForDialog(process.id(), expected().extractTitle, kTimeout);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(pakw_test::itemText(report, kHeadline), windowsIsJapanese() ? c.japanese : c.english);
+    const std::wstring details = withoutCarriageReturns(pakw_test::itemText(report, kDetails));
+    if (std::string(c.name) == "refused") {
+      // pak extract's own refusal, whole.
+      EXPECT_NE(details.find(L"image"), std::wstring::npos) << pakw_test::utf8(details);
+      EXPECT_NE(details.find(L"pak: nothing written"), std::wstring::npos) << pakw_test::utf8(details);
+    } else {
+      EXPECT_NE(details.find(c.directory + L"\\readme.txt\n"), std::wstring::npos) << pakw_test::utf8(details);
+    }
+    pakw_test::press(report, IDOK);
+    EXPECT_EQ(pakw_test::folderNames(c.directory), c.written);
+    if (std::string(c.name) == "all") {
+      EXPECT_EQ(readFile(all + L"\\画像\\立ち絵2.txt"), textOf(102, 300));
+    } else if (std::string(c.name) == "selected") {
+      EXPECT_EQ(readFile(some + L"\\readme.txt"), "read me\r\n");
+    }
+    closeAndWait(process);
+  }
+}
+
+TEST_F(PakwTest, ExtractSelectedWantsASelection) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  PakwProcess process(pakwProgram(), quoted(archive), work_);
+  ASSERT_TRUE(findWindow(process));
+  ASSERT_TRUE(waitForRows(37));
+  PostMessageW(window_, WM_COMMAND, MAKEWPARAM(kExtractSelected, 0), 0);
+  EXPECT_EQ(answer(process, expected().title, IDOK), expected().nothingSelected);
+  closeAndWait(process);
+}
+
+// What pak check says of the folder, whole.
+int toolCheck(const std::wstring& folder, std::string& text) {
+  pak_tool::CheckOptions options;
+  options.folder = pakw_test::utf8(folder);
+  std::ostringstream out, err;
+  const int code = pak_tool::runCheck(options, pak_tool::Console{out, err});
+  text = err.str();
+  if (!text.empty() && !out.str().empty()) text += '\n';
+  text += out.str();
+  return code;
+}
+
+TEST_F(PakwTest, ChecksAGameFolderAsPakCheckDoes) {
+  // A sound folder, and one whose patch hides an entry under a folder.
+  writeGameData(work_ + L"\\data");
+  const std::wstring good = work_ + L"\\good";
+  makeFolders(good);
+  ASSERT_EQ(packWithTool(work_ + L"\\data", good + L"\\data.pak"), 0);
+  const std::wstring bad = work_ + L"\\bad";
+  makeFolders(bad);
+  ASSERT_EQ(packWithTool(work_ + L"\\data", bad + L"\\data.pak"), 0);
+  writeFile(work_ + L"\\patch\\readme.txt\\inner.txt", "hides readme.txt");
+  ASSERT_EQ(packWithTool(work_ + L"\\patch", bad + L"\\0patch.pak"), 0);
+
+  for (const std::wstring& folder : {good, bad}) {
+    SCOPED_TRACE(pakw_test::utf8(folder));
+    std::string said;
+    const int code = toolCheck(folder, said);
+    EXPECT_EQ(code, folder == good ? 0 : 1);
+    PakwProcess process(pakwProgram(), L"", work_);
+    ASSERT_TRUE(findWindow(process));
+    PostMessageW(window_, WM_COMMAND, MAKEWPARAM(kCheck, 0), 0);
+    HWND picker = pakw_test::waitForDialog(process.id(), expected().checkFolder, kTimeout);
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(pakw_test::choosePath(picker, folder));
+    HWND report = pakw_test::waitForDialog(process.id(), expected().checkTitle, kTimeout);
+    ASSERT_NE(report, nullptr);
+    const std::wstring headline =
+        code == 0 ? (windowsIsJapanese() ? folder + L" には、ランチャーから見て問題はありません。"
+                                         : L"The launcher finds nothing wrong in " + folder + L".")
+                  : (windowsIsJapanese() ? folder + L" には、ランチャーから見て問題があります。"
+                                         : L"The launcher would meet problems in " + folder + L".");
+    EXPECT_EQ(pakw_test::itemText(report, kHeadline), headline);
+    EXPECT_EQ(withoutCarriageReturns(pakw_test::itemText(report, kDetails)), wide(said));
+    pakw_test::press(report, IDOK);
+    closeAndWait(process);
+  }
+}
+
+TEST_F(PakwTest, PacksWithTheOptionsChosen) {
+  const std::wstring folder = work_ + L"\\data";
+  writeGameData(folder);
+  PakwProcess process(pakwProgram(), L"", work_);
+  ASSERT_TRUE(findWindow(process));
+  PostMessageW(window_, WM_COMMAND, MAKEWPARAM(kPackOptions, 0), 0);
+  HWND options = pakw_test::waitForDialog(process.id(), expected().optionsTitle, kTimeout);
+  ASSERT_NE(options, nullptr);
+  // pak create's defaults: version 2, compression where it saves room, level 6.
+  EXPECT_EQ(SendDlgItemMessageW(options, 1020, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(SendDlgItemMessageW(options, 1021, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(SendDlgItemMessageW(options, 1022, CB_GETCURSEL, 0, 0), 6);
+  // Version 0 cannot compress: refused, the dialog stays.
+  SendDlgItemMessageW(options, 1020, CB_SETCURSEL, 0, 0);
+  SendDlgItemMessageW(options, 1021, CB_SETCURSEL, 1, 0);
+  pakw_test::press(options, IDOK);
+  EXPECT_EQ(answer(process, expected().title, IDOK), expected().optionsInvalid);
+  ASSERT_TRUE(IsWindow(options));
+  // Version 1, every entry compressed, level 9.
+  SendDlgItemMessageW(options, 1020, CB_SETCURSEL, 1, 0);
+  SendDlgItemMessageW(options, 1022, CB_SETCURSEL, 9, 0);
+  pakw_test::press(options, IDOK);
+  ASSERT_TRUE(pakw_test::waitUntil([&] { return !IsWindow(options); }, kTimeout));
+
+  PostMessageW(window_, WM_COMMAND, MAKEWPARAM(40002, 0), 0);
+  HWND picker = pakw_test::waitForDialog(process.id(), expected().packFolder, kTimeout);
+  ASSERT_NE(picker, nullptr);
+  ASSERT_TRUE(pakw_test::choosePath(picker, folder));
+  answer(process, expected().packTitle, IDOK);
+
+  pak_tool::ArchiveReader reader;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(reader.open(pakw_test::utf8(folder + L".pak"), problems));
+  EXPECT_EQ(reader.header().version, 1u);
+  for (const pak_tool::IndexEntry& entry : reader.entries()) EXPECT_TRUE(entry.compressed()) << entry.name;
+  EXPECT_EQ(toolVerify(folder + L".pak"), 0);
+  closeAndWait(process);
+}
+
 // ---- Language --------------------------------------------------------------------
 
 TEST_F(PakwTest, SpeaksTheLanguageChosen) {
@@ -439,21 +689,6 @@ TEST_F(PakwTest, SpeaksTheLanguageChosen) {
 }
 
 // ---- Packing a folder ------------------------------------------------------------
-
-// Answers the dialog `caption` of the process with `button`, giving the
-// text it showed.
-std::wstring answer(const PakwProcess& process, const std::wstring& caption, int button, int textControl = 0xFFFF) {
-  HWND dialog = pakw_test::waitForDialog(process.id(), caption, kTimeout);
-  if (dialog == nullptr) return L"(no dialog " + caption + L")";
-  std::wstring text;
-  // A message box shows a line break as "\r\n".
-  for (wchar_t c : pakw_test::itemText(dialog, textControl)) {
-    if (c != L'\r') text += c;
-  }
-  pakw_test::press(dialog, button);
-  pakw_test::waitUntil([&] { return !IsWindow(dialog); }, kTimeout);
-  return text;
-}
 
 TEST_F(PakwTest, PacksAFolderAsPakCreateDoes) {
   const std::wstring folder = work_ + L"\\素材";
