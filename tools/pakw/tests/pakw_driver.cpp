@@ -1,6 +1,7 @@
 #include "tools/pakw/tests/pakw_driver.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <algorithm>
 
@@ -276,6 +277,26 @@ bool choosePath(HWND dialog, const std::wstring& path) {
   DWORD_PTR result = 0;
   SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_ABORTIFHUNG, 5000, &result);
   return press(dialog, IDOK);
+}
+
+bool dropPath(HWND window, const std::wstring& path) {
+  // An HDROP is a global memory handle; memory of fixed place is its own
+  // handle, which is what a block at a page's start is to GlobalLock. The
+  // block stays for the receiver to free (DragFinish).
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+  if (process == nullptr) return false;
+  std::vector<char> block(sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t), 0);
+  auto* files = reinterpret_cast<DROPFILES*>(block.data());
+  files->pFiles = sizeof(DROPFILES);
+  files->fWide = TRUE;
+  std::copy(path.begin(), path.end(), reinterpret_cast<wchar_t*>(block.data() + sizeof(DROPFILES)));
+  void* remote = VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  const bool ok = remote != nullptr && WriteProcessMemory(process, remote, block.data(), block.size(), nullptr) &&
+                  PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
+  CloseHandle(process);
+  return ok;
 }
 
 std::wstring statusText(HWND status) {

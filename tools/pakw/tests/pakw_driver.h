@@ -74,6 +74,10 @@ bool selectRows(HWND list, const std::vector<int>& rows);
 // typing it into its name box and pressing its OK button.
 bool choosePath(HWND dialog, const std::wstring& path);
 
+// Drops `path` on `window` as Explorer does: a WM_DROPFILES whose
+// DROPFILES block (the HDROP) lies in the window's process.
+bool dropPath(HWND window, const std::wstring& path);
+
 // The text of the status bar's first part.
 std::wstring statusText(HWND status);
 

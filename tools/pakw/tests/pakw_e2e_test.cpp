@@ -712,6 +712,25 @@ TEST_F(PakwTest, PacksAFolderAsPakCreateDoes) {
   closeAndWait(process);
 }
 
+TEST_F(PakwTest, TakesWhatIsDroppedOnTheWindow) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  writeFile(work_ + L"\\more\\one.txt", "one");
+  PakwProcess process(pakwProgram(), L"", work_);
+  ASSERT_TRUE(findWindow(process));
+  // An archive is opened.
+  ASSERT_TRUE(pakw_test::dropPath(window_, archive));
+  EXPECT_TRUE(waitForRows(37));
+  EXPECT_EQ(pakw_test::windowText(window_), L"data.pak - " + expected().title);
+  // A folder is packed beside itself, and then shown.
+  ASSERT_TRUE(pakw_test::dropPath(window_, work_ + L"\\more"));
+  answer(process, expected().packTitle, IDOK);
+  EXPECT_TRUE(waitForRows(1));
+  EXPECT_EQ(toolVerify(work_ + L"\\more.pak"), 0);
+  closeAndWait(process);
+}
+
 TEST_F(PakwTest, AsksBeforeReplacingAnArchive) {
   const std::wstring folder = work_ + L"\\data";
   writeGameData(folder);
