@@ -50,6 +50,11 @@ class MainWindow {
     ULONGLONG start = 0;
   };
 
+  // Posted to the window: a work has ended (worker.h); a pack has news.
+  static constexpr UINT kWorkDone = WM_APP + 1;
+  static constexpr UINT kPackProgress = WM_APP + 2;
+
+  static std::wstring fileName(const std::wstring& path);
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   void onCreate();
