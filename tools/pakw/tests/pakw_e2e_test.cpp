@@ -242,7 +242,8 @@ class PakwTest : public ::testing::Test {
     for (wchar_t& c : name) {
       if (c == L'/') c = L'_';
     }
-    work_ = std::wstring(current) + L"\\pakw_e2e\\" + name;
+    // Of this process too: the run under each locale may go at once.
+    work_ = std::wstring(current) + L"\\pakw_e2e\\" + name + L"." + std::to_wstring(GetCurrentProcessId());
     removeTree(work_);
     makeFolders(work_);
   }
@@ -301,6 +302,29 @@ TEST(PakwLocale, WindowsSpeaksTheLocalesLanguage) {
   } else if (name.compare(0, 3, "en_") == 0) {
     EXPECT_FALSE(windowsIsJapanese());
   }
+}
+
+// A window program (no console opens with it) whose manifest asks for the
+// common controls 6 (visual styles) and per-monitor DPI awareness.
+TEST(PakwImage, WindowProgramWithItsManifest) {
+  const std::string image = readFile(pakwProgram());
+  ASSERT_GT(image.size(), 0x400u);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.data());
+  ASSERT_EQ(dos->e_magic, IMAGE_DOS_SIGNATURE);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image.data() + dos->e_lfanew);
+  EXPECT_EQ(nt->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+
+  HMODULE module =
+      LoadLibraryExW(pakwProgram().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(module, nullptr);
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(found, nullptr);
+  const std::string manifest(static_cast<const char*>(LockResource(LoadResource(module, found))),
+                             SizeofResource(module, found));
+  FreeLibrary(module);
+  EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
+  EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos);
+  EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos);
 }
 
 // ---- An archive ------------------------------------------------------------------
