@@ -18,6 +18,8 @@ const wchar_t kClassName[] = L"OCGamePakw";
 // Widths at 96 dots per inch.
 constexpr int kColumnWidths[] = {300, 100, 100, 90};
 constexpr int kTreeMinimum = 160;
+constexpr int kWindowWidth = 800;
+constexpr int kWindowHeight = 560;
 
 template <class F>
 F systemFunction(const wchar_t* module, const char* name) {
@@ -29,10 +31,11 @@ F systemFunction(const wchar_t* module, const char* name) {
 
 // Windows 10 gives each window the dots per inch of its monitor; before it,
 // and where the call is missing, the system's.
+// Null: the system's.
 UINT dpiOf(HWND window) {
   using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
   static const auto getDpiForWindow = systemFunction<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
-  if (getDpiForWindow != nullptr) {
+  if (window != nullptr && getDpiForWindow != nullptr) {
     const UINT dpi = getDpiForWindow(window);
     if (dpi != 0) return dpi;
   }
@@ -83,8 +86,12 @@ bool MainWindow::create(int show) {
   if (RegisterClassExW(&windowClass) == 0) return false;
   accelerators_ = LoadAcceleratorsW(resources_.instance(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
   HMENU menu = resources_.menu(IDR_MAIN_MENU);
+  // Its first size in the system's dots per inch; WM_DPICHANGED follows the
+  // monitor it is then on.
+  const int dpi = static_cast<int>(dpiOf(nullptr));
   window_ = CreateWindowExW(WS_EX_ACCEPTFILES, kClassName, text(IDS_APP_TITLE).c_str(), WS_OVERLAPPEDWINDOW,
-                            CW_USEDEFAULT, CW_USEDEFAULT, 800, 560, nullptr, menu, resources_.instance(), this);
+                            CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(kWindowWidth, dpi, 96), MulDiv(kWindowHeight, dpi, 96),
+                            nullptr, menu, resources_.instance(), this);
   if (window_ == nullptr) return false;
   ShowWindow(window_, show);
   UpdateWindow(window_);
