@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "file/pak_test_damage.h"
 #include "tools/pak/archive_reader.h"
 #include "tools/pak/check_command.h"
 #include "tools/pak/commands.h"
@@ -428,6 +429,43 @@ TEST_F(PakwTest, TellsWhatCannotBeOpened) {
     EXPECT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
     EXPECT_EQ(pakw_test::windowText(window_), expected().title);
     EXPECT_EQ(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0), 0);
+    closeAndWait(process);
+  }
+}
+
+TEST_F(PakwTest, ShowsWhatItCanOfADamagedIndex) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::string whole = readFile(archive);
+  struct Case {
+    const char* name;
+    uint32_t entryCount;  // in the header; the index holds 37
+    size_t rows;
+  };
+  // Fewer: the index reads, with bytes after its last entry. More: it ends
+  // before the last one; the entries read before are shown.
+  const Case cases[] = {{"fewer", 36, 36}, {"more", 38, 37}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring damaged = work_ + L"\\damaged.pak";
+    writeFile(damaged, pak_test::ArchiveDamage(whole).setEntryCount(c.entryCount).bytes());
+    PakwProcess process(pakwProgram(), quoted(damaged), work_);
+    ASSERT_TRUE(findWindow(process));
+    HWND dialog = pakw_test::waitForDialog(process.id(), expected().title, kTimeout);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(pakw_test::itemText(dialog, 1030), windowsIsJapanese() ? L"damaged.pak: 索引に問題があります。"
+                                                                     : L"damaged.pak: the index has problems.");
+    // The reader's own sentences.
+    pak_tool::ArchiveReader reader;
+    std::vector<std::string> problems;
+    reader.open(pakw_test::utf8(damaged), problems);
+    std::string said;
+    for (const std::string& problem : problems) said += problem + "\r\n";
+    EXPECT_EQ(pakw_test::itemText(dialog, 1031), wide(said));
+    pakw_test::press(dialog, IDOK);
+    EXPECT_TRUE(waitForRows(c.rows));
+    EXPECT_EQ(pakw_test::windowText(window_), L"damaged.pak - " + expected().title);
     closeAndWait(process);
   }
 }
