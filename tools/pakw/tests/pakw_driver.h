@@ -78,7 +78,7 @@ bool choosePath(HWND dialog, const std::wstring& path);
 // DROPFILES block (the HDROP) lies in the window's process.
 bool dropPath(HWND window, const std::wstring& path);
 
-// The text of the status bar's first part.
+// The text of the status bar (its one pane).
 std::wstring statusText(HWND status);
 
 // The names in a folder (not . and ..).

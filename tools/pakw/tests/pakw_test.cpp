@@ -66,7 +66,7 @@ TEST(Language, ArgumentThenEnvironmentThenWindows) {
 // ---- Resources (pakw.rc is linked into this test) ---------------------------------------
 
 TEST(Resources, StringsByLanguageWhateverTheThreadsLocale) {
-  // The thread's own UI language must play no part.
+  // The thread's own UI language must not matter.
   SetThreadUILanguage(MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH));
   const Resources english(GetModuleHandleW(nullptr), kEnglishId);
   const Resources japanese(GetModuleHandleW(nullptr), kJapaneseId);
