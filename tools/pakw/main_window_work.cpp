@@ -100,6 +100,11 @@ void MainWindow::check(const std::wstring& folder) {
 void MainWindow::pack(const std::wstring& folder) {
   if (refuseWhileBusy()) return;
   const std::wstring output = wideFromUtf8(archiveBesideFolder(utf8FromWide(folder)));
+  if (output.empty()) {
+    resources_.messageBox(window_, resources_.format(IDS_PACK_ROOT, {folder}), text(IDS_TITLE_PACK),
+                          MB_OK | MB_ICONWARNING);
+    return;
+  }
   const DWORD existing = GetFileAttributesW(output.c_str());
   if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     const int answer = resources_.messageBox(window_, resources_.format(IDS_REPLACE_QUESTION, {output, folder}),

@@ -288,9 +288,16 @@ PackResult packFolder(const std::string& folder, const std::string& output, cons
 }
 
 std::string archiveBesideFolder(const std::string& folder) {
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
   std::string base = folder;
-  while (base.size() > 1 && (base.back() == '\\' || base.back() == '/') && base[base.size() - 2] != ':') {
-    base.pop_back();
+  while (!base.empty() && separator(base.back())) base.pop_back();
+  // A drive ("C:", "\\?\C:") or a share ("\\server\share") has nothing
+  // beside it.
+  if (base.empty() || base.back() == ':') return {};
+  if (base.size() > 2 && separator(base[0]) && separator(base[1])) {
+    size_t separators = 0;
+    for (size_t i = 2; i < base.size(); ++i) separators += separator(base[i]) ? 1 : 0;
+    if (separators <= 1) return {};
   }
   return base + ".pak";
 }

@@ -90,7 +90,9 @@ using PackProgress = std::function<void(uint64_t done, uint64_t total)>;
 PackResult packFolder(const std::string& folder, const std::string& output, const PackSettings& settings,
                       const PackProgress& progress, const std::atomic<bool>& cancel);
 
-// The archive a folder is packed into: FOLDER.pak beside it.
+// The archive a folder is packed into: FOLDER.pak beside it. Empty for the
+// root of a drive or a share, which has no place beside it (and packing a
+// whole drive is never what a drop of its icon meant).
 std::string archiveBesideFolder(const std::string& folder);
 
 }  // namespace pakw

@@ -793,6 +793,19 @@ TEST_F(PakwTest, TakesWhatIsDroppedOnTheWindow) {
   closeAndWait(process);
 }
 
+TEST_F(PakwTest, PacksNoDriveRoot) {
+  // The test prefix's own drive C: (a drive of a test's own cannot be made:
+  // Wine's DefineDosDeviceW makes a name that its file calls do not use).
+  PakwProcess process(pakwProgram(), L"C:\\", work_);
+  ASSERT_TRUE(findWindow(process));
+  EXPECT_EQ(answer(process, expected().packTitle, IDOK),
+            windowsIsJapanese()
+                ? L"C:\\ はドライブのルートなので、アーカイブを置く横の場所がありません。その中のフォルダーをパックしてください。"
+                : L"C:\\ is the root of a drive: there is no folder beside it for the archive. Pack a folder on it.");
+  closeAndWait(process);
+  EXPECT_FALSE(exists(L"C:\\.pak"));
+}
+
 TEST_F(PakwTest, AsksBeforeReplacingAnArchive) {
   const std::wstring folder = work_ + L"\\data";
   writeGameData(folder);

@@ -386,6 +386,16 @@ TEST(ArchiveBesideFolder, FolderDotPak) {
       {"C:\\game\\data\\", "C:\\game\\data.pak"},
       {"C:\\game\\data//", "C:\\game\\data.pak"},
       {u8"C:\\素材", u8"C:\\素材.pak"},
+      {"\\\\server\\share\\data", "\\\\server\\share\\data.pak"},
+      // Roots have nothing beside them.
+      {"C:\\", ""},
+      {"C:", ""},
+      {"c:/", ""},
+      {"\\\\?\\C:\\", ""},
+      {"\\\\server\\share", ""},
+      {"\\\\server\\share\\", ""},
+      {"\\", ""},
+      {"", ""},
   };
   for (const auto& [folder, archive] : cases) EXPECT_EQ(archiveBesideFolder(folder), archive);
 }
