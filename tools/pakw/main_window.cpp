@@ -120,7 +120,30 @@ LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wParam,
   return self->handle(message, wParam, lParam);
 }
 
+namespace {
+
+// For the tests, which read the window from another process: Wine keeps a
+// menu in the process that made it, so GetMenuStringW from outside reads
+// nothing. Asked with this message (wParam: the menu bar's position in the
+// low word, in the high word 0 for the bar's own item or 1 + the item of its
+// popup), the window answers with a global atom holding the item's text,
+// which the asker reads and deletes.
+const UINT kMenuTextMessage = RegisterWindowMessageW(L"OCGamePakw.MenuText");
+
+LRESULT menuTextAtom(HWND window, WPARAM which) {
+  HMENU menu = GetMenu(window);
+  const UINT position = LOWORD(which);
+  const UINT item = HIWORD(which);
+  if (item > 0) menu = GetSubMenu(menu, static_cast<int>(position));
+  wchar_t text[256];
+  if (menu == nullptr || GetMenuStringW(menu, item > 0 ? item - 1 : position, text, 256, MF_BYPOSITION) <= 0) return 0;
+  return GlobalAddAtomW(text);
+}
+
+}  // namespace
+
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kMenuTextMessage && kMenuTextMessage != 0) return menuTextAtom(window_, wParam);
   switch (message) {
     case WM_CREATE:
       onCreate();

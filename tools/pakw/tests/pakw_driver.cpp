@@ -194,6 +194,19 @@ std::wstring menuText(const std::wstring& program, LANGID language, int position
   return text;
 }
 
+std::wstring shownMenuText(HWND window, int position, int item) {
+  static const UINT message = RegisterWindowMessageW(L"OCGamePakw.MenuText");
+  DWORD_PTR atom = 0;
+  if (!SendMessageTimeoutW(window, message, MAKEWPARAM(position, item + 1), 0, SMTO_ABORTIFHUNG, 5000, &atom) ||
+      atom == 0) {
+    return {};
+  }
+  wchar_t text[256];
+  const UINT length = GlobalGetAtomNameW(static_cast<ATOM>(atom), text, 256);
+  GlobalDeleteAtom(static_cast<ATOM>(atom));
+  return std::wstring(text, length);
+}
+
 std::vector<std::vector<std::wstring>> listRows(HWND list, int columns) {
   std::vector<std::vector<std::wstring>> rows;
   RemoteBlock block(list, sizeof(LVITEMW) + kTextRoom * sizeof(wchar_t));

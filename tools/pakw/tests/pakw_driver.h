@@ -55,11 +55,13 @@ std::wstring itemText(HWND dialog, int id);
 bool press(HWND dialog, int id);
 
 // The menu of pakw.exe's resources in `language`: the menu bar's item at
-// `position`, or item `item` of its popup. Wine keeps a menu in the
-// process that made it (GetMenuStringW from another process reads
-// nothing), so a test reads the menu pakw loads in the language its
-// caption and columns show.
+// `position`, or item `item` of its popup.
 std::wstring menuText(const std::wstring& program, LANGID language, int position, int item = -1);
+// The same item of the menu the window shows. Wine keeps a menu in the
+// process that made it (GetMenuStringW from another process reads
+// nothing), so the window reads it itself with GetMenuStringW and hands it
+// over in a global atom (main_window.cpp).
+std::wstring shownMenuText(HWND window, int position, int item = -1);
 
 // The list view's rows: each row's `columns` cells.
 std::vector<std::vector<std::wstring>> listRows(HWND list, int columns);

@@ -743,6 +743,9 @@ TEST_F(PakwTest, SpeaksTheLanguageChosen) {
     ASSERT_TRUE(findWindow(process));
     EXPECT_EQ(pakw_test::windowText(window_), texts.title);
     EXPECT_EQ(pakw_test::columnTitles(list_), texts.columns);
+    EXPECT_EQ(pakw_test::shownMenuText(window_, 0), texts.fileMenu);
+    EXPECT_EQ(pakw_test::shownMenuText(window_, 1), texts.archiveMenu);
+    EXPECT_EQ(pakw_test::shownMenuText(window_, 0, 0), texts.openItem);
     EXPECT_EQ(pakw_test::menuText(pakwProgram(), texts.language, 0), texts.fileMenu);
     EXPECT_EQ(pakw_test::menuText(pakwProgram(), texts.language, 1), texts.archiveMenu);
     EXPECT_EQ(pakw_test::menuText(pakwProgram(), texts.language, 0, 0), texts.openItem);
