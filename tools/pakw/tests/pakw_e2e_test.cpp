@@ -372,6 +372,28 @@ uint64_t number(const std::wstring& grouped) {
   return value;
 }
 
+TEST_F(PakwTest, OpensTheArchiveChosenFromTheMenu) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  PakwProcess process(pakwProgram(), L"", work_);
+  ASSERT_TRUE(findWindow(process));
+  PostMessageW(window_, WM_COMMAND, MAKEWPARAM(40001, 0), 0);
+  // The file picker, under the system's own caption.
+  HWND picker = nullptr;
+  ASSERT_TRUE(pakw_test::waitUntil(
+      [&] {
+        const std::vector<HWND> dialogs = pakw_test::dialogsOf(process.id());
+        picker = dialogs.empty() ? nullptr : dialogs.front();
+        return picker != nullptr;
+      },
+      kTimeout));
+  ASSERT_TRUE(pakw_test::choosePath(picker, archive));
+  EXPECT_TRUE(waitForRows(37));
+  EXPECT_EQ(pakw_test::windowText(window_), L"data.pak - " + expected().title);
+  closeAndWait(process);
+}
+
 TEST_F(PakwTest, SortsByTheColumnClicked) {
   writeGameData(work_ + L"\\data");
   const std::wstring archive = work_ + L"\\data.pak";
