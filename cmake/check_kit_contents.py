@@ -16,6 +16,7 @@ REQUIRED = [
     # The programs.
     "launcher.exe",
     "pak.exe",
+    "pakw.exe",
     # The sample game, ready to run, and its engine's sources.
     "sample/game/launcher.exe",
     "sample/game/system.dll",

@@ -76,7 +76,7 @@ set(OC_NOTICES_CHECK_ARGS ${CMAKE_SOURCE_DIR}/docs/kit/THIRD-PARTY-NOTICES.txt
   --merged ${CMAKE_BINARY_DIR}/sdk/libocgame.mri)
 set(OC_NOTICES_LINKED)
 foreach(shipped_as
-    launcher=launcher.exe pak=pak.exe sample_engine=system.dll ocdata=ocdata.dll
+    launcher=launcher.exe pak=pak.exe pakw=pakw.exe sample_engine=system.dll ocdata=ocdata.dll
     ocdata_notices_probe=libocdata.a ocgame_notices_probe=libocgame.a)
   string(REPLACE "=" ";" shipped_as ${shipped_as})
   list(GET shipped_as 0 shipped)

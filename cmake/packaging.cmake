@@ -9,6 +9,8 @@
 # windows-x64 preset. It holds:
 #   launcher.exe        the launcher for the configured PRODUCT_ID
 #   pak.exe             the pak tool (a console program)
+#   pakw.exe            the same tool as a window: drop a folder to pack
+#                       it, open an archive to browse, extract or verify it
 #   sample/game/        a ready-to-run game folder: launcher.exe, the sample
 #                       engine system.dll and sample.pak (its product file
 #                       names PRODUCT_ID)
@@ -46,7 +48,7 @@ else()
   set(OC_KIT_ARCH win64)
 endif()
 
-install(TARGETS launcher pak RUNTIME DESTINATION .)
+install(TARGETS launcher pak pakw RUNTIME DESTINATION .)
 # The sample game as the sample_game target lays it out (part of `all`,
 # which the package target builds first).
 install(PROGRAMS

@@ -103,21 +103,21 @@ def main():
     ]
     sdk = ["ocdata.dll", "libocdata.a", "libocgame.a"]
     name, copyright, text, path = stanza("libz-mingw-w64-dev", "*")
-    parts.append(entry("zlib", ["launcher.exe", "pak.exe"] + sdk, name, copyright, text, path))
+    parts.append(entry("zlib", ["launcher.exe", "pak.exe", "pakw.exe", "system.dll"] + sdk, name, copyright, text, path))
     name, copyright, text, path = stanza("libcli11-dev", "*")
-    parts.append(entry("CLI11", ["pak.exe"], name, copyright, text, path))
+    parts.append(entry("CLI11", ["pak.exe", "pakw.exe"], name, copyright, text, path))
     name, copyright, text, path = stanza("nlohmann-json3-dev", "*")
-    parts.append(entry("nlohmann-json", ["pak.exe"], "MIT (" + name + ")", copyright, text, path))
+    parts.append(entry("nlohmann-json", ["pak.exe", "pakw.exe"], "MIT (" + name + ")", copyright, text, path))
     name, copyright, text, path = stanza("mingw-w64-i686-dev", "mingw-w64-libraries/winpthreads/*")
     lockless = stanza("mingw-w64-i686-dev", "mingw-w64-libraries/winpthreads/include/pthread.h")
-    parts.append(entry("winpthreads", ["launcher.exe", "pak.exe"] + sdk, "MIT (" + name + ")", copyright,
+    parts.append(entry("winpthreads", ["launcher.exe", "pak.exe", "pakw.exe", "system.dll"] + sdk, "MIT (" + name + ")", copyright,
                        text + "\n\n" + lockless[1] + "\n\n" + lockless[2], path))
     name, copyright, text, path = stanza("mingw-w64-i686-dev", "*")
-    parts.append(entry("mingw-w64 runtime", ["launcher.exe", "pak.exe", "system.dll"] + sdk, name, copyright,
+    parts.append(entry("mingw-w64 runtime", ["launcher.exe", "pak.exe", "pakw.exe", "system.dll"] + sdk, name, copyright,
                        text + "\n\nParts of the runtime are in the public domain.", path))
     gcc = DOC / "gcc-mingw-w64-base" / "copyright"
     exception = section(gcc, "GCC RUNTIME LIBRARY EXCEPTION", "\nlibquadmath/")
-    parts.append(entry("GCC runtime (libstdc++, libgcc)", ["launcher.exe", "pak.exe", "system.dll"] + sdk,
+    parts.append(entry("GCC runtime (libstdc++, libgcc)", ["launcher.exe", "pak.exe", "pakw.exe", "system.dll"] + sdk,
                        "GPL-3.0-or-later with the GCC Runtime Library Exception 3.1",
                        "Copyright (C) Free Software Foundation, Inc.",
                        "These runtime libraries are under the GNU General Public License, version 3\n"
