@@ -1,7 +1,8 @@
 #!/bin/sh
 # Takes the screenshots of the guides (docs/guide.*.md) under Wine: what a
 # player sees when the product file is missing, when system.dll is missing,
-# and when everything is in place. Writes docs/images/*.png.
+# and when everything is in place; then pakw's windows through
+# docs/pakw-screenshots.sh. Writes docs/images/*.png.
 #
 #   docs/guide-screenshots.sh
 #
@@ -94,3 +95,6 @@ shot() {
 shot missing-product-file launcher.exe system.dll
 shot missing-engine launcher.exe sample.pak
 shot running-game launcher.exe system.dll sample.pak
+
+# pakw's windows (section 4), in Japanese and in English.
+"$root/docs/pakw-screenshots.sh"
