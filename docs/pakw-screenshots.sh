@@ -22,41 +22,8 @@ pakw="$root/$build/tools/pakw/pakw.exe"
 images="$root/docs/images"
 mkdir -p "$images"
 
-export WINEPREFIX="$root/build/pakw-wine"
-export WINEARCH=win64
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-
-xvfb_pid=""
-cleanup() {
-  "$wineserver" -k </dev/null >/dev/null 2>&1 || true
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-displayfd=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfd" </dev/null >/dev/null 2>&1 &
-xvfb_pid=$!
-i=0
-while [ ! -s "$displayfd" ]; do
-  i=$((i + 1))
-  if [ $i -gt 200 ]; then echo "Xvfb did not start" >&2; exit 1; fi
-  sleep 0.05
-done
-export DISPLAY=":$(tr -d '\n' <"$displayfd")"
-rm -f "$displayfd"
-
-if [ ! -f "$WINEPREFIX/.oc-ready" ]; then
-  echo "Creating the Wine prefix $WINEPREFIX"
-  LC_ALL=ja_JP.UTF-8 "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
-  "$wineserver" -w
-  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
-  "$wineserver" -w
-  touch "$WINEPREFIX/.oc-ready"
-fi
+. "$root/docs/screenshot_session.sh"
+screenshot_session "$root/build/pakw-wine"
 
 # The sample: a game's data with folders, Japanese names, text that
 # compresses and bytes that do not.
