@@ -1,0 +1,63 @@
+// What the main window shows of an archive: its entries with their names
+// as a person reads them, the folders those names make (for the tree), the
+// rows of the folder chosen (every entry below it, whole names) and their
+// order (by any column, either way).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/pakw/pak_operations.h"
+
+namespace pakw {
+
+enum class Column { Name, Size, StoredSize, Compressed };
+
+struct Folder {
+  std::wstring path;   // "" for the archive itself, else "a\b\" (with the separator)
+  std::wstring label;  // its last component, or the archive's file name
+  size_t parent = 0;   // for any folder but the first (the archive)
+};
+
+class ArchiveModel {
+ public:
+  // Takes the listing; shows the archive's every entry, in index order.
+  void load(Listing listing, const std::wstring& fileName);
+
+  const Listing& listing() const { return listing_; }
+  // Parents before their folders; sorted by path.
+  const std::vector<Folder>& folders() const { return folders_; }
+
+  // Shows the entries below folder number `folder`, in the order chosen.
+  void showFolder(size_t folder);
+  size_t shownFolder() const { return folder_; }
+  // Orders the rows by `column`; the same column again turns the order.
+  void sortBy(Column column);
+  Column sortColumn() const { return column_; }
+  bool ascending() const { return ascending_; }
+  // False until a column was chosen: the rows are in index order.
+  bool sorted() const { return sorted_; }
+
+  size_t rowCount() const { return rows_.size(); }
+  const ArchiveEntry& entryAt(size_t row) const { return listing_.entries[rows_[row]]; }
+  const std::wstring& nameAt(size_t row) const { return names_[rows_[row]]; }
+
+  uint64_t totalSize() const;
+  uint64_t totalStoredSize() const;
+
+ private:
+  void order();
+
+  Listing listing_;
+  std::vector<std::wstring> names_;  // of each entry, as shown
+  std::vector<Folder> folders_;
+  std::vector<size_t> rows_;         // entry numbers shown
+  size_t folder_ = 0;
+  Column column_ = Column::Name;
+  bool ascending_ = true;
+  bool sorted_ = false;              // false: index order, as loaded
+};
+
+}  // namespace pakw

@@ -1,0 +1,225 @@
+#include "tools/pakw/dialogs.h"
+
+#include <commctrl.h>
+#include <shobjidl.h>
+
+#include "tools/pakw/figures.h"
+#include "tools/pakw/resource_ids.h"
+
+namespace pakw {
+
+namespace {
+
+// ---- Pack options ------------------------------------------------------------
+
+struct OptionsState {
+  const Resources& resources;
+  PackSettings& settings;
+};
+
+const Compression kCompressions[] = {Compression::Auto, Compression::Always, Compression::Never};
+
+void fillOptions(HWND dialog, const OptionsState& state) {
+  HWND version = GetDlgItem(dialog, IDC_OPTION_VERSION);
+  for (int v = 0; v <= 2; ++v) SendMessageW(version, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(v).c_str()));
+  SendMessageW(version, CB_SETCURSEL, state.settings.version, 0);
+  HWND compression = GetDlgItem(dialog, IDC_OPTION_COMPRESSION);
+  for (UINT id : {IDS_COMPRESSION_AUTO, IDS_COMPRESSION_ALWAYS, IDS_COMPRESSION_NEVER}) {
+    SendMessageW(compression, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(state.resources.string(id).c_str()));
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (kCompressions[i] == state.settings.compression) SendMessageW(compression, CB_SETCURSEL, i, 0);
+  }
+  HWND level = GetDlgItem(dialog, IDC_OPTION_LEVEL);
+  for (int l = 0; l <= 9; ++l) SendMessageW(level, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(l).c_str()));
+  SendMessageW(level, CB_SETCURSEL, state.settings.level, 0);
+}
+
+INT_PTR CALLBACK optionsProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* state = reinterpret_cast<OptionsState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  switch (message) {
+    case WM_INITDIALOG:
+      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+      fillOptions(dialog, *reinterpret_cast<OptionsState*>(lParam));
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        PackSettings chosen;
+        chosen.version = static_cast<uint32_t>(SendDlgItemMessageW(dialog, IDC_OPTION_VERSION, CB_GETCURSEL, 0, 0));
+        chosen.compression = kCompressions[SendDlgItemMessageW(dialog, IDC_OPTION_COMPRESSION, CB_GETCURSEL, 0, 0) % 3];
+        chosen.level = static_cast<int>(SendDlgItemMessageW(dialog, IDC_OPTION_LEVEL, CB_GETCURSEL, 0, 0));
+        if (!packSettingsValid(chosen)) {
+          state->resources.messageBox(dialog, state->resources.string(IDS_OPTIONS_INVALID),
+                                      state->resources.string(IDS_APP_TITLE), MB_OK | MB_ICONWARNING);
+          return TRUE;
+        }
+        state->settings = chosen;
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+// ---- Report ----------------------------------------------------------------------
+
+struct ReportState {
+  const std::wstring& caption;
+  const std::wstring& headline;
+  const std::wstring& details;
+};
+
+// An edit control breaks lines at "\r\n" only.
+std::wstring withCarriageReturns(const std::wstring& text) {
+  std::wstring out;
+  for (wchar_t c : text) {
+    if (c == L'\n') out += L'\r';
+    out += c;
+  }
+  return out;
+}
+
+INT_PTR CALLBACK reportProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      const auto* state = reinterpret_cast<const ReportState*>(lParam);
+      SetWindowTextW(dialog, state->caption.c_str());
+      SetDlgItemTextW(dialog, IDC_REPORT_HEADLINE, state->headline.c_str());
+      SetDlgItemTextW(dialog, IDC_REPORT_TEXT, withCarriageReturns(state->details).c_str());
+      SetFocus(GetDlgItem(dialog, IDOK));
+      return FALSE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+// ---- Pickers ---------------------------------------------------------------------
+
+template <class T>
+struct Released {
+  T* object = nullptr;
+  ~Released() {
+    if (object != nullptr) object->Release();
+  }
+};
+
+std::optional<std::wstring> runFileDialog(HWND parent, const std::wstring& title, bool folders,
+                                          const Resources* resources) {
+  Released<IFileOpenDialog> dialog;
+  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog.object)))) {
+    return std::nullopt;
+  }
+  FILEOPENDIALOGOPTIONS options = 0;
+  dialog.object->GetOptions(&options);
+  options |= FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST;
+  if (folders) options |= FOS_PICKFOLDERS;
+  else options |= FOS_FILEMUSTEXIST;
+  dialog.object->SetOptions(options);
+  if (!title.empty()) dialog.object->SetTitle(title.c_str());
+  std::wstring pak;
+  std::wstring all;
+  if (resources != nullptr) {
+    pak = resources->string(IDS_FILTER_PAK);
+    all = resources->string(IDS_FILTER_ALL);
+    const COMDLG_FILTERSPEC filters[] = {{pak.c_str(), L"*.pak"}, {all.c_str(), L"*.*"}};
+    dialog.object->SetFileTypes(2, filters);
+  }
+  if (FAILED(dialog.object->Show(parent))) return std::nullopt;
+  Released<IShellItem> item;
+  if (FAILED(dialog.object->GetResult(&item.object))) return std::nullopt;
+  PWSTR path = nullptr;
+  if (FAILED(item.object->GetDisplayName(SIGDN_FILESYSPATH, &path))) return std::nullopt;
+  std::wstring chosen(path);
+  CoTaskMemFree(path);
+  return chosen;
+}
+
+}  // namespace
+
+bool editPackSettings(HWND parent, const Resources& resources, PackSettings& settings) {
+  OptionsState state{resources, settings};
+  return resources.dialog(IDD_OPTIONS, parent, optionsProcedure, reinterpret_cast<LPARAM>(&state)) == IDOK;
+}
+
+void showReport(HWND parent, const Resources& resources, const std::wstring& caption, const std::wstring& headline,
+                const std::wstring& details) {
+  ReportState state{caption, headline, details};
+  resources.dialog(IDD_REPORT, parent, reportProcedure, reinterpret_cast<LPARAM>(&state));
+}
+
+std::optional<std::wstring> pickFolder(HWND parent, const std::wstring& title) {
+  return runFileDialog(parent, title, true, nullptr);
+}
+
+std::optional<std::wstring> pickArchive(HWND parent, const Resources& resources) {
+  return runFileDialog(parent, L"", false, &resources);
+}
+
+// ---- Progress --------------------------------------------------------------------
+
+ProgressDialog::ProgressDialog(HWND parent, const Resources& resources, const std::wstring& what,
+                               std::function<void()> onCancel)
+    : resources_(resources), onCancel_(std::move(onCancel)) {
+  dialog_ = resources.modelessDialog(IDD_PROGRESS, parent, procedure, reinterpret_cast<LPARAM>(this));
+  if (dialog_ == nullptr) return;
+  SetDlgItemTextW(dialog_, IDC_PROGRESS_WHAT, what.c_str());
+  SetDlgItemTextW(dialog_, IDC_PROGRESS_FIGURES, resources.string(IDS_PROGRESS_STARTING).c_str());
+  SendDlgItemMessageW(dialog_, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, 1000);
+  ShowWindow(dialog_, SW_SHOW);
+}
+
+ProgressDialog::~ProgressDialog() {
+  if (dialog_ != nullptr) DestroyWindow(dialog_);
+}
+
+void ProgressDialog::update(uint64_t done, uint64_t total, double seconds) {
+  if (dialog_ == nullptr || cancelled_) return;
+  if (done > total) done = total;
+  const auto position = total == 0 ? 1000 : static_cast<WPARAM>(done * 1000 / total);
+  SendDlgItemMessageW(dialog_, IDC_PROGRESS_BAR, PBM_SETPOS, position, 0);
+  const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+  std::wstring figures;
+  if (done >= total) {
+    figures = resources_.format(IDS_PROGRESS_FIGURES_DONE, {amountText(done, resources_), amountText(total, resources_)});
+  } else {
+    const double left = rate > 0 ? static_cast<double>(total - done) / rate : 0;
+    figures = resources_.format(IDS_PROGRESS_FIGURES,
+                                {amountText(done, resources_), amountText(total, resources_),
+                                 amountText(static_cast<uint64_t>(rate), resources_), durationText(left, resources_)});
+  }
+  SetDlgItemTextW(dialog_, IDC_PROGRESS_FIGURES, figures.c_str());
+}
+
+void ProgressDialog::cancel() {
+  if (cancelled_) return;
+  cancelled_ = true;
+  EnableWindow(GetDlgItem(dialog_, IDCANCEL), FALSE);
+  SetDlgItemTextW(dialog_, IDC_PROGRESS_FIGURES, resources_.string(IDS_CANCELLING).c_str());
+  if (onCancel_) onCancel_();
+}
+
+INT_PTR CALLBACK ProgressDialog::procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    return TRUE;
+  }
+  auto* self = reinterpret_cast<ProgressDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  if (self != nullptr && message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+    self->cancel();
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace pakw

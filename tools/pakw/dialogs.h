@@ -1,0 +1,54 @@
+// pakw's dialogs: the pack options, the progress of a pack, the report of
+// a command (its headline and the pak tool's text), and the pickers for a
+// folder and an archive.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "tools/pakw/pak_operations.h"
+#include "tools/pakw/resources.h"
+
+namespace pakw {
+
+// The options dialog, starting from `settings`; true with the new settings
+// on OK.
+bool editPackSettings(HWND parent, const Resources& resources, PackSettings& settings);
+
+// The modeless progress dialog of a pack, a bar by bytes with the rate and
+// the time left. Its Cancel button calls `onCancel` once and says that the
+// run is being cancelled.
+class ProgressDialog {
+ public:
+  ProgressDialog(HWND parent, const Resources& resources, const std::wstring& what, std::function<void()> onCancel);
+  ~ProgressDialog();
+  ProgressDialog(const ProgressDialog&) = delete;
+  ProgressDialog& operator=(const ProgressDialog&) = delete;
+
+  HWND handle() const { return dialog_; }
+  void update(uint64_t done, uint64_t total, double seconds);
+
+ private:
+  static INT_PTR CALLBACK procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  void cancel();
+
+  const Resources& resources_;
+  std::function<void()> onCancel_;
+  HWND dialog_ = nullptr;
+  bool cancelled_ = false;
+};
+
+// A command's outcome: `headline` above the pak tool's own text.
+void showReport(HWND parent, const Resources& resources, const std::wstring& caption, const std::wstring& headline,
+                const std::wstring& details);
+
+// The folder picker; nothing when the user cancels.
+std::optional<std::wstring> pickFolder(HWND parent, const std::wstring& title);
+// The file picker for an archive.
+std::optional<std::wstring> pickArchive(HWND parent, const Resources& resources);
+
+}  // namespace pakw

@@ -1,0 +1,88 @@
+// pakw: the pak tool for people who work in Explorer. `pakw ARCHIVE` shows
+// an archive's entries, `pakw FOLDER` (a folder dropped on the program's
+// icon) packs the folder into FOLDER.pak beside it; both can also be
+// dropped on the window or chosen from its menu.
+//
+//   pakw [--lang en|ja] [PATH]
+//
+// The command line is read as UTF-16, so a path arrives whole whatever the
+// ANSI code page.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/pakw/main_window.h"
+#include "tools/pakw/resources.h"
+#include "tools/pakw/ui_language.h"
+
+namespace {
+
+struct Arguments {
+  std::optional<std::wstring> language;
+  std::optional<std::wstring> path;
+};
+
+Arguments readArguments() {
+  Arguments arguments;
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (words == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) {
+    const std::wstring word = words[i];
+    if (word == L"--lang" && i + 1 < count) {
+      arguments.language = words[++i];
+    } else if (word.compare(0, 7, L"--lang=") == 0) {
+      arguments.language = word.substr(7);
+    } else if (!arguments.path) {
+      arguments.path = word;
+    }
+  }
+  LocalFree(words);
+  return arguments;
+}
+
+std::optional<std::wstring> environmentValue(const wchar_t* name) {
+  const DWORD length = GetEnvironmentVariableW(name, nullptr, 0);
+  if (length == 0) return std::nullopt;
+  std::wstring value(length, L'\0');
+  const DWORD got = GetEnvironmentVariableW(name, &value[0], length);
+  value.resize(got);
+  return value;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
+  const Arguments arguments = readArguments();
+  const pakw::Language language =
+      pakw::chooseLanguage(arguments.language, environmentValue(L"PAK_LANG"), GetUserDefaultUILanguage());
+  const LANGID languageId = pakw::resourceLanguage(language);
+  // For what Windows draws itself (the pickers, the message boxes' buttons):
+  // the resources here are chosen by id whatever this says.
+  SetThreadUILanguage(languageId);
+
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES | ICC_BAR_CLASSES |
+                                                         ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  // The pickers are COM objects of the shell, which wants a single-threaded
+  // apartment.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+
+  int code = 1;
+  {
+    const pakw::Resources resources(instance, languageId);
+    pakw::MainWindow window(resources);
+    if (window.create(show)) {
+      if (arguments.path) window.take(*arguments.path);
+      code = window.run();
+    }
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return code;
+}

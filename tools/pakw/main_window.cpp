@@ -1,0 +1,474 @@
+#include "tools/pakw/main_window.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "tools/pakw/figures.h"
+#include "tools/pakw/resource_ids.h"
+#include "tools/pakw/wide_text.h"
+
+namespace pakw {
+
+namespace {
+
+const wchar_t kClassName[] = L"OCGamePakw";
+
+// Widths at 96 dots per inch.
+constexpr int kColumnWidths[] = {300, 100, 100, 90};
+constexpr int kTreeMinimum = 160;
+constexpr int kWindowWidth = 800;
+constexpr int kWindowHeight = 560;
+
+template <class F>
+F systemFunction(const wchar_t* module, const char* name) {
+  HMODULE handle = GetModuleHandleW(module);
+  if (handle == nullptr) return nullptr;
+  // Through void (*)(), which casts to any function type without a warning.
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(handle, name)));
+}
+
+// Windows 10 gives each window the dots per inch of its monitor; before it,
+// and where the call is missing, the system's.
+// Null: the system's.
+UINT dpiOf(HWND window) {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow = systemFunction<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
+  if (window != nullptr && getDpiForWindow != nullptr) {
+    const UINT dpi = getDpiForWindow(window);
+    if (dpi != 0) return dpi;
+  }
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+HFONT messageFont(UINT dpi) {
+  using SystemParametersInfoForDpiFn = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
+  static const auto forDpi =
+      systemFunction<SystemParametersInfoForDpiFn>(L"user32.dll", "SystemParametersInfoForDpi");
+  NONCLIENTMETRICSW metrics = {};
+  metrics.cbSize = sizeof metrics;
+  if (forDpi == nullptr || !forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return nullptr;
+  }
+  return CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
+std::wstring joinedLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + '\n';
+  return wideFromUtf8(text);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const Resources& resources) : resources_(resources) {
+  compressedYes_ = text(IDS_COMPRESSED_YES);
+  compressedNo_ = text(IDS_COMPRESSED_NO);
+}
+
+MainWindow::~MainWindow() {
+  if (font_ != nullptr) DeleteObject(font_);
+}
+
+bool MainWindow::create(int show) {
+  WNDCLASSEXW windowClass = {};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = resources_.instance();
+  windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kClassName;
+  if (RegisterClassExW(&windowClass) == 0) return false;
+  accelerators_ = LoadAcceleratorsW(resources_.instance(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
+  HMENU menu = resources_.menu(IDR_MAIN_MENU);
+  // Its first size in the system's dots per inch; WM_DPICHANGED follows the
+  // monitor it is then on.
+  const int dpi = static_cast<int>(dpiOf(nullptr));
+  window_ = CreateWindowExW(WS_EX_ACCEPTFILES, kClassName, text(IDS_APP_TITLE).c_str(), WS_OVERLAPPEDWINDOW,
+                            CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(kWindowWidth, dpi, 96), MulDiv(kWindowHeight, dpi, 96),
+                            nullptr, menu, resources_.instance(), this);
+  if (window_ == nullptr) return false;
+  ShowWindow(window_, show);
+  UpdateWindow(window_);
+  return true;
+}
+
+int MainWindow::run() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (progress_ && progress_->handle() != nullptr && IsDialogMessageW(progress_->handle(), &message)) continue;
+    if (accelerators_ != nullptr && TranslateAcceleratorW(window_, accelerators_, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return 0;
+}
+
+LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    self->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  return self->handle(message, wParam, lParam);
+}
+
+namespace {
+
+// For the tests, which read the window from another process: Wine keeps a
+// menu in the process that made it, so GetMenuStringW from outside reads
+// nothing. Asked with this message (wParam: the menu bar's position in the
+// low word, in the high word 0 for the bar's own item or 1 + the item of its
+// popup), the window answers with a global atom holding the item's text,
+// which the asker reads and deletes.
+const UINT kMenuTextMessage = RegisterWindowMessageW(L"OCGamePakw.MenuText");
+
+LRESULT menuTextAtom(HWND window, WPARAM which) {
+  HMENU menu = GetMenu(window);
+  const UINT position = LOWORD(which);
+  const UINT item = HIWORD(which);
+  if (item > 0) menu = GetSubMenu(menu, static_cast<int>(position));
+  wchar_t text[256];
+  if (menu == nullptr || GetMenuStringW(menu, item > 0 ? item - 1 : position, text, 256, MF_BYPOSITION) <= 0) return 0;
+  return GlobalAddAtomW(text);
+}
+
+}  // namespace
+
+LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kMenuTextMessage && kMenuTextMessage != 0) return menuTextAtom(window_, wParam);
+  switch (message) {
+    case WM_CREATE:
+      onCreate();
+      return 0;
+    case WM_SIZE:
+      layout();
+      return 0;
+    case WM_DPICHANGED: {
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      applyDpi();
+      layout();
+      return 0;
+    }
+    case WM_COMMAND:
+      command(LOWORD(wParam));
+      return 0;
+    case WM_NOTIFY: {
+      LRESULT result = 0;
+      onNotify(*reinterpret_cast<const NMHDR*>(lParam), result);
+      return result;
+    }
+    case WM_INITMENUPOPUP:
+      onMenuPopup(reinterpret_cast<HMENU>(wParam));
+      return 0;
+    case WM_DROPFILES:
+      onDrop(reinterpret_cast<HDROP>(wParam));
+      return 0;
+    case kWorkDone:
+      worker_->finish(lParam, !closing_);
+      if (closing_) DestroyWindow(window_);
+      return 0;
+    case kPackProgress:
+      onPackProgress();
+      return 0;
+    case WM_CLOSE:
+      if (worker_->busy()) {
+        // Gone once the work has ended; a pack is asked to stop first.
+        closing_ = true;
+        if (packJob_) packJob_->cancel.store(true);
+        ShowWindow(window_, SW_HIDE);
+        return 0;
+      }
+      DestroyWindow(window_);
+      return 0;
+    case WM_DESTROY:
+      progress_.reset();
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void MainWindow::onCreate() {
+  worker_ = std::make_unique<Worker>(window_, kWorkDone);
+  HINSTANCE instance = resources_.instance();
+  tree_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_TREEVIEWW, L"",
+                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT |
+                              TVS_SHOWSELALWAYS,
+                          0, 0, 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_TREE)), instance,
+                          nullptr);
+  list_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
+                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS, 0, 0,
+                          0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_LIST)), instance, nullptr);
+  ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_HEADERDRAGDROP);
+  status_ = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, window_,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_STATUS)), instance, nullptr);
+  const UINT columns[] = {IDS_COLUMN_NAME, IDS_COLUMN_SIZE, IDS_COLUMN_STORED, IDS_COLUMN_COMPRESSED};
+  for (int i = 0; i < 4; ++i) {
+    std::wstring title = text(columns[i]);
+    LVCOLUMNW column = {};
+    column.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH | LVCF_SUBITEM;
+    column.fmt = i == 1 || i == 2 ? LVCFMT_RIGHT : LVCFMT_LEFT;
+    column.cx = kColumnWidths[i];
+    column.pszText = &title[0];
+    column.iSubItem = i;
+    SendMessageW(list_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+  }
+  applyDpi();
+  updateStatus();
+}
+
+void MainWindow::applyDpi() {
+  dpi_ = dpiOf(window_);
+  HFONT font = messageFont(dpi_);
+  if (font != nullptr) {
+    for (HWND control : {tree_, list_, status_}) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (font_ != nullptr) DeleteObject(font_);
+    font_ = font;
+  }
+  for (int i = 0; i < 4; ++i) ListView_SetColumnWidth(list_, i, MulDiv(kColumnWidths[i], static_cast<int>(dpi_), 96));
+}
+
+void MainWindow::layout() {
+  RECT client;
+  GetClientRect(window_, &client);
+  SendMessageW(status_, WM_SIZE, 0, 0);
+  RECT statusRect;
+  GetWindowRect(status_, &statusRect);
+  const int height = client.bottom - (statusRect.bottom - statusRect.top);
+  int treeWidth = client.right / 4;
+  const int minimum = MulDiv(kTreeMinimum, static_cast<int>(dpi_), 96);
+  if (treeWidth < minimum) treeWidth = minimum < client.right / 2 ? minimum : client.right / 2;
+  MoveWindow(tree_, 0, 0, treeWidth, height > 0 ? height : 0, TRUE);
+  MoveWindow(list_, treeWidth, 0, client.right - treeWidth, height > 0 ? height : 0, TRUE);
+}
+
+void MainWindow::command(UINT id) {
+  switch (id) {
+    case IDM_OPEN:
+      if (!refuseWhileBusy()) {
+        if (std::optional<std::wstring> path = pickArchive(window_, resources_)) openArchive(*path);
+      }
+      break;
+    case IDM_PACK:
+      if (!refuseWhileBusy()) {
+        if (std::optional<std::wstring> folder = pickFolder(window_, text(IDS_PICK_PACK))) pack(*folder);
+      }
+      break;
+    case IDM_PACK_OPTIONS:
+      editPackSettings(window_, resources_, packSettings_);
+      break;
+    case IDM_CHECK:
+      if (!refuseWhileBusy()) {
+        if (std::optional<std::wstring> folder = pickFolder(window_, text(IDS_PICK_CHECK))) check(*folder);
+      }
+      break;
+    case IDM_EXIT:
+      PostMessageW(window_, WM_CLOSE, 0, 0);
+      break;
+    case IDM_EXTRACT_ALL:
+      extract(false);
+      break;
+    case IDM_EXTRACT_SELECTED:
+      extract(true);
+      break;
+    case IDM_VERIFY:
+      verify();
+      break;
+  }
+}
+
+void MainWindow::onNotify(const NMHDR& header, LRESULT& result) {
+  result = 0;
+  if (header.hwndFrom == list_ && header.code == LVN_GETDISPINFOW) {
+    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header))->item;
+    if ((item.mask & LVIF_TEXT) == 0 || item.iItem < 0 || static_cast<size_t>(item.iItem) >= model_.rowCount()) return;
+    const auto row = static_cast<size_t>(item.iItem);
+    const ArchiveEntry& entry = model_.entryAt(row);
+    switch (item.iSubItem) {
+      case 0:
+        cell_ = model_.nameAt(row);
+        break;
+      case 1:
+        cell_ = groupedNumber(entry.size);
+        break;
+      case 2:
+        cell_ = groupedNumber(entry.storedSize);
+        break;
+      default:
+        cell_ = entry.compressed ? compressedYes_ : compressedNo_;
+        break;
+    }
+    if (item.pszText != nullptr && item.cchTextMax > 0) lstrcpynW(item.pszText, cell_.c_str(), item.cchTextMax);
+    return;
+  }
+  if (header.hwndFrom == list_ && header.code == LVN_COLUMNCLICK) {
+    const int column = reinterpret_cast<const NMLISTVIEW*>(&header)->iSubItem;
+    const Column columns[] = {Column::Name, Column::Size, Column::StoredSize, Column::Compressed};
+    if (column >= 0 && column < 4) {
+      model_.sortBy(columns[column]);
+      refreshRows();
+    }
+    return;
+  }
+  if (header.hwndFrom == tree_ && header.code == TVN_SELCHANGEDW && !filling_) {
+    const auto& change = *reinterpret_cast<const NMTREEVIEWW*>(&header);
+    model_.showFolder(static_cast<size_t>(change.itemNew.lParam));
+    refreshRows();
+  }
+}
+
+void MainWindow::onMenuPopup(HMENU menu) {
+  const bool idle = !worker_->busy();
+  const bool archive = idle && !archivePath_.empty();
+  const UINT on = MF_BYCOMMAND | MF_ENABLED;
+  const UINT off = MF_BYCOMMAND | MF_GRAYED;
+  for (UINT id : {IDM_OPEN, IDM_PACK, IDM_CHECK}) EnableMenuItem(menu, id, idle ? on : off);
+  for (UINT id : {IDM_EXTRACT_ALL, IDM_EXTRACT_SELECTED, IDM_VERIFY}) EnableMenuItem(menu, id, archive ? on : off);
+}
+
+void MainWindow::onDrop(HDROP drop) {
+  std::wstring path;
+  const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+  if (length > 0) {
+    path.resize(length + 1);
+    DragQueryFileW(drop, 0, &path[0], length + 1);
+    path.resize(length);
+  }
+  DragFinish(drop);
+  if (!path.empty()) take(path);
+}
+
+void MainWindow::take(const std::wstring& path) {
+  if (refuseWhileBusy()) return;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    message(resources_.format(IDS_NOT_FOUND, {path}), MB_OK | MB_ICONWARNING);
+  } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    pack(path);
+  } else {
+    openArchive(path);
+  }
+}
+
+bool MainWindow::refuseWhileBusy() {
+  if (!worker_->busy()) return false;
+  MessageBeep(MB_ICONWARNING);
+  return true;
+}
+
+void MainWindow::message(const std::wstring& text, UINT flags) {
+  resources_.messageBox(window_, text, this->text(IDS_APP_TITLE), flags);
+}
+
+// ---- An archive ------------------------------------------------------------------
+
+void MainWindow::openArchive(const std::wstring& path) {
+  if (refuseWhileBusy()) return;
+  SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(resources_.format(IDS_STATUS_READING, {path}).c_str()));
+  worker_->start(
+      [this, path]() -> std::function<void()> {
+        auto listing = std::make_shared<Listing>(listArchive(utf8FromWide(path)));
+        return [this, path, listing] { showListing(path, std::move(*listing)); };
+      },
+      [this] { message(text(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONERROR); updateStatus(); });
+}
+
+void MainWindow::showListing(const std::wstring& path, Listing listing) {
+  const std::wstring name = fileName(path);
+  if (!listing.opened && listing.entries.empty()) {
+    updateStatus();
+    showReport(window_, resources_, text(IDS_APP_TITLE), resources_.format(IDS_OPEN_FAILED, {name}),
+               joinedLines(listing.problems));
+    return;
+  }
+  const std::vector<std::string> problems = listing.problems;
+  archivePath_ = path;
+  model_.load(std::move(listing), name);
+  fillTree();
+  refreshRows();
+  updateCaption();
+  if (!problems.empty()) {
+    showReport(window_, resources_, text(IDS_APP_TITLE), resources_.format(IDS_OPEN_PROBLEMS, {name}),
+               joinedLines(problems));
+  }
+}
+
+void MainWindow::fillTree() {
+  filling_ = true;
+  TreeView_DeleteAllItems(tree_);
+  std::vector<HTREEITEM> items;
+  for (size_t i = 0; i < model_.folders().size(); ++i) {
+    const Folder& folder = model_.folders()[i];
+    std::wstring label = folder.label;
+    TVINSERTSTRUCTW insert = {};
+    insert.hParent = i == 0 ? TVI_ROOT : items[folder.parent];
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+    insert.item.pszText = &label[0];
+    insert.item.lParam = static_cast<LPARAM>(i);
+    items.push_back(reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert))));
+  }
+  if (!items.empty()) {
+    TreeView_Expand(tree_, items[0], TVE_EXPAND);
+    TreeView_SelectItem(tree_, items[0]);
+  }
+  filling_ = false;
+}
+
+void MainWindow::refreshRows() {
+  ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+  ListView_SetItemCountEx(list_, static_cast<int>(model_.rowCount()), 0);
+  InvalidateRect(list_, nullptr, TRUE);
+  updateSortArrows();
+  updateStatus();
+}
+
+void MainWindow::updateSortArrows() {
+  HWND header = ListView_GetHeader(list_);
+  for (int i = 0; i < 4; ++i) {
+    HDITEMW item = {};
+    item.mask = HDI_FORMAT;
+    Header_GetItem(header, i, &item);
+    item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+    if (model_.sorted() && static_cast<int>(model_.sortColumn()) == i) {
+      item.fmt |= model_.ascending() ? HDF_SORTUP : HDF_SORTDOWN;
+    }
+    Header_SetItem(header, i, &item);
+  }
+}
+
+void MainWindow::updateStatus() {
+  std::wstring line;
+  if (archivePath_.empty()) {
+    line = text(IDS_STATUS_READY);
+  } else {
+    line = resources_.format(IDS_STATUS_ARCHIVE,
+                             {groupedNumber(model_.listing().entries.size()), groupedNumber(model_.rowCount()),
+                              groupedNumber(model_.totalSize()), groupedNumber(model_.totalStoredSize()),
+                              std::to_wstring(model_.listing().version)});
+  }
+  SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(line.c_str()));
+}
+
+void MainWindow::updateCaption() {
+  const std::wstring caption =
+      archivePath_.empty() ? text(IDS_APP_TITLE) : resources_.format(IDS_TITLE_WITH_FILE, {fileName(archivePath_)});
+  SetWindowTextW(window_, caption.c_str());
+}
+
+std::wstring MainWindow::fileName(const std::wstring& path) {
+  const size_t cut = path.find_last_of(L"\\/");
+  return cut == std::wstring::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace pakw

@@ -1,0 +1,109 @@
+// pakw's main window: an archive's folders in a tree view beside its
+// entries in a list view (name, size, stored size, compressed; sorted by a
+// click on a column), a status bar with the counts, and the menu's
+// commands. Every command's work runs on the worker thread (worker.h); the
+// window stays responsive and refuses a second command meanwhile.
+//
+// A path given (on the command line, dropped on the window) is taken by
+// what it is: a file is opened as an archive, a folder is packed into
+// FOLDER.pak beside it.
+#pragma once
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tools/pakw/archive_model.h"
+#include "tools/pakw/dialogs.h"
+#include "tools/pakw/pak_operations.h"
+#include "tools/pakw/resources.h"
+#include "tools/pakw/worker.h"
+
+namespace pakw {
+
+class MainWindow {
+ public:
+  explicit MainWindow(const Resources& resources);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Creates and shows the window; false when it cannot be made.
+  bool create(int show);
+  // The message loop, until the window is gone; gives the exit code.
+  int run();
+
+  // Opens a file, packs a folder.
+  void take(const std::wstring& path);
+
+ private:
+  struct PackJob {
+    std::atomic<bool> cancel{false};
+    std::atomic<uint64_t> done{0};
+    std::atomic<uint64_t> total{0};
+    std::atomic<bool> posted{false};
+    ULONGLONG start = 0;
+  };
+
+  // Posted to the window: a work has ended (worker.h); a pack has news.
+  static constexpr UINT kWorkDone = WM_APP + 1;
+  static constexpr UINT kPackProgress = WM_APP + 2;
+
+  static std::wstring fileName(const std::wstring& path);
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void onCreate();
+  void applyDpi();
+  void layout();
+  void command(UINT id);
+  void onNotify(const NMHDR& header, LRESULT& result);
+  void onMenuPopup(HMENU menu);
+  void onDrop(HDROP drop);
+
+  void openArchive(const std::wstring& path);
+  void showListing(const std::wstring& path, Listing listing);
+  void fillTree();
+  void refreshRows();
+  void updateSortArrows();
+  void updateStatus();
+  void updateCaption();
+
+  void extract(bool selectedOnly);
+  void verify();
+  void check(const std::wstring& folder);
+  void pack(const std::wstring& folder);
+  void onPackProgress();
+  void finishPack(const PackResult& result, const std::wstring& output);
+
+  // While a command runs: says so, and leaves the new one alone.
+  bool refuseWhileBusy();
+  void message(const std::wstring& text, UINT flags);
+  std::wstring text(UINT id) const { return resources_.string(id); }
+
+  const Resources& resources_;
+  HWND window_ = nullptr;
+  HWND tree_ = nullptr;
+  HWND list_ = nullptr;
+  HWND status_ = nullptr;
+  HFONT font_ = nullptr;
+  HACCEL accelerators_ = nullptr;
+  UINT dpi_ = 96;
+  std::unique_ptr<Worker> worker_;
+  ArchiveModel model_;
+  std::wstring archivePath_;  // empty: no archive open
+  bool filling_ = false;      // the tree is being filled: its selection changes mean nothing
+  bool closing_ = false;      // closed while busy: gone once the work ends
+  PackSettings packSettings_ = defaultPackSettings();
+  std::shared_ptr<PackJob> packJob_;
+  std::unique_ptr<ProgressDialog> progress_;
+  std::wstring compressedYes_;
+  std::wstring compressedNo_;
+  std::wstring cell_;  // the text handed to the list view last
+};
+
+}  // namespace pakw

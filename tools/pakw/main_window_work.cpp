@@ -1,0 +1,171 @@
+// The main window's commands that run on the worker thread: extract,
+// verify, check and pack, each shown when it ends in a report of what the
+// pak tool said.
+#include "tools/pakw/main_window.h"
+
+#include <commctrl.h>
+
+#include "tools/pakw/figures.h"
+#include "tools/pakw/resource_ids.h"
+#include "tools/pakw/wide_text.h"
+
+namespace pakw {
+
+namespace {
+
+size_t lineCount(const std::string& text) {
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n' ? 1 : 0;
+  return lines;
+}
+
+// The pak tool's text of a command, diagnostics first.
+std::wstring reportText(const Report& report) {
+  std::string text = report.err;
+  if (!text.empty() && !report.out.empty()) text += '\n';
+  text += report.out;
+  return wideFromUtf8(text);
+}
+
+}  // namespace
+
+void MainWindow::extract(bool selectedOnly) {
+  if (archivePath_.empty() || refuseWhileBusy()) return;
+  std::vector<std::string> names;
+  if (selectedOnly) {
+    for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
+         row = ListView_GetNextItem(list_, row, LVNI_SELECTED)) {
+      names.push_back(model_.entryAt(static_cast<size_t>(row)).name);
+    }
+    if (names.empty()) {
+      message(text(IDS_NOTHING_SELECTED), MB_OK | MB_ICONINFORMATION);
+      return;
+    }
+  }
+  std::optional<std::wstring> folder = pickFolder(window_, text(IDS_PICK_EXTRACT));
+  if (!folder) return;
+  const std::wstring archive = archivePath_;
+  const std::wstring directory = *folder;
+  SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text(IDS_STATUS_WORKING).c_str()));
+  worker_->start(
+      [this, archive, directory, names]() -> std::function<void()> {
+        const Report report = extractArchive(utf8FromWide(archive), utf8FromWide(directory), names);
+        return [this, report, directory] {
+          updateStatus();
+          const size_t written = lineCount(report.out);
+          const std::wstring headline =
+              written == 0 ? text(IDS_EXTRACT_FAILED)
+                           : resources_.format(IDS_EXTRACT_DONE, {groupedNumber(written), directory});
+          showReport(window_, resources_, text(IDS_TITLE_EXTRACT), headline, reportText(report));
+        };
+      },
+      [this] { message(text(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONERROR); updateStatus(); });
+}
+
+void MainWindow::verify() {
+  if (archivePath_.empty() || refuseWhileBusy()) return;
+  const std::wstring archive = archivePath_;
+  SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text(IDS_STATUS_WORKING).c_str()));
+  worker_->start(
+      [this, archive]() -> std::function<void()> {
+        const Report report = verifyArchive(utf8FromWide(archive));
+        return [this, report, archive] {
+          updateStatus();
+          const std::wstring headline =
+              resources_.format(report.succeeded() ? IDS_VERIFY_PASSED : IDS_VERIFY_FAILED, {fileName(archive)});
+          showReport(window_, resources_, text(IDS_TITLE_VERIFY), headline, reportText(report));
+        };
+      },
+      [this] { message(text(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONERROR); updateStatus(); });
+}
+
+void MainWindow::check(const std::wstring& folder) {
+  if (refuseWhileBusy()) return;
+  SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text(IDS_STATUS_WORKING).c_str()));
+  worker_->start(
+      [this, folder]() -> std::function<void()> {
+        const Report report = checkFolder(utf8FromWide(folder));
+        return [this, report, folder] {
+          updateStatus();
+          const std::wstring headline =
+              resources_.format(report.succeeded() ? IDS_CHECK_PASSED : IDS_CHECK_FAILED, {folder});
+          showReport(window_, resources_, text(IDS_TITLE_CHECK), headline, reportText(report));
+        };
+      },
+      [this] { message(text(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONERROR); updateStatus(); });
+}
+
+// ---- Packing a folder ------------------------------------------------------------
+
+void MainWindow::pack(const std::wstring& folder) {
+  if (refuseWhileBusy()) return;
+  const std::wstring output = wideFromUtf8(archiveBesideFolder(utf8FromWide(folder)));
+  if (output.empty()) {
+    resources_.messageBox(window_, resources_.format(IDS_PACK_ROOT, {folder}), text(IDS_TITLE_PACK),
+                          MB_OK | MB_ICONWARNING);
+    return;
+  }
+  const DWORD existing = GetFileAttributesW(output.c_str());
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    const int answer = resources_.messageBox(window_, resources_.format(IDS_REPLACE_QUESTION, {output, folder}),
+                                             text(IDS_TITLE_PACK), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    if (answer != IDYES) return;
+  }
+  auto job = std::make_shared<PackJob>();
+  job->start = GetTickCount64();
+  packJob_ = job;
+  progress_ = std::make_unique<ProgressDialog>(window_, resources_, resources_.format(IDS_PACKING, {output}),
+                                               [job] { job->cancel.store(true); });
+  // The progress dialog is the window to answer while the pack runs.
+  EnableWindow(window_, FALSE);
+  const PackSettings settings = packSettings_;
+  HWND window = window_;
+  worker_->start(
+      [this, job, folder, output, settings, window]() -> std::function<void()> {
+        const PackResult result = packFolder(
+            utf8FromWide(folder), utf8FromWide(output), settings,
+            [job, window](uint64_t done, uint64_t total) {
+              job->done.store(done);
+              job->total.store(total);
+              if (!job->posted.exchange(true)) PostMessageW(window, kPackProgress, 0, 0);
+            },
+            job->cancel);
+        return [this, result, output] { finishPack(result, output); };
+      },
+      [this] {
+        progress_.reset();
+        packJob_.reset();
+        EnableWindow(window_, TRUE);
+        message(text(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONERROR);
+      });
+}
+
+void MainWindow::onPackProgress() {
+  if (!packJob_ || !progress_) return;
+  packJob_->posted.store(false);
+  const double seconds = static_cast<double>(GetTickCount64() - packJob_->start) / 1000;
+  progress_->update(packJob_->done.load(), packJob_->total.load(), seconds);
+}
+
+void MainWindow::finishPack(const PackResult& result, const std::wstring& output) {
+  progress_.reset();
+  packJob_.reset();
+  EnableWindow(window_, TRUE);
+  SetForegroundWindow(window_);
+  if (result.cancelled) {
+    resources_.messageBox(window_, text(IDS_PACK_CANCELLED), text(IDS_TITLE_PACK), MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  if (!result.report.succeeded()) {
+    showReport(window_, resources_, text(IDS_TITLE_PACK), resources_.format(IDS_PACK_FAILED, {output}),
+               reportText(result.report));
+    return;
+  }
+  const std::wstring summary = resources_.format(
+      IDS_PACK_DONE, {output, groupedNumber(result.entries), groupedNumber(result.contentBytes),
+                      groupedNumber(result.archiveBytes), durationText(result.seconds, resources_)});
+  resources_.messageBox(window_, summary, text(IDS_TITLE_PACK), MB_OK | MB_ICONINFORMATION);
+  openArchive(output);
+}
+
+}  // namespace pakw

@@ -1,0 +1,327 @@
+// pakw.exe started as a person starts it (an archive or a folder on its
+// command line, as Explorer passes one dropped on its icon) and driven
+// through its window from this process: what its list view, menus, status
+// bar and dialogs show is read back as a person sees it (wide calls, the
+// list view's text read in pakw's own memory).
+//
+// An archive: its entries, their order, its folders, what cannot be read,
+// verify and extract.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "file/pak_test_damage.h"
+#include "tools/pak/archive_reader.h"
+#include "tools/pakw/tests/pakw_driver.h"
+#include "tools/pakw/tests/pakw_e2e_support.h"
+
+namespace pakw_e2e {
+namespace {
+
+// ---- An archive ------------------------------------------------------------------
+
+TEST_F(PakwTest, ShowsEveryEntryOfAnArchive) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+
+  PakwProcess process(pakwProgram(), quoted(archive), work_);
+  ASSERT_TRUE(process.started());
+  ASSERT_TRUE(findWindow(process));
+  ASSERT_TRUE(waitForRows(37));
+
+  pak_tool::ArchiveReader reader;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(reader.open(pakw_test::utf8(archive), problems));
+  const std::vector<std::vector<std::wstring>> rows = pakw_test::listRows(list_, 4);
+  ASSERT_EQ(rows.size(), 37u);
+  // In index order until a column is chosen.
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const pak_tool::IndexEntry& entry = reader.entries()[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i][0], wideFrom932(entry.name));
+    EXPECT_EQ(rows[i][1], grouped(entry.fields.size));
+    EXPECT_EQ(rows[i][2], grouped(entry.storedSize));
+    EXPECT_EQ(rows[i][3], entry.compressed() ? expected().compressed : expected().stored);
+  }
+  EXPECT_NE(std::find_if(rows.begin(), rows.end(), [](const std::vector<std::wstring>& row) {
+              return row[0] == L"画像\\立ち絵1.txt";
+            }), rows.end());
+  EXPECT_EQ(pakw_test::windowText(window_), L"data.pak - " + expected().title);
+  EXPECT_EQ(pakw_test::columnTitles(list_), expected().columns);
+  EXPECT_EQ(pakw_test::statusText(status_).compare(0, expected().entries.size(), expected().entries), 0)
+      << pakw_test::utf8(pakw_test::statusText(status_));
+  closeAndWait(process);
+}
+
+
+TEST_F(PakwTest, OpensTheArchiveChosenFromTheMenu) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  PakwProcess process(pakwProgram(), L"", work_);
+  ASSERT_TRUE(findWindow(process));
+  PostMessageW(window_, WM_COMMAND, MAKEWPARAM(40001, 0), 0);
+  // The file picker, under the system's own caption.
+  HWND picker = nullptr;
+  ASSERT_TRUE(pakw_test::waitUntil(
+      [&] {
+        const std::vector<HWND> dialogs = pakw_test::dialogsOf(process.id());
+        picker = dialogs.empty() ? nullptr : dialogs.front();
+        return picker != nullptr;
+      },
+      kTimeout));
+  ASSERT_TRUE(pakw_test::choosePath(picker, archive));
+  EXPECT_TRUE(waitForRows(37));
+  EXPECT_EQ(pakw_test::windowText(window_), L"data.pak - " + expected().title);
+  closeAndWait(process);
+}
+
+TEST_F(PakwTest, SortsByTheColumnClicked) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  PakwProcess process(pakwProgram(), quoted(archive), work_);
+  ASSERT_TRUE(findWindow(process));
+  ASSERT_TRUE(waitForRows(37));
+
+  struct Click {
+    int column;
+    bool ascending;
+  };
+  // A second click on a column turns its order.
+  const Click clicks[] = {{1, true}, {1, false}, {2, true}, {0, true}, {0, false}};
+  for (const Click& click : clicks) {
+    SCOPED_TRACE(click.column);
+    ASSERT_TRUE(pakw_test::clickColumn(list_, click.column));
+    const std::vector<std::vector<std::wstring>> rows = pakw_test::listRows(list_, 4);
+    ASSERT_EQ(rows.size(), 37u);
+    for (size_t i = 1; i < rows.size(); ++i) {
+      const std::wstring& a = rows[i - 1][click.column];
+      const std::wstring& b = rows[i][click.column];
+      const int order = click.column == 0 ? CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) - CSTR_EQUAL
+                                          : (number(a) < number(b) ? -1 : (number(a) > number(b) ? 1 : 0));
+      EXPECT_TRUE(click.ascending ? order <= 0 : order >= 0)
+          << pakw_test::utf8(a) << " before " << pakw_test::utf8(b);
+    }
+  }
+  closeAndWait(process);
+}
+
+TEST_F(PakwTest, TellsWhatCannotBeOpened) {
+  writeFile(work_ + L"\\notes.txt", "not an archive, only some text that is long enough to have a header\r\n");
+  struct Case {
+    std::wstring argument;
+    int textControl;  // where the dialog says it
+    std::wstring english;
+    std::wstring japanese;
+  };
+  const Case cases[] = {
+      {work_ + L"\\notes.txt", 1030, L"notes.txt cannot be read as a PAK archive.",
+       L"notes.txt は PAK アーカイブとして読めません。"},
+      {work_ + L"\\missing.pak", 0xFFFF, work_ + L"\\missing.pak is neither a file nor a folder.",
+       work_ + L"\\missing.pak はファイルでもフォルダーでもありません。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(pakw_test::utf8(c.argument));
+    PakwProcess process(pakwProgram(), quoted(c.argument), work_);
+    ASSERT_TRUE(findWindow(process));
+    HWND dialog = pakw_test::waitForDialog(process.id(), expected().title, kTimeout);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(pakw_test::itemText(dialog, c.textControl), windowsIsJapanese() ? c.japanese : c.english);
+    pakw_test::press(dialog, IDOK);
+    // The window stays, with nothing open.
+    EXPECT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
+    EXPECT_EQ(pakw_test::windowText(window_), expected().title);
+    EXPECT_EQ(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0), 0);
+    closeAndWait(process);
+  }
+}
+
+TEST_F(PakwTest, ShowsWhatItCanOfADamagedIndex) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::string whole = readFile(archive);
+  struct Case {
+    const char* name;
+    uint32_t entryCount;  // in the header; the index holds 37
+    size_t rows;
+  };
+  // Fewer: the index reads, with bytes after its last entry. More: it ends
+  // before the last one; the entries read before are shown.
+  const Case cases[] = {{"fewer", 36, 36}, {"more", 38, 37}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring damaged = work_ + L"\\damaged.pak";
+    writeFile(damaged, pak_test::ArchiveDamage(whole).setEntryCount(c.entryCount).bytes());
+    PakwProcess process(pakwProgram(), quoted(damaged), work_);
+    ASSERT_TRUE(findWindow(process));
+    HWND dialog = pakw_test::waitForDialog(process.id(), expected().title, kTimeout);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(pakw_test::itemText(dialog, 1030), windowsIsJapanese() ? L"damaged.pak: 索引に問題があります。"
+                                                                     : L"damaged.pak: the index has problems.");
+    // The reader's own sentences.
+    pak_tool::ArchiveReader reader;
+    std::vector<std::string> problems;
+    reader.open(pakw_test::utf8(damaged), problems);
+    std::string said;
+    for (const std::string& problem : problems) said += problem + "\r\n";
+    EXPECT_EQ(pakw_test::itemText(dialog, 1031), wide(said));
+    pakw_test::press(dialog, IDOK);
+    EXPECT_TRUE(waitForRows(c.rows));
+    EXPECT_EQ(pakw_test::windowText(window_), L"damaged.pak - " + expected().title);
+    closeAndWait(process);
+  }
+}
+
+TEST_F(PakwTest, VerifiesTheArchiveShown) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring good = work_ + L"\\good.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", good), 0);
+  // The same archive with one byte of a compressed entry's data changed:
+  // the index reads, the entry does not inflate to its contents.
+  std::string bytes = readFile(good);
+  pak_tool::ArchiveReader reader;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(reader.open(pakw_test::utf8(good), problems));
+  const pak_tool::IndexEntry& last = reader.entries()[29];
+  ASSERT_TRUE(last.compressed());
+  bytes[static_cast<size_t>(last.position + last.storedSize / 2)] ^= 0x55;
+  const std::wstring bad = work_ + L"\\bad.pak";
+  writeFile(bad, bytes);
+
+  struct Case {
+    std::wstring archive;
+    std::wstring english;
+    std::wstring japanese;
+  };
+  const Case cases[] = {{good, L"good.pak passed the verification.", L"good.pak は検証に合格しました。"},
+                        {bad, L"bad.pak failed the verification.", L"bad.pak の検証で問題が見つかりました。"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(pakw_test::utf8(c.archive));
+    PakwProcess process(pakwProgram(), quoted(c.archive), work_);
+    ASSERT_TRUE(findWindow(process));
+    ASSERT_TRUE(waitForRows(37));
+    PostMessageW(window_, WM_COMMAND, MAKEWPARAM(40012, 0), 0);
+    HWND dialog = pakw_test::waitForDialog(process.id(), expected().verifyTitle, kTimeout);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(pakw_test::itemText(dialog, 1030), windowsIsJapanese() ? c.japanese : c.english);
+    pakw_test::press(dialog, IDOK);
+    EXPECT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
+    closeAndWait(process);
+  }
+}
+
+
+TEST_F(PakwTest, ShowsTheEntriesOfTheFolderChosenInTheTree) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  PakwProcess process(pakwProgram(), quoted(archive), work_);
+  ASSERT_TRUE(findWindow(process));
+  ASSERT_TRUE(waitForRows(37));
+  HWND tree = GetDlgItem(window_, 1000);
+  const auto root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  // The folders sort by name: image, script, 画像.
+  const auto image = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+  const auto script = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(image)));
+  const auto pictures = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(script)));
+  ASSERT_NE(pictures, nullptr);
+  struct Case {
+    HTREEITEM item;
+    size_t rows;
+    std::wstring first;
+  };
+  const Case cases[] = {{image, 30, L"image\\bg\\bg1.txt"}, {script, 2, L"script\\product.ini"},
+                        {pictures, 3, L"画像\\立ち絵1.txt"}, {root, 37, L"image\\bg\\bg1.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(pakw_test::utf8(c.first));
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(c.item));
+    ASSERT_TRUE(waitForRows(c.rows));
+    EXPECT_EQ(pakw_test::listRows(list_, 1).front().front(), c.first);
+  }
+  closeAndWait(process);
+}
+
+TEST_F(PakwTest, ExtractsAllOrTheSelectedEntries) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  // In the way of the folder image\ (it must be one).
+  writeFile(work_ + L"\\blocked\\image", "a file");
+  struct Case {
+    const char* name;
+    WORD command;
+    std::vector<int> rows;
+    std::wstring directory;
+    std::vector<std::wstring> written;  // below the directory, at its top
+    std::wstring english;               // headline
+    std::wstring japanese;
+  };
+  const std::wstring all = work_ + L"\\all";
+  const std::wstring some = work_ + L"\\some";
+  const std::wstring blocked = work_ + L"\\blocked";
+  const Case cases[] = {
+      {"all", kExtractAll, {}, all, {L"image", L"movie.bin", L"readme.txt", L"script", L"画像"},
+       L"37 entries extracted to " + all + L".", L"37 個の項目を " + all + L" に展開しました。"},
+      // Rows 30 and 31 in index order: movie.bin, readme.txt.
+      {"selected", kExtractSelected, {30, 31}, some, {L"movie.bin", L"readme.txt"},
+       L"2 entries extracted to " + some + L".", L"2 個の項目を " + some + L" に展開しました。"},
+      {"refused", kExtractAll, {}, blocked, {L"image"}, expected().nothingExtracted, expected().nothingExtracted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PakwProcess process(pakwProgram(), quoted(archive), work_);
+    ASSERT_TRUE(findWindow(process));
+    ASSERT_TRUE(waitForRows(37));
+    if (!c.rows.empty()) {
+      ASSERT_TRUE(pakw_test::selectRows(list_, c.rows));
+    }
+    PostMessageW(window_, WM_COMMAND, MAKEWPARAM(c.command, 0), 0);
+    HWND picker = pakw_test::waitForDialog(process.id(), expected().extractTo, kTimeout);
+    ASSERT_NE(picker, nullptr);
+    makeFolders(c.directory);
+    ASSERT_TRUE(pakw_test::choosePath(picker, c.directory));
+    HWND report = pakw_test::waitForDialog(process.id(), expected().extractTitle, kTimeout);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(pakw_test::itemText(report, kHeadline), windowsIsJapanese() ? c.japanese : c.english);
+    const std::wstring details = withoutCarriageReturns(pakw_test::itemText(report, kDetails));
+    if (std::string(c.name) == "refused") {
+      // pak extract's own refusal, whole.
+      EXPECT_NE(details.find(L"image"), std::wstring::npos) << pakw_test::utf8(details);
+      EXPECT_NE(details.find(L"pak: nothing written"), std::wstring::npos) << pakw_test::utf8(details);
+    } else {
+      EXPECT_NE(details.find(c.directory + L"\\readme.txt\n"), std::wstring::npos) << pakw_test::utf8(details);
+    }
+    pakw_test::press(report, IDOK);
+    EXPECT_EQ(pakw_test::folderNames(c.directory), c.written);
+    if (std::string(c.name) == "all") {
+      EXPECT_EQ(readFile(all + L"\\画像\\立ち絵2.txt"), textOf(102, 300));
+    } else if (std::string(c.name) == "selected") {
+      EXPECT_EQ(readFile(some + L"\\readme.txt"), "read me\r\n");
+    }
+    closeAndWait(process);
+  }
+}
+
+TEST_F(PakwTest, ExtractSelectedWantsASelection) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  PakwProcess process(pakwProgram(), quoted(archive), work_);
+  ASSERT_TRUE(findWindow(process));
+  ASSERT_TRUE(waitForRows(37));
+  PostMessageW(window_, WM_COMMAND, MAKEWPARAM(kExtractSelected, 0), 0);
+  EXPECT_EQ(answer(process, expected().title, IDOK), expected().nothingSelected);
+  closeAndWait(process);
+}
+
+}  // namespace
+}  // namespace pakw_e2e

@@ -1,0 +1,346 @@
+#include "tools/pakw/tests/pakw_driver.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <algorithm>
+
+namespace pakw_test {
+
+namespace {
+
+constexpr DWORD kPollMilliseconds = 20;
+
+// A block of memory in another process, freed when it goes.
+class RemoteBlock {
+ public:
+  RemoteBlock(HWND window, size_t size) : size_(size) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (process_ != nullptr) {
+      address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    }
+  }
+  ~RemoteBlock() {
+    if (address_ != nullptr) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+    if (process_ != nullptr) CloseHandle(process_);
+  }
+  RemoteBlock(const RemoteBlock&) = delete;
+  RemoteBlock& operator=(const RemoteBlock&) = delete;
+
+  bool ok() const { return address_ != nullptr; }
+  char* at(size_t offset) const { return static_cast<char*>(address_) + offset; }
+  bool write(size_t offset, const void* data, size_t size) const {
+    return WriteProcessMemory(process_, at(offset), data, size, nullptr) != 0;
+  }
+  bool read(size_t offset, void* data, size_t size) const {
+    return ReadProcessMemory(process_, at(offset), data, size, nullptr) != 0;
+  }
+
+ private:
+  HANDLE process_ = nullptr;
+  void* address_ = nullptr;
+  size_t size_;
+};
+
+constexpr int kTextRoom = 1024;
+
+struct Search {
+  DWORD processId;
+  const wchar_t* className;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK collect(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<Search*>(context);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t className[64];
+  if (owner == search->processId && IsWindowVisible(window) && GetClassNameW(window, className, 64) > 0 &&
+      lstrcmpW(className, search->className) == 0) {
+    search->found.push_back(window);
+  }
+  return TRUE;
+}
+
+std::vector<HWND> windowsOf(DWORD processId, const wchar_t* className) {
+  Search search{processId, className, {}};
+  EnumWindows(collect, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+}  // namespace
+
+PakwProcess::PakwProcess(const std::wstring& program, const std::wstring& arguments, const std::wstring& directory,
+                         const std::vector<std::pair<std::wstring, std::wstring>>& environment) {
+  // The child takes this process's environment as it is at its start: set
+  // the variables for it and put them back.
+  std::vector<std::pair<std::wstring, std::optional<std::wstring>>> saved;
+  for (const auto& [name, value] : environment) {
+    wchar_t old[2048];
+    const DWORD length = GetEnvironmentVariableW(name.c_str(), old, 2048);
+    saved.emplace_back(name, length > 0 ? std::optional<std::wstring>(old) : std::nullopt);
+    SetEnvironmentVariableW(name.c_str(), value.empty() ? nullptr : value.c_str());
+  }
+  std::wstring commandLine = L"\"" + program + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  if (CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, directory.c_str(),
+                     &startup, &info)) {
+    process_ = info.hProcess;
+    id_ = info.dwProcessId;
+    CloseHandle(info.hThread);
+  }
+  for (const auto& [name, value] : saved) SetEnvironmentVariableW(name.c_str(), value ? value->c_str() : nullptr);
+}
+
+PakwProcess::~PakwProcess() {
+  if (process_ == nullptr) return;
+  if (running()) {
+    TerminateProcess(process_, 0xDEAD);
+    WaitForSingleObject(process_, 5000);
+  }
+  CloseHandle(process_);
+}
+
+bool PakwProcess::running() const { return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+
+std::optional<DWORD> PakwProcess::waitForExit(DWORD timeoutMs) {
+  if (process_ == nullptr || WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 0;
+  GetExitCodeProcess(process_, &code);
+  return code;
+}
+
+bool waitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  for (;;) {
+    if (condition()) return true;
+    if (GetTickCount64() >= deadline) return false;
+    Sleep(kPollMilliseconds);
+  }
+}
+
+HWND topWindowOf(DWORD processId, const wchar_t* className) {
+  const std::vector<HWND> found = windowsOf(processId, className);
+  return found.empty() ? nullptr : found.front();
+}
+
+std::vector<HWND> dialogsOf(DWORD processId) { return windowsOf(processId, L"#32770"); }
+
+HWND waitForDialog(DWORD processId, const std::wstring& caption, DWORD timeoutMs) {
+  HWND found = nullptr;
+  waitUntil(
+      [&] {
+        for (HWND dialog : dialogsOf(processId)) {
+          if (windowText(dialog) == caption) {
+            found = dialog;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeoutMs);
+  return found;
+}
+
+std::wstring windowText(HWND window) {
+  wchar_t buffer[4096];
+  const int n = GetWindowTextW(window, buffer, 4096);
+  return std::wstring(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+std::wstring itemText(HWND dialog, int id) {
+  HWND item = GetDlgItem(dialog, id);
+  if (item == nullptr) return {};
+  // Asked of the control itself: GetWindowTextW of another process's window
+  // reads only the text the window system keeps, which an edit control
+  // never sets.
+  std::wstring text(8192, L'\0');
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(item, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]), SMTO_ABORTIFHUNG, 5000,
+                           &length)) {
+    return {};
+  }
+  text.resize(length);
+  return text;
+}
+
+bool press(HWND dialog, int id) {
+  HWND button = GetDlgItem(dialog, id);
+  if (button == nullptr) return false;
+  return PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button)) != 0;
+}
+
+std::wstring menuText(const std::wstring& program, LANGID language, int position, int item) {
+  HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (module == nullptr) return L"(pakw.exe not loaded)";
+  std::wstring text;
+  // The main menu's id in resource_ids.h.
+  HRSRC found = FindResourceExW(module, MAKEINTRESOURCEW(4), MAKEINTRESOURCEW(100), language);
+  HGLOBAL loaded = found == nullptr ? nullptr : LoadResource(module, found);
+  HMENU menu = loaded == nullptr ? nullptr : LoadMenuIndirectW(LockResource(loaded));
+  if (menu != nullptr) {
+    HMENU from = item < 0 ? menu : GetSubMenu(menu, position);
+    wchar_t buffer[256];
+    const int n = GetMenuStringW(from, static_cast<UINT>(item < 0 ? position : item), buffer, 256, MF_BYPOSITION);
+    text.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+    DestroyMenu(menu);
+  }
+  FreeLibrary(module);
+  return text;
+}
+
+std::wstring shownMenuText(HWND window, int position, int item) {
+  static const UINT message = RegisterWindowMessageW(L"OCGamePakw.MenuText");
+  DWORD_PTR atom = 0;
+  if (!SendMessageTimeoutW(window, message, MAKEWPARAM(position, item + 1), 0, SMTO_ABORTIFHUNG, 5000, &atom) ||
+      atom == 0) {
+    return {};
+  }
+  wchar_t text[256];
+  const UINT length = GlobalGetAtomNameW(static_cast<ATOM>(atom), text, 256);
+  GlobalDeleteAtom(static_cast<ATOM>(atom));
+  return std::wstring(text, length);
+}
+
+std::vector<std::vector<std::wstring>> listRows(HWND list, int columns) {
+  std::vector<std::vector<std::wstring>> rows;
+  RemoteBlock block(list, sizeof(LVITEMW) + kTextRoom * sizeof(wchar_t));
+  if (!block.ok()) return rows;
+  const auto count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    std::vector<std::wstring> row;
+    for (int column = 0; column < columns; ++column) {
+      LVITEMW item = {};
+      item.mask = LVIF_TEXT;
+      item.iSubItem = column;
+      item.pszText = reinterpret_cast<LPWSTR>(block.at(sizeof(LVITEMW)));
+      item.cchTextMax = kTextRoom;
+      block.write(0, &item, sizeof item);
+      const auto length = static_cast<size_t>(
+          SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(block.at(0))));
+      std::wstring text(std::min<size_t>(length, kTextRoom - 1), L'\0');
+      if (!text.empty()) block.read(sizeof(LVITEMW), &text[0], text.size() * sizeof(wchar_t));
+      row.push_back(text);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<std::wstring> columnTitles(HWND list) {
+  std::vector<std::wstring> titles;
+  HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  RemoteBlock block(list, sizeof(HDITEMW) + kTextRoom * sizeof(wchar_t));
+  if (header == nullptr || !block.ok()) return titles;
+  const auto count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    HDITEMW item = {};
+    item.mask = HDI_TEXT;
+    item.pszText = reinterpret_cast<LPWSTR>(block.at(sizeof(HDITEMW)));
+    item.cchTextMax = kTextRoom;
+    block.write(0, &item, sizeof item);
+    SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(block.at(0)));
+    wchar_t text[kTextRoom] = {};
+    block.read(sizeof(HDITEMW), text, sizeof text - sizeof(wchar_t));
+    titles.emplace_back(text);
+  }
+  return titles;
+}
+
+bool clickColumn(HWND list, int column) {
+  HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  RemoteBlock block(list, sizeof(RECT));
+  if (header == nullptr || !block.ok()) return false;
+  if (!SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(block.at(0)))) {
+    return false;
+  }
+  RECT rect = {};
+  block.read(0, &rect, sizeof rect);
+  const LPARAM point = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  SendMessageW(header, WM_MOUSEMOVE, 0, point);
+  SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  SendMessageW(header, WM_LBUTTONUP, 0, point);
+  return true;
+}
+
+bool selectRows(HWND list, const std::vector<int>& rows) {
+  RemoteBlock block(list, sizeof(LVITEMW));
+  if (!block.ok()) return false;
+  auto setState = [&](int row, UINT state) {
+    LVITEMW item = {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = state;
+    block.write(0, &item, sizeof item);
+    return SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(block.at(0))) != 0;
+  };
+  bool ok = setState(-1, 0);
+  for (int row : rows) ok = setState(row, LVIS_SELECTED | LVIS_FOCUSED) && ok;
+  return ok;
+}
+
+bool choosePath(HWND dialog, const std::wstring& path) {
+  // The name box of the common file dialogs (edt1 of dlgs.h: 0x480).
+  HWND name = GetDlgItem(dialog, 0x480);
+  if (name == nullptr) return false;
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_ABORTIFHUNG, 5000, &result);
+  return press(dialog, IDOK);
+}
+
+bool dropPath(HWND window, const std::wstring& path) {
+  // An HDROP is a global memory handle; memory of fixed place is its own
+  // handle, which is what a block at a page's start is to GlobalLock. The
+  // block stays for the receiver to free (DragFinish).
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+  if (process == nullptr) return false;
+  std::vector<char> block(sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t), 0);
+  auto* files = reinterpret_cast<DROPFILES*>(block.data());
+  files->pFiles = sizeof(DROPFILES);
+  files->fWide = TRUE;
+  std::copy(path.begin(), path.end(), reinterpret_cast<wchar_t*>(block.data() + sizeof(DROPFILES)));
+  void* remote = VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  const bool ok = remote != nullptr && WriteProcessMemory(process, remote, block.data(), block.size(), nullptr) &&
+                  PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
+  CloseHandle(process);
+  return ok;
+}
+
+std::wstring statusText(HWND status) {
+  RemoteBlock block(status, kTextRoom * sizeof(wchar_t));
+  if (!block.ok()) return {};
+  const LRESULT result = SendMessageW(status, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(block.at(0)));
+  std::wstring text(std::min<size_t>(LOWORD(result), kTextRoom - 1), L'\0');
+  if (!text.empty()) block.read(0, &text[0], text.size() * sizeof(wchar_t));
+  return text;
+}
+
+std::vector<std::wstring> folderNames(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace pakw_test

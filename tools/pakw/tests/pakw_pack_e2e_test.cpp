@@ -1,0 +1,237 @@
+// pakw.exe started as a person starts it (an archive or a folder on its
+// command line, as Explorer passes one dropped on its icon) and driven
+// through its window from this process: what its list view, menus, status
+// bar and dialogs show is read back as a person sees it (wide calls, the
+// list view's text read in pakw's own memory).
+//
+// A folder: packed as pak create packs it, with the options chosen, the
+// replace question, cancel and refusals; a game folder checked.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tools/pak/archive_reader.h"
+#include "tools/pakw/tests/pakw_driver.h"
+#include "tools/pakw/tests/pakw_e2e_support.h"
+
+namespace pakw_e2e {
+namespace {
+
+TEST_F(PakwTest, ChecksAGameFolderAsPakCheckDoes) {
+  // A sound folder, and one whose patch hides an entry under a folder.
+  writeGameData(work_ + L"\\data");
+  const std::wstring good = work_ + L"\\good";
+  makeFolders(good);
+  ASSERT_EQ(packWithTool(work_ + L"\\data", good + L"\\data.pak"), 0);
+  const std::wstring bad = work_ + L"\\bad";
+  makeFolders(bad);
+  ASSERT_EQ(packWithTool(work_ + L"\\data", bad + L"\\data.pak"), 0);
+  writeFile(work_ + L"\\patch\\readme.txt\\inner.txt", "hides readme.txt");
+  ASSERT_EQ(packWithTool(work_ + L"\\patch", bad + L"\\0patch.pak"), 0);
+
+  for (const std::wstring& folder : {good, bad}) {
+    SCOPED_TRACE(pakw_test::utf8(folder));
+    std::string said;
+    const int code = toolCheck(folder, said);
+    EXPECT_EQ(code, folder == good ? 0 : 1);
+    PakwProcess process(pakwProgram(), L"", work_);
+    ASSERT_TRUE(findWindow(process));
+    PostMessageW(window_, WM_COMMAND, MAKEWPARAM(kCheck, 0), 0);
+    HWND picker = pakw_test::waitForDialog(process.id(), expected().checkFolder, kTimeout);
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(pakw_test::choosePath(picker, folder));
+    HWND report = pakw_test::waitForDialog(process.id(), expected().checkTitle, kTimeout);
+    ASSERT_NE(report, nullptr);
+    const std::wstring headline =
+        code == 0 ? (windowsIsJapanese() ? folder + L" には、ランチャーから見て問題はありません。"
+                                         : L"The launcher finds nothing wrong in " + folder + L".")
+                  : (windowsIsJapanese() ? folder + L" には、ランチャーから見て問題があります。"
+                                         : L"The launcher would meet problems in " + folder + L".");
+    EXPECT_EQ(pakw_test::itemText(report, kHeadline), headline);
+    EXPECT_EQ(withoutCarriageReturns(pakw_test::itemText(report, kDetails)), wide(said));
+    pakw_test::press(report, IDOK);
+    closeAndWait(process);
+  }
+}
+
+TEST_F(PakwTest, PacksWithTheOptionsChosen) {
+  const std::wstring folder = work_ + L"\\data";
+  writeGameData(folder);
+  PakwProcess process(pakwProgram(), L"", work_);
+  ASSERT_TRUE(findWindow(process));
+  PostMessageW(window_, WM_COMMAND, MAKEWPARAM(kPackOptions, 0), 0);
+  HWND options = pakw_test::waitForDialog(process.id(), expected().optionsTitle, kTimeout);
+  ASSERT_NE(options, nullptr);
+  // pak create's defaults: version 2, compression where it saves room, level 6.
+  EXPECT_EQ(SendDlgItemMessageW(options, 1020, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(SendDlgItemMessageW(options, 1021, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(SendDlgItemMessageW(options, 1022, CB_GETCURSEL, 0, 0), 6);
+  // Version 0 cannot compress: refused, the dialog stays.
+  SendDlgItemMessageW(options, 1020, CB_SETCURSEL, 0, 0);
+  SendDlgItemMessageW(options, 1021, CB_SETCURSEL, 1, 0);
+  pakw_test::press(options, IDOK);
+  EXPECT_EQ(answer(process, expected().title, IDOK), expected().optionsInvalid);
+  ASSERT_TRUE(IsWindow(options));
+  // Version 1, every entry compressed, level 9.
+  SendDlgItemMessageW(options, 1020, CB_SETCURSEL, 1, 0);
+  SendDlgItemMessageW(options, 1022, CB_SETCURSEL, 9, 0);
+  pakw_test::press(options, IDOK);
+  ASSERT_TRUE(pakw_test::waitUntil([&] { return !IsWindow(options); }, kTimeout));
+
+  PostMessageW(window_, WM_COMMAND, MAKEWPARAM(40002, 0), 0);
+  HWND picker = pakw_test::waitForDialog(process.id(), expected().packFolder, kTimeout);
+  ASSERT_NE(picker, nullptr);
+  ASSERT_TRUE(pakw_test::choosePath(picker, folder));
+  answer(process, expected().packTitle, IDOK);
+
+  pak_tool::ArchiveReader reader;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(reader.open(pakw_test::utf8(folder + L".pak"), problems));
+  EXPECT_EQ(reader.header().version, 1u);
+  for (const pak_tool::IndexEntry& entry : reader.entries()) EXPECT_TRUE(entry.compressed()) << entry.name;
+  EXPECT_EQ(toolVerify(folder + L".pak"), 0);
+  closeAndWait(process);
+}
+
+// ---- Packing a folder ------------------------------------------------------------
+
+TEST_F(PakwTest, PacksAFolderAsPakCreateDoes) {
+  const std::wstring folder = work_ + L"\\素材";
+  writeGameData(folder);
+  const std::wstring reference = work_ + L"\\reference.pak";
+  ASSERT_EQ(packWithTool(folder, reference), 0);
+
+  PakwProcess process(pakwProgram(), quoted(folder), work_);
+  ASSERT_TRUE(findWindow(process));
+  const std::wstring summary = answer(process, expected().packTitle, IDOK);
+  const std::wstring output = work_ + L"\\素材.pak";
+  const std::wstring firstLine = windowsIsJapanese() ? output + L" を作成しました。" : output + L" written.";
+  EXPECT_EQ(summary.substr(0, summary.find(L'\n')), firstLine) << pakw_test::utf8(summary);
+  EXPECT_NE(summary.find(windowsIsJapanese() ? L"項目数: 37" : L"Entries: 37"), std::wstring::npos);
+
+  EXPECT_EQ(toolListing(output), toolListing(reference));
+  EXPECT_EQ(toolVerify(output), 0);
+  // The new archive is then shown.
+  EXPECT_TRUE(waitForRows(37));
+  EXPECT_EQ(pakw_test::windowText(window_), L"素材.pak - " + expected().title);
+  closeAndWait(process);
+}
+
+TEST_F(PakwTest, TakesWhatIsDroppedOnTheWindow) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  writeFile(work_ + L"\\more\\one.txt", "one");
+  PakwProcess process(pakwProgram(), L"", work_);
+  ASSERT_TRUE(findWindow(process));
+  // An archive is opened.
+  ASSERT_TRUE(pakw_test::dropPath(window_, archive));
+  EXPECT_TRUE(waitForRows(37));
+  EXPECT_EQ(pakw_test::windowText(window_), L"data.pak - " + expected().title);
+  // A folder is packed beside itself, and then shown.
+  ASSERT_TRUE(pakw_test::dropPath(window_, work_ + L"\\more"));
+  answer(process, expected().packTitle, IDOK);
+  EXPECT_TRUE(waitForRows(1));
+  EXPECT_EQ(toolVerify(work_ + L"\\more.pak"), 0);
+  closeAndWait(process);
+}
+
+TEST_F(PakwTest, PacksNoDriveRoot) {
+  // The test prefix's own drive C: (a drive of a test's own cannot be made:
+  // Wine's DefineDosDeviceW makes a name that its file calls do not use).
+  PakwProcess process(pakwProgram(), L"C:\\", work_);
+  ASSERT_TRUE(findWindow(process));
+  EXPECT_EQ(answer(process, expected().packTitle, IDOK),
+            windowsIsJapanese()
+                ? L"C:\\ はドライブのルートなので、アーカイブを置く横の場所がありません。その中のフォルダーをパックしてください。"
+                : L"C:\\ is the root of a drive: there is no folder beside it for the archive. Pack a folder on it.");
+  closeAndWait(process);
+  EXPECT_FALSE(exists(L"C:\\.pak"));
+}
+
+TEST_F(PakwTest, AsksBeforeReplacingAnArchive) {
+  const std::wstring folder = work_ + L"\\data";
+  writeGameData(folder);
+  const std::wstring output = work_ + L"\\data.pak";
+  const std::wstring question =
+      windowsIsJapanese() ? output + L" はすでにあります。\n\n" + folder + L" から作る新しいアーカイブで置き換えますか?"
+                          : output + L" already exists.\n\nReplace it with a new archive of " + folder + L"?";
+  struct Case {
+    int button;
+    bool replaced;
+  };
+  for (const Case& c : {Case{IDNO, false}, Case{IDYES, true}}) {
+    SCOPED_TRACE(c.button);
+    writeFile(output, "the old archive");
+    PakwProcess process(pakwProgram(), quoted(folder), work_);
+    ASSERT_TRUE(findWindow(process));
+    EXPECT_EQ(answer(process, expected().packTitle, c.button), question);
+    if (c.replaced) {
+      answer(process, expected().packTitle, IDOK);
+      EXPECT_EQ(toolVerify(output), 0);
+      EXPECT_TRUE(waitForRows(37));
+    } else {
+      // Nothing more happens.
+      Sleep(500);
+      EXPECT_TRUE(pakw_test::dialogsOf(process.id()).empty());
+      EXPECT_EQ(readFile(output), "the old archive");
+    }
+    closeAndWait(process);
+  }
+}
+
+TEST_F(PakwTest, CancelLeavesNothingBehind) {
+  const std::wstring folder = work_ + L"\\data";
+  // 40 files of 3 blocks each; every compressed block waits 400 ms.
+  for (int i = 0; i < 40; ++i) writeFile(folder + L"\\file" + std::to_wstring(i) + L".txt", textOf(i + 1, 300000));
+  const std::wstring output = work_ + L"\\data.pak";
+  struct Case {
+    bool existing;
+  };
+  for (const Case& c : {Case{false}, Case{true}}) {
+    SCOPED_TRACE(c.existing);
+    if (c.existing) writeFile(output, "the old archive");
+    PakwProcess process(pakwProgram(), quoted(folder), work_, {{L"PAKW_TEST_BLOCK_DELAY_MS", L"400"}});
+    ASSERT_TRUE(findWindow(process));
+    if (c.existing) answer(process, expected().packTitle, IDYES);
+    HWND progress = pakw_test::waitForDialog(process.id(), expected().packing, kTimeout);
+    ASSERT_NE(progress, nullptr);
+    Sleep(300);
+    pakw_test::press(progress, IDCANCEL);
+    EXPECT_EQ(answer(process, expected().packTitle, IDOK), expected().cancelled);
+    // The folder holds what it held: no archive, no temporary file.
+    std::vector<std::wstring> left = pakw_test::folderNames(work_);
+    std::vector<std::wstring> before = {L"data"};
+    if (c.existing) before = {L"data", L"data.pak"};
+    EXPECT_EQ(left, before);
+    if (c.existing) {
+      EXPECT_EQ(readFile(output), "the old archive");
+    }
+    closeAndWait(process);
+  }
+}
+
+TEST_F(PakwTest, SaysWhyAFolderIsNotPacked) {
+  const std::wstring folder = work_ + L"\\empty";
+  makeFolders(folder);
+  PakwProcess process(pakwProgram(), quoted(folder), work_);
+  ASSERT_TRUE(findWindow(process));
+  HWND dialog = pakw_test::waitForDialog(process.id(), expected().packTitle, kTimeout);
+  ASSERT_NE(dialog, nullptr);
+  const std::wstring output = work_ + L"\\empty.pak";
+  EXPECT_EQ(pakw_test::itemText(dialog, 1030),
+            windowsIsJapanese() ? output + L" は作成されませんでした。" : output + L" was not written.");
+  EXPECT_EQ(pakw_test::itemText(dialog, 1031), L"pak: no files to pack; nothing written\r\n");
+  pakw_test::press(dialog, IDOK);
+  EXPECT_FALSE(exists(output));
+  closeAndWait(process);
+}
+
+}  // namespace
+}  // namespace pakw_e2e

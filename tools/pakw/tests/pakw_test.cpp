@@ -1,0 +1,477 @@
+// pakw's parts below its window: the choice of language, the resources in
+// each language, the figures, the names as shown, the model behind the
+// list and tree views, and the adapter over the pak tool's commands
+// (pak_operations.h), on real folders and archives.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tools/pak/commands.h"
+#include "tools/pakw/archive_model.h"
+#include "tools/pakw/figures.h"
+#include "tools/pakw/pak_operations.h"
+#include "tools/pakw/resource_ids.h"
+#include "tools/pakw/resources.h"
+#include "tools/pakw/ui_language.h"
+#include "tools/pakw/wide_text.h"
+
+namespace pakw {
+namespace {
+
+const LANGID kEnglishId = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+const LANGID kJapaneseId = MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN);
+
+// ---- Language ------------------------------------------------------------------------
+
+TEST(Language, ArgumentThenEnvironmentThenWindows) {
+  using L = Language;
+  const LANGID french = MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH);
+  const LANGID japaneseOther = MAKELANGID(LANG_JAPANESE, SUBLANG_NEUTRAL);
+  struct Case {
+    std::optional<std::wstring> argument;
+    std::optional<std::wstring> environment;
+    LANGID windows;
+    Language chosen;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, kJapaneseId, L::Japanese},
+      {std::nullopt, std::nullopt, japaneseOther, L::Japanese},  // any Japanese
+      {std::nullopt, std::nullopt, kEnglishId, L::English},
+      {std::nullopt, std::nullopt, french, L::English},
+      {L"ja", std::nullopt, french, L::Japanese},
+      {L"en", std::nullopt, kJapaneseId, L::English},
+      {std::nullopt, L"ja", kEnglishId, L::Japanese},
+      {std::nullopt, L"en", kJapaneseId, L::English},
+      {L"en", L"ja", kJapaneseId, L::English},
+      {L"ja", L"en", kEnglishId, L::Japanese},
+      // Values that name no language are passed over.
+      {L"JA", L"ja", kEnglishId, L::Japanese},
+      {L"", std::nullopt, kJapaneseId, L::Japanese},
+      {L"fr", L"de", kEnglishId, L::English},
+      {std::nullopt, L"ja_JP", kEnglishId, L::English},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(chooseLanguage(c.argument, c.environment, c.windows), c.chosen)
+        << (c.argument ? utf8FromWide(*c.argument) : "-") << " " << (c.environment ? utf8FromWide(*c.environment) : "-");
+  }
+  EXPECT_EQ(resourceLanguage(L::Japanese), kJapaneseId);
+  EXPECT_EQ(resourceLanguage(L::English), kEnglishId);
+}
+
+// ---- Resources (pakw.rc is linked into this test) ---------------------------------------
+
+TEST(Resources, StringsByLanguageWhateverTheThreadsLocale) {
+  // The thread's own UI language must not matter.
+  SetThreadUILanguage(MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH));
+  const Resources english(GetModuleHandleW(nullptr), kEnglishId);
+  const Resources japanese(GetModuleHandleW(nullptr), kJapaneseId);
+  EXPECT_EQ(english.string(IDS_APP_TITLE), L"PAK Archive Tool");
+  EXPECT_EQ(japanese.string(IDS_APP_TITLE), L"PAK アーカイブ ツール");
+  // Ids beyond the first block of 16.
+  EXPECT_EQ(english.string(IDS_TITLE_PACK), L"Pack folder");
+  EXPECT_EQ(japanese.string(IDS_TITLE_PACK), L"フォルダーのパック");
+  EXPECT_EQ(english.string(9999), L"");
+  // A language without resources falls back to English.
+  const Resources french(GetModuleHandleW(nullptr), MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH));
+  EXPECT_EQ(french.string(IDS_APP_TITLE), L"PAK Archive Tool");
+  SetThreadUILanguage(0);
+}
+
+TEST(Resources, ArgumentsByNumberWhereTheSentencePutsThem) {
+  const Resources english(GetModuleHandleW(nullptr), kEnglishId);
+  const Resources japanese(GetModuleHandleW(nullptr), kJapaneseId);
+  EXPECT_EQ(english.format(IDS_EXTRACT_DONE, {L"3", L"C:\\out"}), L"3 entries extracted to C:\\out.");
+  EXPECT_EQ(japanese.format(IDS_EXTRACT_DONE, {L"3", L"C:\\out"}), L"3 個の項目を C:\\out に展開しました。");
+  // Percent signs and inserts in an argument are kept as they are.
+  EXPECT_EQ(english.format(IDS_PACKING, {L"100% %1 done"}), L"Packing 100% %1 done");
+  EXPECT_EQ(english.format(IDS_REPLACE_QUESTION, {L"a.pak", L"a"}),
+            L"a.pak already exists.\n\nReplace it with a new archive of a?");
+}
+
+TEST(Resources, MenusAndDialogsInBothLanguages) {
+  for (LANGID language : {kEnglishId, kJapaneseId}) {
+    const Resources resources(GetModuleHandleW(nullptr), language);
+    HMENU menu = resources.menu(IDR_MAIN_MENU);
+    ASSERT_NE(menu, nullptr);
+    wchar_t text[64];
+    GetMenuStringW(menu, 0, text, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(text), language == kEnglishId ? L"&File" : L"ファイル(&F)");
+    // Every command of the window is on the menu.
+    for (UINT id : {IDM_OPEN, IDM_PACK, IDM_PACK_OPTIONS, IDM_CHECK, IDM_EXIT, IDM_EXTRACT_ALL, IDM_EXTRACT_SELECTED,
+                    IDM_VERIFY}) {
+      EXPECT_GT(GetMenuStringW(menu, id, text, 64, MF_BYCOMMAND), 0) << id;
+    }
+    DestroyMenu(menu);
+  }
+}
+
+// ---- Figures ------------------------------------------------------------------------------
+
+TEST(Figures, NumbersAmountsAndDurations) {
+  const Resources english(GetModuleHandleW(nullptr), kEnglishId);
+  const Resources japanese(GetModuleHandleW(nullptr), kJapaneseId);
+  const std::pair<uint64_t, std::wstring> numbers[] = {
+      {0, L"0"}, {999, L"999"}, {1000, L"1,000"}, {123456, L"123,456"}, {1234567890123, L"1,234,567,890,123"}};
+  for (const auto& [value, text] : numbers) EXPECT_EQ(groupedNumber(value), text);
+  EXPECT_EQ(amountText(1023, english), L"1023 bytes");
+  EXPECT_EQ(amountText(1023, japanese), L"1023 バイト");
+  EXPECT_EQ(amountText(1024, english), L"1.0 KiB");
+  EXPECT_EQ(amountText(uint64_t{3} << 29, english), L"1.5 GiB");
+  EXPECT_EQ(amountText(uint64_t{5} << 50, english), L"5120.0 TiB");
+  EXPECT_EQ(durationText(0.25, english), L"0.2 s");
+  EXPECT_EQ(durationText(42, english), L"42 s");
+  EXPECT_EQ(durationText(125, english), L"2 min 5 s");
+  EXPECT_EQ(durationText(125, japanese), L"2 分 5 秒");
+  EXPECT_EQ(durationText(7300, english), L"2 h 1 min");
+}
+
+// ---- Names -------------------------------------------------------------------------------
+
+TEST(WideText, StoredNamesAsAPersonReadsThem) {
+  const std::pair<std::string, std::wstring> cases[] = {
+      {"script\\product.ini", L"script\\product.ini"},
+      // 表 ends in the byte 0x5C, the backslash's: one character.
+      {"\x95\x5c\\a.txt", L"表\\a.txt"},
+      {"\x89\xe6\x91\x9c\\\x97\xa7\x82\xbf\x8a\x47.txt", L"画像\\立ち絵.txt"},
+      // No code page 932 text: a lead byte at the end, a lone trail byte.
+      {"a\x81", L"a\\x81"},
+      {"\xa0z", L"\\xA0z"},
+      // Control characters would not show.
+      {"a\tb", L"a\\x09b"},
+      {"", L""},
+  };
+  for (const auto& [stored, shown] : cases) EXPECT_EQ(wideFromStored(stored), shown) << stored;
+  // UTF-8 both ways (u8: the narrow literals of this build are code page 932).
+  EXPECT_EQ(utf8FromWide(wideFromUtf8(u8"素材")), u8"素材");
+  EXPECT_EQ(wideFromUtf8(u8"素材"), L"素材");
+}
+
+// ---- The model behind the views ----------------------------------------------------------
+
+Listing listingOf(const std::vector<ArchiveEntry>& entries) {
+  Listing listing;
+  listing.opened = true;
+  listing.version = 2;
+  listing.entries = entries;
+  return listing;
+}
+
+std::vector<std::wstring> shownNames(const ArchiveModel& model) {
+  std::vector<std::wstring> names;
+  for (size_t i = 0; i < model.rowCount(); ++i) names.push_back(model.nameAt(i));
+  return names;
+}
+
+TEST(ArchiveModel, FoldersOfTheNames) {
+  ArchiveModel model;
+  model.load(listingOf({{"b\\x\\1.txt", 1, 1, false},
+                        {"a.txt", 2, 2, false},
+                        {"b\\2.txt", 3, 3, true},
+                        {"\x95\x5c\\c.txt", 4, 2, true},
+                        {"b\\x\\y\\3.txt", 5, 5, false}}),
+             L"data.pak");
+  std::vector<std::tuple<std::wstring, std::wstring, size_t>> folders;
+  for (const Folder& folder : model.folders()) folders.emplace_back(folder.path, folder.label, folder.parent);
+  const std::vector<std::tuple<std::wstring, std::wstring, size_t>> expected = {
+      {L"", L"data.pak", 0}, {L"b\\", L"b", 0}, {L"b\\x\\", L"x", 1}, {L"b\\x\\y\\", L"y", 2}, {L"表\\", L"表", 0}};
+  EXPECT_EQ(folders, expected);
+  // The archive: every entry, in index order.
+  EXPECT_EQ(shownNames(model),
+            (std::vector<std::wstring>{L"b\\x\\1.txt", L"a.txt", L"b\\2.txt", L"表\\c.txt", L"b\\x\\y\\3.txt"}));
+  // A folder: everything below it.
+  model.showFolder(1);
+  EXPECT_EQ(shownNames(model), (std::vector<std::wstring>{L"b\\x\\1.txt", L"b\\2.txt", L"b\\x\\y\\3.txt"}));
+  model.showFolder(4);
+  EXPECT_EQ(shownNames(model), (std::vector<std::wstring>{L"表\\c.txt"}));
+  EXPECT_EQ(model.totalSize(), 15u);
+  EXPECT_EQ(model.totalStoredSize(), 13u);
+}
+
+TEST(ArchiveModel, SortsByEachColumnBothWays) {
+  ArchiveModel model;
+  model.load(listingOf({{"b.txt", 30, 10, true},
+                        {"A.txt", 10, 10, false},
+                        {"c.txt", 20, 30, true},
+                        {"a.txt", 20, 20, false}}),
+             L"x.pak");
+  EXPECT_FALSE(model.sorted());
+  struct Step {
+    Column column;
+    bool ascending;
+    std::vector<std::wstring> names;
+  };
+  const Step steps[] = {
+      // Names without regard to case; ties in index order.
+      {Column::Name, true, {L"A.txt", L"a.txt", L"b.txt", L"c.txt"}},
+      {Column::Name, false, {L"c.txt", L"b.txt", L"a.txt", L"A.txt"}},
+      {Column::Size, true, {L"A.txt", L"c.txt", L"a.txt", L"b.txt"}},
+      {Column::Size, false, {L"b.txt", L"c.txt", L"a.txt", L"A.txt"}},
+      {Column::StoredSize, true, {L"b.txt", L"A.txt", L"a.txt", L"c.txt"}},
+      {Column::Compressed, true, {L"A.txt", L"a.txt", L"b.txt", L"c.txt"}},
+      {Column::Compressed, false, {L"b.txt", L"c.txt", L"A.txt", L"a.txt"}},
+  };
+  for (const Step& step : steps) {
+    model.sortBy(step.column);
+    EXPECT_EQ(model.ascending(), step.ascending);
+    EXPECT_EQ(shownNames(model), step.names) << static_cast<int>(step.column);
+  }
+  // A folder keeps the order chosen.
+  model.showFolder(0);
+  EXPECT_EQ(shownNames(model), steps[6].names);
+}
+
+// ---- The adapter -------------------------------------------------------------------------
+
+class Scratch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t current[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, current);
+    root_ = utf8FromWide(current) + "\\pakw_unit_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    remove(root_);
+    CreateDirectoryW(wideFromUtf8(root_).c_str(), nullptr);
+  }
+  void TearDown() override { remove(root_); }
+
+  static void remove(const std::string& path) {
+    const std::wstring wide = wideFromUtf8(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      for (const std::string& name : names(path)) remove(path + "\\" + name);
+      RemoveDirectoryW(wide.c_str());
+    } else {
+      DeleteFileW(wide.c_str());
+    }
+  }
+  static std::vector<std::string> names(const std::string& folder) {
+    std::vector<std::string> found;
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW(wideFromUtf8(folder + "\\*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+      const std::string name = utf8FromWide(data.cFileName);
+      if (name != "." && name != "..") found.push_back(name);
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  void write(const std::string& relative, const std::string& bytes) {
+    std::string path = root_;
+    size_t start = 0;
+    for (size_t at = relative.find('\\'); at != std::string::npos; at = relative.find('\\', at + 1)) {
+      CreateDirectoryW(wideFromUtf8(root_ + "\\" + relative.substr(0, at)).c_str(), nullptr);
+      start = at + 1;
+    }
+    (void)start;
+    std::ofstream out(wideFromUtf8(root_ + "\\" + relative).c_str(), std::ios::binary);
+    out << bytes;
+  }
+  std::string read(const std::string& relative) {
+    std::ifstream in(wideFromUtf8(root_ + "\\" + relative).c_str(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  bool exists(const std::string& relative) {
+    return GetFileAttributesW(wideFromUtf8(root_ + "\\" + relative).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  std::string root_;
+};
+
+std::string compressible(size_t size, int seed) {
+  std::string text;
+  while (text.size() < size) text += "line " + std::to_string(text.size() * seed) + "\n";
+  text.resize(size);
+  return text;
+}
+
+TEST_F(Scratch, ListsExtractsAndVerifiesThroughTheTool) {
+  write("in\\script\\product.ini", "[a]\r\n");
+  write("in\\bgm[1].ogg", "one");
+  write("in\\bgm1.ogg", "not this one");
+  write(u8"in\\素材\\a.txt", compressible(5000, 3));
+  std::atomic<bool> cancel{false};
+  const PackResult packed = packFolder(root_ + "\\in", root_ + "\\in.pak", defaultPackSettings(), {}, cancel);
+  ASSERT_TRUE(packed.report.succeeded()) << packed.report.err;
+  EXPECT_EQ(packed.entries, 4u);
+  EXPECT_EQ(packed.contentBytes, 5000u + 5 + 3 + 12);
+
+  const Listing listing = listArchive(root_ + "\\in.pak");
+  ASSERT_TRUE(listing.opened);
+  EXPECT_TRUE(listing.problems.empty());
+  EXPECT_EQ(listing.version, 2u);
+  ASSERT_EQ(listing.entries.size(), 4u);
+
+  EXPECT_TRUE(verifyArchive(root_ + "\\in.pak").succeeded());
+
+  // A listed name is taken as it is, not as a pattern ("bgm[1].ogg" would
+  // match bgm1.ogg).
+  const Report one = extractArchive(root_ + "\\in.pak", root_ + "\\one", {"bgm[1].ogg"});
+  ASSERT_TRUE(one.succeeded()) << one.err;
+  EXPECT_EQ(names(root_ + "\\one"), std::vector<std::string>{"bgm[1].ogg"});
+  EXPECT_EQ(read("one\\bgm[1].ogg"), "one");
+
+  const Report all = extractArchive(root_ + "\\in.pak", root_ + "\\all", {});
+  ASSERT_TRUE(all.succeeded()) << all.err;
+  // Each file written is listed.
+  EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 4);
+  EXPECT_EQ(read(u8"all\\素材\\a.txt"), compressible(5000, 3));
+}
+
+TEST_F(Scratch, ExtractRefusesBeforeWritingAnything) {
+  write("in\\script\\product.ini", "[a]\r\n");
+  write("in\\readme.txt", "read me");
+  std::atomic<bool> cancel{false};
+  ASSERT_TRUE(packFolder(root_ + "\\in", root_ + "\\in.pak", defaultPackSettings(), {}, cancel).report.succeeded());
+  // A file where the folder script\ has to go.
+  write("out\\script", "in the way");
+  const Report report = extractArchive(root_ + "\\in.pak", root_ + "\\out", {});
+  EXPECT_FALSE(report.succeeded());
+  EXPECT_NE(report.err.find("script"), std::string::npos) << report.err;
+  EXPECT_TRUE(report.out.empty());
+  EXPECT_EQ(names(root_ + "\\out"), std::vector<std::string>{"script"});
+}
+
+TEST_F(Scratch, WhatCannotBeReadOrPacked) {
+  write("notes.txt", "no archive");
+  const Listing notes = listArchive(root_ + "\\notes.txt");
+  EXPECT_FALSE(notes.opened);
+  EXPECT_FALSE(notes.problems.empty());
+  const Listing missing = listArchive(root_ + "\\missing.pak");
+  EXPECT_FALSE(missing.opened);
+  EXPECT_FALSE(missing.problems.empty());
+  EXPECT_FALSE(verifyArchive(root_ + "\\notes.txt").succeeded());
+
+  CreateDirectoryW(wideFromUtf8(root_ + "\\empty").c_str(), nullptr);
+  std::atomic<bool> cancel{false};
+  const PackResult empty = packFolder(root_ + "\\empty", root_ + "\\empty.pak", defaultPackSettings(), {}, cancel);
+  EXPECT_FALSE(empty.report.succeeded());
+  EXPECT_FALSE(empty.cancelled);
+  EXPECT_EQ(empty.report.err, "pak: no files to pack; nothing written\n");
+  EXPECT_FALSE(exists("empty.pak"));
+}
+
+TEST(PackSettings, WhatPakCreateTakes) {
+  const PackSettings defaults = defaultPackSettings();
+  const pak_tool::CreateOptions tool;
+  EXPECT_EQ(defaults.version, tool.version);
+  EXPECT_EQ(defaults.level, tool.level);
+  EXPECT_EQ(defaults.compression, Compression::Auto);
+  struct Case {
+    PackSettings settings;
+    bool valid;
+  };
+  const Case cases[] = {
+      {{2, Compression::Auto, 6}, true},   {{0, Compression::Never, 0}, true}, {{0, Compression::Auto, 9}, true},
+      {{0, Compression::Always, 6}, false}, {{1, Compression::Always, 9}, true}, {{3, Compression::Auto, 6}, false},
+      {{2, Compression::Auto, 10}, false}, {{2, Compression::Auto, -1}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(packSettingsValid(c.settings), c.valid)
+        << c.settings.version << " " << static_cast<int>(c.settings.compression) << " " << c.settings.level;
+  }
+}
+
+TEST(ArchiveBesideFolder, FolderDotPak) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\game\\data", "C:\\game\\data.pak"},
+      {"C:\\game\\data\\", "C:\\game\\data.pak"},
+      {"C:\\game\\data//", "C:\\game\\data.pak"},
+      {u8"C:\\素材", u8"C:\\素材.pak"},
+      {"\\\\server\\share\\data", "\\\\server\\share\\data.pak"},
+      // Roots have nothing beside them.
+      {"C:\\", ""},
+      {"C:", ""},
+      {"c:/", ""},
+      {"\\\\?\\C:\\", ""},
+      {"\\\\server\\share", ""},
+      {"\\\\server\\share\\", ""},
+      {"\\", ""},
+      {"", ""},
+  };
+  for (const auto& [folder, archive] : cases) EXPECT_EQ(archiveBesideFolder(folder), archive);
+}
+
+// Each compressed block waits this long, so that a run lasts long enough
+// for progress and a cancel; put back afterwards.
+class SlowBlocks {
+ public:
+  explicit SlowBlocks(const char* milliseconds) { _putenv_s("PAKW_TEST_BLOCK_DELAY_MS", milliseconds); }
+  ~SlowBlocks() { _putenv_s("PAKW_TEST_BLOCK_DELAY_MS", ""); }
+};
+
+TEST_F(Scratch, ProgressByBytesFromTheToolsProgressLine) {
+  // 64 blocks of 128 KiB at 300 ms a block: over a second on up to 16
+  // threads (the writer's most).
+  for (int i = 0; i < 16; ++i) write("in\\f" + std::to_string(i) + ".txt", compressible(512 << 10, i + 1));
+  SlowBlocks slow("300");
+  std::vector<std::pair<uint64_t, uint64_t>> seen;
+  std::atomic<bool> cancel{false};
+  const PackResult result = packFolder(
+      root_ + "\\in", root_ + "\\in.pak", defaultPackSettings(),
+      [&](uint64_t done, uint64_t total) { seen.emplace_back(done, total); }, cancel);
+  ASSERT_TRUE(result.report.succeeded()) << result.report.err;
+  // The progress line is none of the diagnostics.
+  EXPECT_EQ(result.report.err, "");
+  ASSERT_FALSE(seen.empty());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].second, uint64_t{8} << 20);  // "8.0 MiB"
+    EXPECT_LE(seen[i].first, seen[i].second);
+    if (i > 0) {
+      EXPECT_GE(seen[i].first, seen[i - 1].first);
+    }
+  }
+  // The line is drawn once more when the data is all read.
+  EXPECT_EQ(seen.back().first, seen.back().second);
+  EXPECT_GT(result.seconds, 1.0);
+}
+
+TEST_F(Scratch, CancelLeavesTheOutputAsItWas) {
+  for (int i = 0; i < 8; ++i) write("in\\f" + std::to_string(i) + ".txt", compressible(256 << 10, i + 1));
+  struct Case {
+    const char* name;
+    bool existing;
+    Compression compression;
+    bool cancelled;  // false: nothing passes the cancel point, the run ends whole
+  };
+  const Case cases[] = {
+      {"new archive", false, Compression::Auto, true},
+      {"existing archive", true, Compression::Auto, true},
+      // Entries stored plainly compress no block: the run cannot be
+      // stopped, and goes at the speed of a copy.
+      {"stored plainly", false, Compression::Never, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch::remove(root_ + "\\in.pak");
+    if (c.existing) write("in.pak", "the old archive");
+    std::atomic<bool> cancel{true};
+    PackSettings settings = defaultPackSettings();
+    settings.compression = c.compression;
+    const PackResult result = packFolder(root_ + "\\in", root_ + "\\in.pak", settings, {}, cancel);
+    EXPECT_EQ(result.cancelled, c.cancelled);
+    if (c.cancelled) {
+      EXPECT_FALSE(result.report.succeeded());
+      EXPECT_EQ(result.report.err, "");
+      // Nothing beside the folder but what was there.
+      EXPECT_EQ(names(root_), c.existing ? (std::vector<std::string>{"in", "in.pak"}) : std::vector<std::string>{"in"});
+      if (c.existing) {
+        EXPECT_EQ(read("in.pak"), "the old archive");
+      }
+    } else {
+      EXPECT_TRUE(result.report.succeeded()) << result.report.err;
+      EXPECT_TRUE(verifyArchive(root_ + "\\in.pak").succeeded());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pakw
