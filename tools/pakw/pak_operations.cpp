@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "tools/pak/check_command.h"
+#include "tools/pak/check_folder.h"
 #include "tools/pak/commands.h"
 #include "tools/pak/create_archive.h"
 #include "tools/pak/extract_archive.h"
@@ -154,24 +155,26 @@ VerifyReport verifyArchive(const std::string& path, Language language, const Wat
   return verified;
 }
 
-// check's findings are rows a person reads as pak check lays them out
-// (check_command.cpp renders them from the operation's data); its
-// diagnostics come as "pak: " lines, which the window shows as sentences.
+// check's findings, laid out in rows as pak check shows them
+// (printCheckText); its verdict and problems come as data and events.
 Report checkFolder(const std::string& folder, Language language) {
   pak_tool::CheckOptions options;
   options.folder = folder;
-  std::ostringstream out;
-  std::ostringstream err;
-  pak_tool::Console console{out, err};
-  console.language = language;
   Report report;
-  report.ok = pak_tool::runCheck(options, console) == pak_tool::kExitSuccess;
-  const std::string prefix = "pak: ";
-  for (std::string line : linesOf(err.str())) {
-    if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
-    report.messages.push_back(line);
+  const Watch unwatched;
+  WindowEvents events(language, unwatched, report, false);
+  pak_tool::CheckResult result;
+  if (!pak_tool::checkFolder(options, result, events)) return report;
+  for (const std::string& note : result.notes) {
+    report.messages.push_back(pak_tool::render(language, {"check.note", {note}}));
   }
-  report.results = linesOf(out.str());
+  std::ostringstream rows;
+  std::ostringstream unused;
+  pak_tool::Console console{rows, unused};
+  console.language = language;
+  pak_tool::printCheckText(result, console);
+  report.results = linesOf(rows.str());
+  report.ok = result.outcome == pak_tool::Outcome::Done;
   return report;
 }
 
