@@ -186,6 +186,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         // Gone once the work has ended; a pack is asked to stop first.
         closing_ = true;
         if (packJob_) packJob_->cancel.request();
+        if (workCancel_) workCancel_->request();
         ShowWindow(window_, SW_HIDE);
         return 0;
       }

@@ -110,6 +110,8 @@ class MainWindow {
   bool closing_ = false;      // closed while busy: gone once the work ends
   PackSettings packSettings_ = defaultPackSettings();
   std::shared_ptr<PackJob> packJob_;
+  // An extract's or a verify's: asked when the window is closed meanwhile.
+  std::shared_ptr<pak_tool::CancelFlag> workCancel_;
   std::unique_ptr<ProgressDialog> progress_;
   std::wstring compressedYes_;
   std::wstring compressedNo_;

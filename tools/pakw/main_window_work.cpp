@@ -36,10 +36,16 @@ void MainWindow::extract(bool selectedOnly) {
   const std::wstring directory = *folder;
   SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text(IDS_STATUS_WORKING).c_str()));
   const Language language = language_;
+  auto cancel = std::make_shared<pak_tool::CancelFlag>();
+  workCancel_ = cancel;
   worker_->start(
-      [this, archive, directory, names, language]() -> std::function<void()> {
-        const ExtractReport extracted = extractArchive(utf8FromWide(archive), utf8FromWide(directory), names, language);
+      [this, archive, directory, names, language, cancel]() -> std::function<void()> {
+        Watch watch;
+        watch.cancel = cancel.get();
+        const ExtractReport extracted =
+            extractArchive(utf8FromWide(archive), utf8FromWide(directory), names, language, watch);
         return [this, extracted, directory] {
+          workCancel_.reset();
           updateStatus();
           const std::wstring headline =
               extracted.written == 0
@@ -56,10 +62,15 @@ void MainWindow::verify() {
   const std::wstring archive = archivePath_;
   SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text(IDS_STATUS_WORKING).c_str()));
   const Language language = language_;
+  auto cancel = std::make_shared<pak_tool::CancelFlag>();
+  workCancel_ = cancel;
   worker_->start(
-      [this, archive, language]() -> std::function<void()> {
-        const VerifyReport verified = verifyArchive(utf8FromWide(archive), language);
+      [this, archive, language, cancel]() -> std::function<void()> {
+        Watch watch;
+        watch.cancel = cancel.get();
+        const VerifyReport verified = verifyArchive(utf8FromWide(archive), language, watch);
         return [this, verified, archive] {
+          workCancel_.reset();
           updateStatus();
           const std::wstring headline = resources_.format(
               verified.report.succeeded() ? IDS_VERIFY_PASSED : IDS_VERIFY_FAILED, {fileName(archive)});
