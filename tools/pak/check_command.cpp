@@ -240,10 +240,14 @@ int runCheck(const CheckOptions& options, const Console& console) {
   if (options.json) {
     printJson(result.folder, result.found, result.product, console.out);
   } else {
-    if (!result.product.summary.empty()) console.out << result.product.summary << "\n\n";
-    printText(result.folder, result.found, console);
+    printCheckText(result, console);
   }
   return result.outcome == Outcome::Done ? kExitSuccess : kExitFailure;
+}
+
+void printCheckText(const CheckResult& result, const Console& console) {
+  if (!result.product.summary.empty()) console.out << result.product.summary << "\n\n";
+  printText(result.folder, result.found, console);
 }
 
 CLI::App* addCheckCommand(CLI::App& app, CheckOptions& options, Language language) {

@@ -29,6 +29,14 @@ struct CheckOptions {
 // fault.
 int runCheck(const CheckOptions& options, const Console& console);
 
+struct CheckResult;
+// The text runCheck shows on `console.out` for what checkFolder found: the
+// product's verdict, the archives, the names served, the entries not
+// served and the problems, in the console's language. For a front end
+// that runs checkFolder itself and shows the rows as pak check lays them
+// out.
+void printCheckText(const CheckResult& result, const Console& console);
+
 // The subcommand, its options and its help, filling `options`.
 CLI::App* addCheckCommand(CLI::App& app, CheckOptions& options, Language language = Language::English);
 

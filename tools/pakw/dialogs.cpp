@@ -183,8 +183,12 @@ ProgressDialog::~ProgressDialog() {
   if (dialog_ != nullptr) DestroyWindow(dialog_);
 }
 
-void ProgressDialog::update(uint64_t done, uint64_t total, double seconds) {
+void ProgressDialog::update(uint64_t done, uint64_t total, double seconds, const std::wstring& item) {
   if (dialog_ == nullptr || cancelled_) return;
+  if (item != item_) {
+    item_ = item;
+    SetDlgItemTextW(dialog_, IDC_PROGRESS_ITEM, item_.c_str());
+  }
   if (done > total) done = total;
   const auto position = total == 0 ? 1000 : static_cast<WPARAM>(done * 1000 / total);
   SendDlgItemMessageW(dialog_, IDC_PROGRESS_BAR, PBM_SETPOS, position, 0);

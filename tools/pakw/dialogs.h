@@ -20,7 +20,7 @@ namespace pakw {
 bool editPackSettings(HWND parent, const Resources& resources, PackSettings& settings);
 
 // The modeless progress dialog of a pack, a bar by bytes with the rate and
-// the time left. Its Cancel button calls `onCancel` once and says that the
+// the time left, and the file being packed. Its Cancel button calls `onCancel` once and says that the
 // run is being cancelled.
 class ProgressDialog {
  public:
@@ -30,7 +30,7 @@ class ProgressDialog {
   ProgressDialog& operator=(const ProgressDialog&) = delete;
 
   HWND handle() const { return dialog_; }
-  void update(uint64_t done, uint64_t total, double seconds);
+  void update(uint64_t done, uint64_t total, double seconds, const std::wstring& item);
 
  private:
   static INT_PTR CALLBACK procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -39,6 +39,7 @@ class ProgressDialog {
   const Resources& resources_;
   std::function<void()> onCancel_;
   HWND dialog_ = nullptr;
+  std::wstring item_;  // shown
   bool cancelled_ = false;
 };
 

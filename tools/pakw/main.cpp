@@ -13,6 +13,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <cwchar>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,21 +48,22 @@ Arguments readArguments() {
   return arguments;
 }
 
-std::optional<std::wstring> environmentValue(const wchar_t* name) {
-  const DWORD length = GetEnvironmentVariableW(name, nullptr, 0);
-  if (length == 0) return std::nullopt;
-  std::wstring value(length, L'\0');
-  const DWORD got = GetEnvironmentVariableW(name, &value[0], length);
-  value.resize(got);
-  return value;
+// For the tests of cancelling a pack from another process: a pack runs at
+// the speed of a copy, so a folder that lasts long enough to press Cancel
+// in its progress dialog would take gigabytes; this makes each step of the
+// progress wait that long instead. Unset, nothing waits.
+unsigned testStepDelay() {
+  wchar_t value[16];
+  const DWORD length = GetEnvironmentVariableW(L"PAKW_TEST_BLOCK_DELAY_MS", value, 16);
+  if (length == 0 || length >= 16) return 0;
+  return static_cast<unsigned>(wcstoul(value, nullptr, 10));
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
   const Arguments arguments = readArguments();
-  const pakw::Language language =
-      pakw::chooseLanguage(arguments.language, environmentValue(L"PAK_LANG"), GetUserDefaultUILanguage());
+  const pakw::Language language = pakw::chooseLanguage(arguments.language);
   const LANGID languageId = pakw::resourceLanguage(language);
   // For what Windows draws itself (the pickers, the message boxes' buttons):
   // the resources here are chosen by id whatever this says.
@@ -77,7 +79,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
   int code = 1;
   {
     const pakw::Resources resources(instance, languageId);
-    pakw::MainWindow window(resources);
+    pakw::MainWindow window(resources, language, testStepDelay());
     if (window.create(show)) {
       if (arguments.path) window.take(*arguments.path);
       code = window.run();

@@ -65,7 +65,8 @@ std::wstring joinedLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-MainWindow::MainWindow(const Resources& resources) : resources_(resources) {
+MainWindow::MainWindow(const Resources& resources, Language language, unsigned testStepDelayMs)
+    : resources_(resources), language_(language), testStepDelayMs_(testStepDelayMs) {
   compressedYes_ = text(IDS_COMPRESSED_YES);
   compressedNo_ = text(IDS_COMPRESSED_NO);
 }
@@ -184,7 +185,8 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (worker_->busy()) {
         // Gone once the work has ended; a pack is asked to stop first.
         closing_ = true;
-        if (packJob_) packJob_->cancel.store(true);
+        if (packJob_) packJob_->cancel.request();
+        if (workCancel_) workCancel_->request();
         ShowWindow(window_, SW_HIDE);
         return 0;
       }

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -22,13 +23,17 @@
 #include "tools/pakw/dialogs.h"
 #include "tools/pakw/pak_operations.h"
 #include "tools/pakw/resources.h"
+#include "tools/pakw/ui_language.h"
 #include "tools/pakw/worker.h"
 
 namespace pakw {
 
 class MainWindow {
  public:
-  explicit MainWindow(const Resources& resources);
+  // `language`: the resources' own, in which pak's messages are shown too.
+  // `testStepDelayMs`: for tests, each step of a pack's progress waits
+  // that long (pak_operations.h, Watch).
+  MainWindow(const Resources& resources, Language language, unsigned testStepDelayMs = 0);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -42,11 +47,14 @@ class MainWindow {
   void take(const std::wstring& path);
 
  private:
+  // Between the worker running a pack and the window showing it.
   struct PackJob {
-    std::atomic<bool> cancel{false};
+    pak_tool::CancelFlag cancel;
     std::atomic<uint64_t> done{0};
     std::atomic<uint64_t> total{0};
     std::atomic<bool> posted{false};
+    std::mutex itemLock;
+    std::string item;  // the file being packed (UTF-8)
     ULONGLONG start = 0;
   };
 
@@ -86,6 +94,8 @@ class MainWindow {
   std::wstring text(UINT id) const { return resources_.string(id); }
 
   const Resources& resources_;
+  Language language_;
+  unsigned testStepDelayMs_;
   HWND window_ = nullptr;
   HWND tree_ = nullptr;
   HWND list_ = nullptr;
@@ -100,6 +110,8 @@ class MainWindow {
   bool closing_ = false;      // closed while busy: gone once the work ends
   PackSettings packSettings_ = defaultPackSettings();
   std::shared_ptr<PackJob> packJob_;
+  // An extract's or a verify's: asked when the window is closed meanwhile.
+  std::shared_ptr<pak_tool::CancelFlag> workCancel_;
   std::unique_ptr<ProgressDialog> progress_;
   std::wstring compressedYes_;
   std::wstring compressedNo_;

@@ -1,6 +1,6 @@
 // The main window's commands that run on the worker thread: extract,
 // verify, check and pack, each shown when it ends in a report of what the
-// pak tool said.
+// pak tool said, in the window's language.
 #include "tools/pakw/main_window.h"
 
 #include <commctrl.h>
@@ -13,19 +13,7 @@ namespace pakw {
 
 namespace {
 
-size_t lineCount(const std::string& text) {
-  size_t lines = 0;
-  for (char c : text) lines += c == '\n' ? 1 : 0;
-  return lines;
-}
-
-// The pak tool's text of a command, diagnostics first.
-std::wstring reportText(const Report& report) {
-  std::string text = report.err;
-  if (!text.empty() && !report.out.empty()) text += '\n';
-  text += report.out;
-  return wideFromUtf8(text);
-}
+std::wstring reportText(const Report& report) { return wideFromUtf8(report.text()); }
 
 }  // namespace
 
@@ -47,16 +35,23 @@ void MainWindow::extract(bool selectedOnly) {
   const std::wstring archive = archivePath_;
   const std::wstring directory = *folder;
   SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text(IDS_STATUS_WORKING).c_str()));
+  const Language language = language_;
+  auto cancel = std::make_shared<pak_tool::CancelFlag>();
+  workCancel_ = cancel;
   worker_->start(
-      [this, archive, directory, names]() -> std::function<void()> {
-        const Report report = extractArchive(utf8FromWide(archive), utf8FromWide(directory), names);
-        return [this, report, directory] {
+      [this, archive, directory, names, language, cancel]() -> std::function<void()> {
+        Watch watch;
+        watch.cancel = cancel.get();
+        const ExtractReport extracted =
+            extractArchive(utf8FromWide(archive), utf8FromWide(directory), names, language, watch);
+        return [this, extracted, directory] {
+          workCancel_.reset();
           updateStatus();
-          const size_t written = lineCount(report.out);
           const std::wstring headline =
-              written == 0 ? text(IDS_EXTRACT_FAILED)
-                           : resources_.format(IDS_EXTRACT_DONE, {groupedNumber(written), directory});
-          showReport(window_, resources_, text(IDS_TITLE_EXTRACT), headline, reportText(report));
+              extracted.written == 0
+                  ? text(IDS_EXTRACT_FAILED)
+                  : resources_.format(IDS_EXTRACT_DONE, {groupedNumber(extracted.written), directory});
+          showReport(window_, resources_, text(IDS_TITLE_EXTRACT), headline, reportText(extracted.report));
         };
       },
       [this] { message(text(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONERROR); updateStatus(); });
@@ -66,14 +61,20 @@ void MainWindow::verify() {
   if (archivePath_.empty() || refuseWhileBusy()) return;
   const std::wstring archive = archivePath_;
   SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text(IDS_STATUS_WORKING).c_str()));
+  const Language language = language_;
+  auto cancel = std::make_shared<pak_tool::CancelFlag>();
+  workCancel_ = cancel;
   worker_->start(
-      [this, archive]() -> std::function<void()> {
-        const Report report = verifyArchive(utf8FromWide(archive));
-        return [this, report, archive] {
+      [this, archive, language, cancel]() -> std::function<void()> {
+        Watch watch;
+        watch.cancel = cancel.get();
+        const VerifyReport verified = verifyArchive(utf8FromWide(archive), language, watch);
+        return [this, verified, archive] {
+          workCancel_.reset();
           updateStatus();
-          const std::wstring headline =
-              resources_.format(report.succeeded() ? IDS_VERIFY_PASSED : IDS_VERIFY_FAILED, {fileName(archive)});
-          showReport(window_, resources_, text(IDS_TITLE_VERIFY), headline, reportText(report));
+          const std::wstring headline = resources_.format(
+              verified.report.succeeded() ? IDS_VERIFY_PASSED : IDS_VERIFY_FAILED, {fileName(archive)});
+          showReport(window_, resources_, text(IDS_TITLE_VERIFY), headline, reportText(verified.report));
         };
       },
       [this] { message(text(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONERROR); updateStatus(); });
@@ -82,9 +83,10 @@ void MainWindow::verify() {
 void MainWindow::check(const std::wstring& folder) {
   if (refuseWhileBusy()) return;
   SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text(IDS_STATUS_WORKING).c_str()));
+  const Language language = language_;
   worker_->start(
-      [this, folder]() -> std::function<void()> {
-        const Report report = checkFolder(utf8FromWide(folder));
+      [this, folder, language]() -> std::function<void()> {
+        const Report report = checkFolder(utf8FromWide(folder), language);
         return [this, report, folder] {
           updateStatus();
           const std::wstring headline =
@@ -115,21 +117,35 @@ void MainWindow::pack(const std::wstring& folder) {
   job->start = GetTickCount64();
   packJob_ = job;
   progress_ = std::make_unique<ProgressDialog>(window_, resources_, resources_.format(IDS_PACKING, {output}),
-                                               [job] { job->cancel.store(true); });
+                                               [job] { job->cancel.request(); });
   // The progress dialog is the window to answer while the pack runs.
   EnableWindow(window_, FALSE);
   const PackSettings settings = packSettings_;
+  const Language language = language_;
   HWND window = window_;
+  Watch watch;
+  // One message on the way at a time: the window reads the latest figures
+  // when it comes to it.
+  auto post = [job, window] {
+    if (!job->posted.exchange(true)) PostMessageW(window, kPackProgress, 0, 0);
+  };
+  watch.progress = [job, post](uint64_t done, uint64_t total) {
+    job->done.store(done);
+    job->total.store(total);
+    post();
+  };
+  watch.working = [job, post](const std::string& name) {
+    {
+      const std::lock_guard<std::mutex> lock(job->itemLock);
+      job->item = name;
+    }
+    post();
+  };
+  watch.cancel = &job->cancel;
+  watch.stepDelayMs = testStepDelayMs_;
   worker_->start(
-      [this, job, folder, output, settings, window]() -> std::function<void()> {
-        const PackResult result = packFolder(
-            utf8FromWide(folder), utf8FromWide(output), settings,
-            [job, window](uint64_t done, uint64_t total) {
-              job->done.store(done);
-              job->total.store(total);
-              if (!job->posted.exchange(true)) PostMessageW(window, kPackProgress, 0, 0);
-            },
-            job->cancel);
+      [this, job, folder, output, settings, language, watch]() -> std::function<void()> {
+        const PackResult result = packFolder(utf8FromWide(folder), utf8FromWide(output), settings, language, watch);
         return [this, result, output] { finishPack(result, output); };
       },
       [this] {
@@ -144,7 +160,12 @@ void MainWindow::onPackProgress() {
   if (!packJob_ || !progress_) return;
   packJob_->posted.store(false);
   const double seconds = static_cast<double>(GetTickCount64() - packJob_->start) / 1000;
-  progress_->update(packJob_->done.load(), packJob_->total.load(), seconds);
+  std::string item;
+  {
+    const std::lock_guard<std::mutex> lock(packJob_->itemLock);
+    item = packJob_->item;
+  }
+  progress_->update(packJob_->done.load(), packJob_->total.load(), seconds, wideFromUtf8(item));
 }
 
 void MainWindow::finishPack(const PackResult& result, const std::wstring& output) {

@@ -1,7 +1,8 @@
 // What pakw asks of the pak tool's code: list, extract, verify, pack and
-// check. The one place where the window meets the library (tools/pak/), so
-// that when the commands report events instead of text only this file and
-// its .cpp change.
+// check. The one place where the window meets the library (tools/pak/):
+// its operations report through events (operation_events.h), which this
+// adapter turns into progress for the window, a cancel request it polls,
+// and sentences rendered from pak's catalogue in pakw's language.
 //
 // Host paths and every message are UTF-8 (the pak tool's host text); entry
 // names are the archive's own bytes, code page 932, for the window to
@@ -9,11 +10,13 @@
 // from its worker thread) and throws nothing but std::bad_alloc.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tools/pak/language.h"
+#include "tools/pak/operation_events.h"
 
 namespace pakw {
 
@@ -27,34 +30,67 @@ struct ArchiveEntry {
 struct Listing {
   bool opened = false;  // false: the archive or its index could not be read
   uint32_t version = 0;
-  uint64_t fileSize = 0;
   std::vector<ArchiveEntry> entries;  // in index order; those read before a fault
-  std::vector<std::string> problems;  // one sentence each
+  std::vector<std::string> problems;  // one sentence each (the reader's, in English)
 };
 
 // Reads the header and the index of the archive at `path`.
 Listing listArchive(const std::string& path);
 
-// What a command printed: its results (`out`) and its diagnostics (`err`,
-// one "pak: " line each), and its exit code (0 success, 1 failure).
+// What an operation said: its reports (problems, warnings, information) as
+// sentences in the language asked for, one each, in the order met, and the
+// results it gives as text (the files written, check's rows).
 struct Report {
-  int exitCode = 1;
-  std::string out;
-  std::string err;
-  bool succeeded() const { return exitCode == 0; }
+  bool ok = false;
+  std::vector<std::string> messages;
+  std::vector<std::string> results;  // one line each
+  bool succeeded() const { return ok; }
+  // The messages, a blank line, the results.
+  std::string text() const;
+};
+
+// How a long operation talks back while it runs; every member may be left
+// empty. Called on the thread running the operation.
+struct Watch {
+  // Bytes of the work done so far, of the bytes of it all.
+  std::function<void(uint64_t done, uint64_t total)> progress;
+  // The file or entry being worked on.
+  std::function<void(const std::string& name)> working;
+  // Set from any thread; the operation stops at its next piece of data.
+  const pak_tool::CancelFlag* cancel = nullptr;
+  // For tests of cancelling: each progress step waits this long, so that
+  // a small folder lasts long enough to be cancelled half-way.
+  unsigned stepDelayMs = 0;
+};
+
+struct ExtractReport {
+  Report report;
+  bool cancelled = false;
+  size_t written = 0;  // files written
 };
 
 // Extracts into `directory` the entries `names` (stored names, as listed;
 // empty: every entry) with pak extract's planning: nothing is written when
-// any chosen entry is refused, and the refusals are the report. `out`
-// lists the files written, one a line.
-Report extractArchive(const std::string& path, const std::string& directory, const std::vector<std::string>& names);
+// any chosen entry is refused, and the refusals are the report. The
+// results list the files written.
+ExtractReport extractArchive(const std::string& path, const std::string& directory,
+                             const std::vector<std::string>& names, pak_tool::Language language,
+                             const Watch& watch = {});
+
+struct VerifyReport {
+  Report report;
+  bool cancelled = false;
+  size_t entries = 0;
+  size_t problems = 0;
+  size_t warnings = 0;
+};
 
 // pak verify.
-Report verifyArchive(const std::string& path);
+VerifyReport verifyArchive(const std::string& path, pak_tool::Language language, const Watch& watch = {});
 
-// pak check: the folder as the launcher sees it.
-Report checkFolder(const std::string& folder);
+// pak check: the folder as the launcher sees it, its rows as pak check
+// shows them.
+Report checkFolder(const std::string& folder, pak_tool::Language language);
 
 enum class Compression { Auto, Always, Never };
 
@@ -79,16 +115,13 @@ struct PackResult {
   double seconds = 0;
 };
 
-// Called on the calling thread, from time to time, with the bytes of the
-// files read so far and the bytes of them all.
-using PackProgress = std::function<void(uint64_t done, uint64_t total)>;
-
 // Packs everything below `folder` into `output` as `pak create OUTPUT -C
 // FOLDER .` does, replacing a file there once the new one is complete.
-// `cancel` set stops the run; the output is then left as it was (a file
-// there is kept, no new one appears).
+// Progress counts the bytes of the files read (which run ahead of those
+// written by at most the blocks being compressed). Cancelled, the output
+// is left as it was (a file there is kept, no new one appears).
 PackResult packFolder(const std::string& folder, const std::string& output, const PackSettings& settings,
-                      const PackProgress& progress, const std::atomic<bool>& cancel);
+                      pak_tool::Language language, const Watch& watch = {});
 
 // The archive a folder is packed into: FOLDER.pak beside it. Empty for the
 // root of a drive or a share, which has no place beside it (and packing a

@@ -10,15 +10,11 @@ std::optional<Language> parseLanguage(const std::wstring& text) {
   return std::nullopt;
 }
 
-Language chooseLanguage(const std::optional<std::wstring>& argument, const std::optional<std::wstring>& environment,
-                        unsigned short userUiLanguage) {
+Language chooseLanguage(const std::optional<std::wstring>& argument) {
   if (argument) {
     if (std::optional<Language> chosen = parseLanguage(*argument)) return *chosen;
   }
-  if (environment) {
-    if (std::optional<Language> chosen = parseLanguage(*environment)) return *chosen;
-  }
-  return PRIMARYLANGID(userUiLanguage) == LANG_JAPANESE ? Language::Japanese : Language::English;
+  return pak_tool::chosenLanguage();
 }
 
 unsigned short resourceLanguage(Language language) {

@@ -1,7 +1,7 @@
-// The language pakw speaks: Japanese where the user's Windows shows its
-// own texts in Japanese, English elsewhere. `--lang en|ja` on the command
-// line, then the environment variable PAK_LANG=en|ja, override that, as
-// they do for the pak command line. A value that names neither language is
+// The language pakw speaks is the pak tool's (tools/pak/language.h):
+// `--lang en|ja` on pakw's command line, else pak's own rule (PAK_LANG,
+// then the user's interface language), so that the window and pak's
+// messages in it never disagree. A --lang that names neither language is
 // passed over, so that the next rule decides.
 //
 // The resources are then chosen by this language explicitly (resources.h),
@@ -11,17 +11,17 @@
 #include <optional>
 #include <string>
 
+#include "tools/pak/language.h"
+
 namespace pakw {
 
-enum class Language { English, Japanese };
+using Language = pak_tool::Language;
 
-// "en" or "ja", as written in --lang and PAK_LANG.
+// "en" or "ja", as written after --lang.
 std::optional<Language> parseLanguage(const std::wstring& text);
 
-// `argument`: the value of --lang, if given; `environment`: PAK_LANG, if
-// set; `userUiLanguage`: GetUserDefaultUILanguage().
-Language chooseLanguage(const std::optional<std::wstring>& argument, const std::optional<std::wstring>& environment,
-                        unsigned short userUiLanguage);
+// `argument`: the value of --lang, if given.
+Language chooseLanguage(const std::optional<std::wstring>& argument);
 
 // The resources' language id of `language`.
 unsigned short resourceLanguage(Language language);

@@ -296,7 +296,9 @@ TEST_F(PakwTest, ExtractsAllOrTheSelectedEntries) {
     if (std::string(c.name) == "refused") {
       // pak extract's own refusal, whole.
       EXPECT_NE(details.find(L"image"), std::wstring::npos) << pakw_test::utf8(details);
-      EXPECT_NE(details.find(L"pak: nothing written"), std::wstring::npos) << pakw_test::utf8(details);
+      EXPECT_NE(details.find(paksText("common.nothing_written") + L"\n"), std::wstring::npos)
+          << pakw_test::utf8(details);
+      EXPECT_EQ(details.find(L"pak: "), std::wstring::npos) << pakw_test::utf8(details);
     } else {
       EXPECT_NE(details.find(c.directory + L"\\readme.txt\n"), std::wstring::npos) << pakw_test::utf8(details);
     }

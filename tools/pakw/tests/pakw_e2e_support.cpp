@@ -4,6 +4,7 @@
 
 #include "tools/pak/check_command.h"
 #include "tools/pak/commands.h"
+#include "tools/pak/messages.h"
 
 namespace pakw_e2e {
 
@@ -144,6 +145,19 @@ std::string textOf(int seed, size_t size) {
   return text;
 }
 
+std::string noiseOf(int seed, size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t state = 2463534242u + static_cast<uint32_t>(seed);
+  for (char& byte : bytes) {
+    // xorshift32
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
 // A folder of 37 files: a tree of folders, Japanese names, text that
 // compresses and bytes that do not.
 void writeGameData(const std::wstring& folder) {
@@ -204,11 +218,19 @@ int toolCheck(const std::wstring& folder, std::string& text) {
   pak_tool::CheckOptions options;
   options.folder = pakw_test::utf8(folder);
   std::ostringstream out, err;
-  const int code = pak_tool::runCheck(options, pak_tool::Console{out, err});
-  text = err.str();
+  pak_tool::Console console{out, err};
+  console.language = windowsIsJapanese() ? pak_tool::Language::Japanese : pak_tool::Language::English;
+  const int code = pak_tool::runCheck(options, console);
+  text.clear();
+  std::istringstream said(err.str());
+  for (std::string line; std::getline(said, line);) text += (line.compare(0, 5, "pak: ") == 0 ? line.substr(5) : line) + '\n';
   if (!text.empty() && !out.str().empty()) text += '\n';
   text += out.str();
   return code;
+}
+
+std::wstring paksText(const std::string& key, const std::vector<std::string>& args) {
+  return wide(pak_tool::render(windowsIsJapanese() ? pak_tool::Language::Japanese : pak_tool::Language::English, key, args));
 }
 
 std::wstring answer(const PakwProcess& process, const std::wstring& caption, int button, int textControl) {

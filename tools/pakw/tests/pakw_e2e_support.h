@@ -79,6 +79,8 @@ std::string readFile(const std::wstring& path);
 bool exists(const std::wstring& path);
 // Text that compresses, different for every seed.
 std::string textOf(int seed, size_t size);
+// Bytes that do not compress (auto then stores them plainly).
+std::string noiseOf(int seed, size_t size);
 // A folder of 37 files: a tree of folders, Japanese names, text that
 // compresses and bytes that do not.
 void writeGameData(const std::wstring& folder);
@@ -88,8 +90,12 @@ int packWithTool(const std::wstring& folder, const std::wstring& output);
 // pak list, without its first line (which names the archive).
 std::string toolListing(const std::wstring& archive);
 int toolVerify(const std::wstring& archive);
-// pak check's exit code; `text` what it says, diagnostics first.
+// pak check's exit code; `text` what it says in the language pakw speaks
+// here (windowsIsJapanese), as pakw shows it: its diagnostics as sentences
+// (without "pak: "), a blank line, its rows.
 int toolCheck(const std::wstring& folder, std::string& text);
+// A text of pak's catalogue (messages.h) in the language pakw speaks here.
+std::wstring paksText(const std::string& key, const std::vector<std::string>& args = {});
 
 // Answers the dialog `caption` of the process with `button`, giving the
 // text of its control `textControl` (a message box's text by default).
@@ -102,6 +108,7 @@ constexpr WORD kCheck = 40004;
 constexpr WORD kPackOptions = 40003;
 constexpr int kHeadline = 1030;
 constexpr int kDetails = 1031;
+constexpr int kProgressItem = 1013;  // the file being packed
 
 class PakwTest : public ::testing::Test {
  protected:

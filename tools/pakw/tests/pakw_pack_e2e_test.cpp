@@ -187,22 +187,31 @@ TEST_F(PakwTest, AsksBeforeReplacingAnArchive) {
 }
 
 TEST_F(PakwTest, CancelLeavesNothingBehind) {
-  const std::wstring folder = work_ + L"\\data";
-  // 40 files of 3 blocks each; every compressed block waits 400 ms.
-  for (int i = 0; i < 40; ++i) writeFile(folder + L"\\file" + std::to_wstring(i) + L".txt", textOf(i + 1, 300000));
-  const std::wstring output = work_ + L"\\data.pak";
+  // 40 files of 300 000 bytes, 3 blocks each: text that compresses, or
+  // noise that auto stores plainly. Each block read waits 400 ms.
   struct Case {
+    const char* name;
     bool existing;
+    bool plain;
   };
-  for (const Case& c : {Case{false}, Case{true}}) {
-    SCOPED_TRACE(c.existing);
+  const Case cases[] = {{"new", false, false}, {"existing", true, false}, {"stored plainly", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring folder = work_ + L"\\data";
+    for (int i = 0; i < 40; ++i) {
+      writeFile(folder + L"\\file" + std::to_wstring(i) + L".txt", c.plain ? noiseOf(i + 1, 300000) : textOf(i + 1, 300000));
+    }
+    const std::wstring output = work_ + L"\\data.pak";
     if (c.existing) writeFile(output, "the old archive");
     PakwProcess process(pakwProgram(), quoted(folder), work_, {{L"PAKW_TEST_BLOCK_DELAY_MS", L"400"}});
     ASSERT_TRUE(findWindow(process));
     if (c.existing) answer(process, expected().packTitle, IDYES);
     HWND progress = pakw_test::waitForDialog(process.id(), expected().packing, kTimeout);
     ASSERT_NE(progress, nullptr);
-    Sleep(300);
+    // The file being packed is shown under the figures.
+    EXPECT_TRUE(pakw_test::waitUntil(
+        [&] { return pakw_test::itemText(progress, kProgressItem).find(L"file") != std::wstring::npos; }, kTimeout))
+        << pakw_test::utf8(pakw_test::itemText(progress, kProgressItem));
     pakw_test::press(progress, IDCANCEL);
     EXPECT_EQ(answer(process, expected().packTitle, IDOK), expected().cancelled);
     // The folder holds what it held: no archive, no temporary file.
@@ -212,6 +221,7 @@ TEST_F(PakwTest, CancelLeavesNothingBehind) {
     EXPECT_EQ(left, before);
     if (c.existing) {
       EXPECT_EQ(readFile(output), "the old archive");
+      DeleteFileW(output.c_str());
     }
     closeAndWait(process);
   }
@@ -227,7 +237,8 @@ TEST_F(PakwTest, SaysWhyAFolderIsNotPacked) {
   const std::wstring output = work_ + L"\\empty.pak";
   EXPECT_EQ(pakw_test::itemText(dialog, 1030),
             windowsIsJapanese() ? output + L" は作成されませんでした。" : output + L" was not written.");
-  EXPECT_EQ(pakw_test::itemText(dialog, 1031), L"pak: no files to pack; nothing written\r\n");
+  // pak's own sentence, in the window's language.
+  EXPECT_EQ(pakw_test::itemText(dialog, 1031), paksText("create.no_files") + L"\r\n");
   pakw_test::press(dialog, IDOK);
   EXPECT_FALSE(exists(output));
   closeAndWait(process);

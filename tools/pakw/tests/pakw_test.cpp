@@ -6,12 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "tools/pak/commands.h"
+#include "tools/pak/messages.h"
 #include "tools/pakw/archive_model.h"
 #include "tools/pakw/figures.h"
 #include "tools/pakw/pak_operations.h"
@@ -28,36 +29,48 @@ const LANGID kJapaneseId = MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN);
 
 // ---- Language ------------------------------------------------------------------------
 
-TEST(Language, ArgumentThenEnvironmentThenWindows) {
+// PAK_LANG set to `value` for a while ("": unset), then put back.
+class LanguageSetting {
+ public:
+  explicit LanguageSetting(const char* value) {
+    if (const char* old = std::getenv("PAK_LANG")) old_ = old;
+    _putenv_s("PAK_LANG", value);
+  }
+  ~LanguageSetting() { _putenv_s("PAK_LANG", old_.c_str()); }
+
+ private:
+  std::string old_;
+};
+
+TEST(Language, ArgumentThenPaksOwnChoice) {
   using L = Language;
-  const LANGID french = MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH);
-  const LANGID japaneseOther = MAKELANGID(LANG_JAPANESE, SUBLANG_NEUTRAL);
+  const L system = pak_tool::userInterfaceIsJapanese() ? L::Japanese : L::English;
   struct Case {
     std::optional<std::wstring> argument;
-    std::optional<std::wstring> environment;
-    LANGID windows;
+    const char* environment;
     Language chosen;
   };
   const Case cases[] = {
-      {std::nullopt, std::nullopt, kJapaneseId, L::Japanese},
-      {std::nullopt, std::nullopt, japaneseOther, L::Japanese},  // any Japanese
-      {std::nullopt, std::nullopt, kEnglishId, L::English},
-      {std::nullopt, std::nullopt, french, L::English},
-      {L"ja", std::nullopt, french, L::Japanese},
-      {L"en", std::nullopt, kJapaneseId, L::English},
-      {std::nullopt, L"ja", kEnglishId, L::Japanese},
-      {std::nullopt, L"en", kJapaneseId, L::English},
-      {L"en", L"ja", kJapaneseId, L::English},
-      {L"ja", L"en", kEnglishId, L::Japanese},
+      {std::nullopt, "ja", L::Japanese},
+      {std::nullopt, "en", L::English},
+      {std::nullopt, "", system},
+      {L"ja", "en", L::Japanese},
+      {L"en", "ja", L::English},
+      {L"ja", "", L::Japanese},
       // Values that name no language are passed over.
-      {L"JA", L"ja", kEnglishId, L::Japanese},
-      {L"", std::nullopt, kJapaneseId, L::Japanese},
-      {L"fr", L"de", kEnglishId, L::English},
-      {std::nullopt, L"ja_JP", kEnglishId, L::English},
+      {L"JA", "ja", L::Japanese},
+      {L"", "en", L::English},
+      {L"fr", "ja", L::Japanese},
+      {std::nullopt, "ja_JP", system},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(chooseLanguage(c.argument, c.environment, c.windows), c.chosen)
-        << (c.argument ? utf8FromWide(*c.argument) : "-") << " " << (c.environment ? utf8FromWide(*c.environment) : "-");
+    const LanguageSetting setting(c.environment);
+    EXPECT_EQ(chooseLanguage(c.argument), c.chosen)
+        << (c.argument ? utf8FromWide(*c.argument) : "-") << " " << c.environment;
+    // Without an argument, exactly the pak command line's choice.
+    if (!c.argument) {
+      EXPECT_EQ(chooseLanguage(std::nullopt), pak_tool::chosenLanguage());
+    }
   }
   EXPECT_EQ(resourceLanguage(L::Japanese), kJapaneseId);
   EXPECT_EQ(resourceLanguage(L::English), kEnglishId);
@@ -293,16 +306,21 @@ std::string compressible(size_t size, int seed) {
   return text;
 }
 
+using pak_tool::render;
+const Language kEnglish = Language::English;
+const Language kJapanese = Language::Japanese;
+
 TEST_F(Scratch, ListsExtractsAndVerifiesThroughTheTool) {
   write("in\\script\\product.ini", "[a]\r\n");
   write("in\\bgm[1].ogg", "one");
   write("in\\bgm1.ogg", "not this one");
   write(u8"in\\素材\\a.txt", compressible(5000, 3));
-  std::atomic<bool> cancel{false};
-  const PackResult packed = packFolder(root_ + "\\in", root_ + "\\in.pak", defaultPackSettings(), {}, cancel);
-  ASSERT_TRUE(packed.report.succeeded()) << packed.report.err;
+  const PackResult packed = packFolder(root_ + "\\in", root_ + "\\in.pak", defaultPackSettings(), kEnglish);
+  ASSERT_TRUE(packed.report.succeeded()) << packed.report.text();
   EXPECT_EQ(packed.entries, 4u);
   EXPECT_EQ(packed.contentBytes, 5000u + 5 + 3 + 12);
+  EXPECT_EQ(packed.archiveBytes, read("in.pak").size());
+  EXPECT_TRUE(packed.report.messages.empty()) << packed.report.text();
 
   const Listing listing = listArchive(root_ + "\\in.pak");
   ASSERT_TRUE(listing.opened);
@@ -310,34 +328,46 @@ TEST_F(Scratch, ListsExtractsAndVerifiesThroughTheTool) {
   EXPECT_EQ(listing.version, 2u);
   ASSERT_EQ(listing.entries.size(), 4u);
 
-  EXPECT_TRUE(verifyArchive(root_ + "\\in.pak").succeeded());
+  const VerifyReport verified = verifyArchive(root_ + "\\in.pak", kEnglish);
+  EXPECT_TRUE(verified.report.succeeded()) << verified.report.text();
+  EXPECT_EQ(verified.entries, 4u);
+  EXPECT_EQ(verified.problems, 0u);
 
   // A listed name is taken as it is, not as a pattern ("bgm[1].ogg" would
   // match bgm1.ogg).
-  const Report one = extractArchive(root_ + "\\in.pak", root_ + "\\one", {"bgm[1].ogg"});
-  ASSERT_TRUE(one.succeeded()) << one.err;
+  const ExtractReport one = extractArchive(root_ + "\\in.pak", root_ + "\\one", {"bgm[1].ogg"}, kEnglish);
+  ASSERT_TRUE(one.report.succeeded()) << one.report.text();
+  EXPECT_EQ(one.written, 1u);
   EXPECT_EQ(names(root_ + "\\one"), std::vector<std::string>{"bgm[1].ogg"});
   EXPECT_EQ(read("one\\bgm[1].ogg"), "one");
 
-  const Report all = extractArchive(root_ + "\\in.pak", root_ + "\\all", {});
-  ASSERT_TRUE(all.succeeded()) << all.err;
+  const ExtractReport all = extractArchive(root_ + "\\in.pak", root_ + "\\all", {}, kEnglish);
+  ASSERT_TRUE(all.report.succeeded()) << all.report.text();
+  EXPECT_EQ(all.written, 4u);
   // Each file written is listed.
-  EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 4);
+  EXPECT_EQ(all.report.results.size(), 4u);
   EXPECT_EQ(read(u8"all\\素材\\a.txt"), compressible(5000, 3));
 }
 
-TEST_F(Scratch, ExtractRefusesBeforeWritingAnything) {
+TEST_F(Scratch, ExtractRefusesBeforeWritingAnythingInTheLanguageAsked) {
   write("in\\script\\product.ini", "[a]\r\n");
   write("in\\readme.txt", "read me");
-  std::atomic<bool> cancel{false};
-  ASSERT_TRUE(packFolder(root_ + "\\in", root_ + "\\in.pak", defaultPackSettings(), {}, cancel).report.succeeded());
+  ASSERT_TRUE(packFolder(root_ + "\\in", root_ + "\\in.pak", defaultPackSettings(), kEnglish).report.succeeded());
   // A file where the folder script\ has to go.
   write("out\\script", "in the way");
-  const Report report = extractArchive(root_ + "\\in.pak", root_ + "\\out", {});
-  EXPECT_FALSE(report.succeeded());
-  EXPECT_NE(report.err.find("script"), std::string::npos) << report.err;
-  EXPECT_TRUE(report.out.empty());
-  EXPECT_EQ(names(root_ + "\\out"), std::vector<std::string>{"script"});
+  for (Language language : {kEnglish, kJapanese}) {
+    const ExtractReport extracted = extractArchive(root_ + "\\in.pak", root_ + "\\out", {}, language);
+    EXPECT_FALSE(extracted.report.succeeded());
+    EXPECT_FALSE(extracted.cancelled);
+    EXPECT_EQ(extracted.written, 0u);
+    ASSERT_GE(extracted.report.messages.size(), 2u);
+    EXPECT_NE(extracted.report.messages.front().find("script"), std::string::npos) << extracted.report.text();
+    // pak's own words, from its catalogue.
+    EXPECT_EQ(extracted.report.messages.back(), render(language, "common.nothing_written"));
+    EXPECT_TRUE(extracted.report.results.empty());
+    EXPECT_EQ(names(root_ + "\\out"), std::vector<std::string>{"script"});
+  }
+  EXPECT_EQ(render(kJapanese, "common.nothing_written"), u8"何も書き込みませんでした");
 }
 
 TEST_F(Scratch, WhatCannotBeReadOrPacked) {
@@ -348,15 +378,33 @@ TEST_F(Scratch, WhatCannotBeReadOrPacked) {
   const Listing missing = listArchive(root_ + "\\missing.pak");
   EXPECT_FALSE(missing.opened);
   EXPECT_FALSE(missing.problems.empty());
-  EXPECT_FALSE(verifyArchive(root_ + "\\notes.txt").succeeded());
+  const VerifyReport verified = verifyArchive(root_ + "\\notes.txt", kEnglish);
+  EXPECT_FALSE(verified.report.succeeded());
+  EXPECT_FALSE(verified.report.messages.empty());
 
   CreateDirectoryW(wideFromUtf8(root_ + "\\empty").c_str(), nullptr);
-  std::atomic<bool> cancel{false};
-  const PackResult empty = packFolder(root_ + "\\empty", root_ + "\\empty.pak", defaultPackSettings(), {}, cancel);
-  EXPECT_FALSE(empty.report.succeeded());
-  EXPECT_FALSE(empty.cancelled);
-  EXPECT_EQ(empty.report.err, "pak: no files to pack; nothing written\n");
-  EXPECT_FALSE(exists("empty.pak"));
+  for (Language language : {kEnglish, kJapanese}) {
+    const PackResult empty = packFolder(root_ + "\\empty", root_ + "\\empty.pak", defaultPackSettings(), language);
+    EXPECT_FALSE(empty.report.succeeded());
+    EXPECT_FALSE(empty.cancelled);
+    EXPECT_EQ(empty.report.messages, std::vector<std::string>{render(language, "create.no_files")});
+    EXPECT_FALSE(exists("empty.pak"));
+  }
+}
+
+TEST_F(Scratch, CheckSpeaksTheLanguageAsked) {
+  write("game\\loose.txt", "loose");
+  for (Language language : {kEnglish, kJapanese}) {
+    const Report report = checkFolder(root_ + "\\game", language);
+    EXPECT_TRUE(report.succeeded()) << report.text();
+    ASSERT_FALSE(report.results.empty());
+    EXPECT_EQ(report.results.front(), render(language, "check.heading.archives", {"0"}));
+  }
+  const Report missing = checkFolder(root_ + "\\missing", kJapanese);
+  EXPECT_FALSE(missing.succeeded());
+  ASSERT_FALSE(missing.messages.empty());
+  // A sentence, not a console line.
+  EXPECT_NE(missing.messages.front().compare(0, 5, "pak: "), 0) << missing.text();
 }
 
 TEST(PackSettings, WhatPakCreateTakes) {
@@ -400,38 +448,31 @@ TEST(ArchiveBesideFolder, FolderDotPak) {
   for (const auto& [folder, archive] : cases) EXPECT_EQ(archiveBesideFolder(folder), archive);
 }
 
-// Each compressed block waits this long, so that a run lasts long enough
-// for progress and a cancel; put back afterwards.
-class SlowBlocks {
- public:
-  explicit SlowBlocks(const char* milliseconds) { _putenv_s("PAKW_TEST_BLOCK_DELAY_MS", milliseconds); }
-  ~SlowBlocks() { _putenv_s("PAKW_TEST_BLOCK_DELAY_MS", ""); }
-};
-
-TEST_F(Scratch, ProgressByBytesFromTheToolsProgressLine) {
-  // 64 blocks of 128 KiB at 300 ms a block: over a second on up to 16
-  // threads (the writer's most).
+TEST_F(Scratch, ProgressByBytesAndTheFileBeingPacked) {
   for (int i = 0; i < 16; ++i) write("in\\f" + std::to_string(i) + ".txt", compressible(512 << 10, i + 1));
-  SlowBlocks slow("300");
   std::vector<std::pair<uint64_t, uint64_t>> seen;
-  std::atomic<bool> cancel{false};
-  const PackResult result = packFolder(
-      root_ + "\\in", root_ + "\\in.pak", defaultPackSettings(),
-      [&](uint64_t done, uint64_t total) { seen.emplace_back(done, total); }, cancel);
-  ASSERT_TRUE(result.report.succeeded()) << result.report.err;
-  // The progress line is none of the diagnostics.
-  EXPECT_EQ(result.report.err, "");
-  ASSERT_FALSE(seen.empty());
+  std::vector<std::string> working;
+  Watch watch;
+  watch.progress = [&](uint64_t done, uint64_t total) { seen.emplace_back(done, total); };
+  watch.working = [&](const std::string& name) { working.push_back(name); };
+  const PackResult result = packFolder(root_ + "\\in", root_ + "\\in.pak", defaultPackSettings(), kEnglish, watch);
+  ASSERT_TRUE(result.report.succeeded()) << result.report.text();
+  EXPECT_TRUE(result.report.messages.empty()) << result.report.text();
+  // Every block of 128 KiB counted, up to the whole.
+  ASSERT_GE(seen.size(), 64u);
   for (size_t i = 0; i < seen.size(); ++i) {
-    EXPECT_EQ(seen[i].second, uint64_t{8} << 20);  // "8.0 MiB"
+    EXPECT_EQ(seen[i].second, uint64_t{8} << 20);
     EXPECT_LE(seen[i].first, seen[i].second);
     if (i > 0) {
-      EXPECT_GE(seen[i].first, seen[i - 1].first);
+      EXPECT_GT(seen[i].first, seen[i - 1].first);
     }
   }
-  // The line is drawn once more when the data is all read.
   EXPECT_EQ(seen.back().first, seen.back().second);
-  EXPECT_GT(result.seconds, 1.0);
+  // Each file, as it is taken.
+  ASSERT_EQ(working.size(), 16u);
+  std::sort(working.begin(), working.end());
+  for (const std::string& name : working) EXPECT_NE(name.find("in"), std::string::npos) << name;
+  EXPECT_NE(working.front().find("f0.txt"), std::string::npos) << working.front();
 }
 
 TEST_F(Scratch, CancelLeavesTheOutputAsItWas) {
@@ -440,37 +481,61 @@ TEST_F(Scratch, CancelLeavesTheOutputAsItWas) {
     const char* name;
     bool existing;
     Compression compression;
-    bool cancelled;  // false: nothing passes the cancel point, the run ends whole
+    bool beforeStart;  // else at the first piece of data read
   };
   const Case cases[] = {
       {"new archive", false, Compression::Auto, true},
+      {"new archive, half-way", false, Compression::Auto, false},
       {"existing archive", true, Compression::Auto, true},
-      // Entries stored plainly compress no block: the run cannot be
-      // stopped, and goes at the speed of a copy.
-      {"stored plainly", false, Compression::Never, false},
+      {"existing archive, half-way", true, Compression::Always, false},
+      // Entries stored plainly stop as the compressed ones do.
+      {"stored plainly", false, Compression::Never, true},
+      {"stored plainly, half-way", false, Compression::Never, false},
+      {"stored plainly over an archive, half-way", true, Compression::Never, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scratch::remove(root_ + "\\in.pak");
     if (c.existing) write("in.pak", "the old archive");
-    std::atomic<bool> cancel{true};
+    pak_tool::CancelFlag cancel;
+    if (c.beforeStart) cancel.request();
+    size_t steps = 0;
+    Watch watch;
+    watch.cancel = &cancel;
+    watch.progress = [&](uint64_t, uint64_t) {
+      ++steps;
+      cancel.request();
+    };
     PackSettings settings = defaultPackSettings();
     settings.compression = c.compression;
-    const PackResult result = packFolder(root_ + "\\in", root_ + "\\in.pak", settings, {}, cancel);
-    EXPECT_EQ(result.cancelled, c.cancelled);
-    if (c.cancelled) {
-      EXPECT_FALSE(result.report.succeeded());
-      EXPECT_EQ(result.report.err, "");
-      // Nothing beside the folder but what was there.
-      EXPECT_EQ(names(root_), c.existing ? (std::vector<std::string>{"in", "in.pak"}) : std::vector<std::string>{"in"});
-      if (c.existing) {
-        EXPECT_EQ(read("in.pak"), "the old archive");
-      }
-    } else {
-      EXPECT_TRUE(result.report.succeeded()) << result.report.err;
-      EXPECT_TRUE(verifyArchive(root_ + "\\in.pak").succeeded());
+    const PackResult result = packFolder(root_ + "\\in", root_ + "\\in.pak", settings, kEnglish, watch);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.report.succeeded());
+    EXPECT_TRUE(result.report.messages.empty()) << result.report.text();
+    EXPECT_EQ(steps, c.beforeStart ? 0u : 1u);
+    // Nothing beside the folder but what was there.
+    EXPECT_EQ(names(root_), c.existing ? (std::vector<std::string>{"in", "in.pak"}) : std::vector<std::string>{"in"});
+    if (c.existing) {
+      EXPECT_EQ(read("in.pak"), "the old archive");
     }
   }
+}
+
+TEST_F(Scratch, ExtractAndVerifyStopWhenAsked) {
+  for (int i = 0; i < 4; ++i) write("in\\f" + std::to_string(i) + ".txt", compressible(64 << 10, i + 1));
+  ASSERT_TRUE(packFolder(root_ + "\\in", root_ + "\\in.pak", defaultPackSettings(), kEnglish).report.succeeded());
+  pak_tool::CancelFlag cancel;
+  cancel.request();
+  Watch watch;
+  watch.cancel = &cancel;
+  const VerifyReport verified = verifyArchive(root_ + "\\in.pak", kEnglish, watch);
+  EXPECT_TRUE(verified.cancelled);
+  EXPECT_FALSE(verified.report.succeeded());
+  const ExtractReport extracted = extractArchive(root_ + "\\in.pak", root_ + "\\out", {}, kEnglish, watch);
+  EXPECT_TRUE(extracted.cancelled);
+  EXPECT_FALSE(extracted.report.succeeded());
+  // No file half-written: those written are whole.
+  for (const std::string& name : names(root_ + "\\out")) EXPECT_EQ(read("out\\" + name), read("in\\" + name)) << name;
 }
 
 }  // namespace
