@@ -28,9 +28,9 @@
 #include <streambuf>
 #include <thread>
 
-#include "tools/pak/archive_reader.h"
-#include "tools/pak/check_command.h"
-#include "tools/pak/commands.h"
+#include "tools/pak/ops/archive_reader.h"
+#include "tools/pak/cli/check_command.h"
+#include "tools/pak/cli/commands.h"
 
 namespace pakw {
 

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "tools/pak/check_command.h"
-#include "tools/pak/commands.h"
+#include "tools/pak/cli/check_command.h"
+#include "tools/pak/cli/commands.h"
 
 namespace pakw_e2e {
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/pak/commands.h"
+#include "tools/pak/cli/commands.h"
 #include "tools/pakw/archive_model.h"
 #include "tools/pakw/figures.h"
 #include "tools/pakw/pak_operations.h"
