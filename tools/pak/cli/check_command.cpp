@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "tools/pak/ops/check_folder.h"
 #include "tools/pak/cli/console_events.h"
 #include "tools/pak/cli/console_messages.h"
-#include "tools/pak/host/host.h"
 #include "tools/pak/cli/json_names.h"
+#include "tools/pak/host/host.h"
+#include "tools/pak/ops/check_folder.h"
 
 namespace pak_tool {
 

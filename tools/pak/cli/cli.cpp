@@ -8,13 +8,13 @@
 
 #include "tools/pak/cli/check_command.h"
 #include "tools/pak/cli/console_messages.h"
-#include "tools/pak/host/language.h"
-#include "tools/pak/cli/third_party.h"
 #include "tools/pak/cli/diff_command.h"
-#include "tools/pak/host/host.h"
+#include "tools/pak/cli/help_language.h"
 #include "tools/pak/cli/input_options.h"
 #include "tools/pak/cli/patch_command.h"
-#include "tools/pak/cli/help_language.h"
+#include "tools/pak/cli/third_party.h"
+#include "tools/pak/host/host.h"
+#include "tools/pak/host/language.h"
 
 namespace pak_tool {
 

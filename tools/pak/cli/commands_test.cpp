@@ -9,11 +9,11 @@
 
 #include "file/oc_file.h"
 #include "file/pak_lookup.h"
+#include "file/pak_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pak/cli/cli.h"
-#include "tools/pak/host/host.h"
 #include "tools/pak/cli/pak_test_support.h"
-#include "file/pak_writer.h"
+#include "tools/pak/host/host.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "tools/pak/cli/commands.h"
-#include "tools/pak/ops/operation_events.h"
 #include "tools/pak/cli/progress.h"
+#include "tools/pak/ops/operation_events.h"
 
 namespace pak_tool {
 

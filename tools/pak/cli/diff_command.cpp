@@ -6,10 +6,10 @@
 
 #include "tools/pak/cli/console_events.h"
 #include "tools/pak/cli/console_messages.h"
+#include "tools/pak/cli/json_names.h"
+#include "tools/pak/host/host.h"
 #include "tools/pak/ops/diff_sides.h"
 #include "tools/pak/ops/game_folder.h"
-#include "tools/pak/host/host.h"
-#include "tools/pak/cli/json_names.h"
 
 namespace pak_tool {
 

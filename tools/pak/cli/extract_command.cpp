@@ -3,8 +3,8 @@
 #include "tools/pak/cli/commands.h"
 #include "tools/pak/cli/console_events.h"
 #include "tools/pak/cli/console_messages.h"
-#include "tools/pak/ops/extract_archive.h"
 #include "tools/pak/host/host.h"
+#include "tools/pak/ops/extract_archive.h"
 
 namespace pak_tool {
 

@@ -8,8 +8,8 @@
 #include "tools/pak/cli/commands.h"
 #include "tools/pak/cli/console_events.h"
 #include "tools/pak/cli/console_messages.h"
-#include "tools/pak/host/host.h"
 #include "tools/pak/cli/json_names.h"
+#include "tools/pak/host/host.h"
 #include "tools/pak/ops/list_archive.h"
 
 namespace pak_tool {

@@ -24,8 +24,8 @@
 #include <mutex>
 #include <vector>
 
-#include "tools/pak/host/host.h"
 #include "tools/pak/host/entry_names.h"
+#include "tools/pak/host/host.h"
 #include "tools/pak/host/host_text.h"
 
 namespace pak_host {

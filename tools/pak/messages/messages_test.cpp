@@ -8,9 +8,9 @@
 #include <map>
 #include <set>
 
+#include "tools/pak/cli/pak_test_support.h"
 #include "tools/pak/host/language.h"
 #include "tools/pak/messages/messages.h"
-#include "tools/pak/cli/pak_test_support.h"
 
 namespace {
 

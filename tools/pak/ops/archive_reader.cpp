@@ -4,8 +4,8 @@
 
 #include "error/oc_error_exception.h"
 #include "file/oc_file.h"
-#include "tools/pak/ops/entry_contents.h"
 #include "tools/pak/host/entry_names.h"
+#include "tools/pak/ops/entry_contents.h"
 
 namespace pak_tool {
 

@@ -8,10 +8,10 @@
 
 #include "file/pak_format.h"
 #include "file/pak_test_damage.h"
-#include "tests/support/temp_dir.h"
-#include "tools/pak/ops/archive_reader.h"
-#include "tools/pak/cli/commands.h"
 #include "file/pak_writer.h"
+#include "tests/support/temp_dir.h"
+#include "tools/pak/cli/commands.h"
+#include "tools/pak/ops/archive_reader.h"
 
 namespace {
 

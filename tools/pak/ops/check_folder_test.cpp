@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
-#include "tools/pak/ops/check_folder.h"
 #include "tools/pak/cli/folder_test_support.h"
+#include "tools/pak/ops/check_folder.h"
 
 namespace {
 

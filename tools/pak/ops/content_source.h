@@ -18,9 +18,9 @@
 #include <optional>
 #include <string>
 
+#include "tools/pak/host/host.h"
 #include "tools/pak/ops/archive_reader.h"
 #include "tools/pak/ops/entry_contents.h"
-#include "tools/pak/host/host.h"
 
 namespace pak_tool {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <new>
 
+#include "tools/pak/host/host.h"
 #include "tools/pak/ops/create_inputs.h"
 #include "tools/pak/ops/entry_workers.h"
-#include "tools/pak/host/host.h"
 
 namespace pak_tool {
 

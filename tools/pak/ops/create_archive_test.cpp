@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
-#include "tools/pak/ops/create_archive.h"
 #include "tools/pak/cli/pak_test_support.h"
 #include "tools/pak/cli/progress.h"
+#include "tools/pak/ops/create_archive.h"
 
 namespace {
 

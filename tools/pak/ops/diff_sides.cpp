@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "file/pak_lookup.h"
-#include "tools/pak/ops/content_source.h"
 #include "tools/pak/host/entry_names.h"
-#include "tools/pak/ops/game_folder.h"
 #include "tools/pak/host/host.h"
+#include "tools/pak/ops/content_source.h"
+#include "tools/pak/ops/game_folder.h"
 
 namespace pak_tool {
 

@@ -23,8 +23,8 @@
 #include <memory>
 #include <string>
 
-#include "tools/pak/ops/archive_reader.h"
 #include "tools/pak/host/host.h"
+#include "tools/pak/ops/archive_reader.h"
 
 namespace pak_tool {
 

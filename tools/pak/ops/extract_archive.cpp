@@ -9,10 +9,10 @@
 // streamed, several at a time (extract_writing.h).
 #include "tools/pak/ops/extract_archive.h"
 
+#include "tools/pak/host/host.h"
 #include "tools/pak/ops/archive_reader.h"
 #include "tools/pak/ops/extract_plan.h"
 #include "tools/pak/ops/extract_writing.h"
-#include "tools/pak/host/host.h"
 
 namespace pak_tool {
 

@@ -4,8 +4,8 @@
 
 #include "file/pak_writer.h"
 #include "tests/support/temp_dir.h"
-#include "tools/pak/ops/extract_archive.h"
 #include "tools/pak/cli/pak_test_support.h"
+#include "tools/pak/ops/extract_archive.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "tools/pak/host/host.h"
 #include "tools/pak/ops/entry_contents.h"
 #include "tools/pak/ops/entry_workers.h"
-#include "tools/pak/host/host.h"
 
 namespace pak_tool {
 

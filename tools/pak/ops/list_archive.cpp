@@ -7,8 +7,8 @@
 #include "file/memory_block.h"
 #include "file/oc_file.h"
 #include "file/pak_lookup.h"
-#include "tools/pak/ops/entry_contents.h"
 #include "tools/pak/host/host.h"
+#include "tools/pak/ops/entry_contents.h"
 
 namespace pak_tool {
 

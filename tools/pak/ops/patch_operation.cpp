@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "tools/pak/host/host.h"
 #include "tools/pak/ops/create_inputs.h"
 #include "tools/pak/ops/game_folder.h"
-#include "tools/pak/host/host.h"
 
 namespace pak_tool {
 

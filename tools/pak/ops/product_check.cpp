@@ -6,8 +6,8 @@
 
 #include "exebase/product_gate.h"
 #include "text/oc_string.h"
-#include "tools/pak/ops/content_source.h"
 #include "tools/pak/host/host.h"
+#include "tools/pak/ops/content_source.h"
 #include "tools/pak/ops/pe_version_info.h"
 
 namespace pak_tool {

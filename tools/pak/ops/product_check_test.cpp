@@ -7,9 +7,9 @@
 
 #include "tests/support/temp_dir.h"
 #include "tools/pak/cli/folder_test_support.h"
+#include "tools/pak/cli/pak_test_support.h"
 #include "tools/pak/host/host.h"
 #include "tools/pak/ops/pe_test_image.h"
-#include "tools/pak/cli/pak_test_support.h"
 
 namespace {
 

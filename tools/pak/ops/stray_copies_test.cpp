@@ -7,8 +7,8 @@
 
 #include "tests/support/temp_dir.h"
 #include "tools/pak/cli/folder_test_support.h"
-#include "tools/pak/host/host.h"
 #include "tools/pak/cli/pak_test_support.h"
+#include "tools/pak/host/host.h"
 
 namespace {
 

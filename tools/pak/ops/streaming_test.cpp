@@ -14,13 +14,13 @@
 #include "file/pak_test_damage.h"
 #include "file/pak_writer.h"
 #include "tests/support/temp_dir.h"
-#include "tools/pak/ops/archive_reader.h"
 #include "tools/pak/cli/cli.h"
-#include "tools/pak/ops/entry_contents.h"
-#include "tools/pak/ops/entry_workers.h"
-#include "tools/pak/host/host.h"
 #include "tools/pak/cli/pak_test_support.h"
 #include "tools/pak/cli/progress.h"
+#include "tools/pak/host/host.h"
+#include "tools/pak/ops/archive_reader.h"
+#include "tools/pak/ops/entry_contents.h"
+#include "tools/pak/ops/entry_workers.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -24,12 +24,12 @@
 #include <utility>
 
 #include "file/pak_name_match.h"
+#include "tools/pak/host/entry_names.h"
+#include "tools/pak/host/host.h"
 #include "tools/pak/ops/archive_reader.h"
 #include "tools/pak/ops/entry_contents.h"
-#include "tools/pak/host/entry_names.h"
 #include "tools/pak/ops/entry_workers.h"
 #include "tools/pak/ops/extract_plan.h"
-#include "tools/pak/host/host.h"
 
 namespace pak_tool {
 

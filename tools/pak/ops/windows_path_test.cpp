@@ -11,8 +11,8 @@
 #ifdef _WIN32
 #include "platform/platform.h"
 #include "tests/support/temp_dir.h"
-#include "tools/pak/host/folder_probe.h"
 #include "tools/pak/cli/folder_test_support.h"
+#include "tools/pak/host/folder_probe.h"
 #include "tools/pak/host/host.h"
 #endif
 
