@@ -19,10 +19,10 @@
 
 
 #include "fuzz/fuzz_work_directory.h"
-#include "tools/pak/archive_reader.h"
-#include "tools/pak/commands.h"
-#include "tools/pak/entry_names.h"
-#include "tools/pak/host.h"
+#include "tools/pak/cli/commands.h"
+#include "tools/pak/host/entry_names.h"
+#include "tools/pak/host/host.h"
+#include "tools/pak/ops/archive_reader.h"
 
 namespace {
 

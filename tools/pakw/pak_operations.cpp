@@ -4,13 +4,13 @@
 #include <sstream>
 #include <thread>
 
-#include "tools/pak/check_command.h"
-#include "tools/pak/check_folder.h"
-#include "tools/pak/commands.h"
-#include "tools/pak/create_archive.h"
-#include "tools/pak/extract_archive.h"
-#include "tools/pak/list_archive.h"
-#include "tools/pak/verify_archive.h"
+#include "tools/pak/cli/check_command.h"
+#include "tools/pak/cli/commands.h"
+#include "tools/pak/ops/check_folder.h"
+#include "tools/pak/ops/create_archive.h"
+#include "tools/pak/ops/extract_archive.h"
+#include "tools/pak/ops/list_archive.h"
+#include "tools/pak/ops/verify_archive.h"
 
 namespace pakw {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/pak/language.h"
-#include "tools/pak/operation_events.h"
+#include "tools/pak/host/language.h"
+#include "tools/pak/ops/operation_events.h"
 
 namespace pakw {
 

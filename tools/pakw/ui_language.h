@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/pak/language.h"
+#include "tools/pak/host/language.h"
 
 namespace pakw {
 

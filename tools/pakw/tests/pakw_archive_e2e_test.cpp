@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "file/pak_test_damage.h"
-#include "tools/pak/archive_reader.h"
+#include "tools/pak/ops/archive_reader.h"
 #include "tools/pakw/tests/pakw_driver.h"
 #include "tools/pakw/tests/pakw_e2e_support.h"
 

@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "tools/pak/check_command.h"
-#include "tools/pak/commands.h"
-#include "tools/pak/messages.h"
+#include "tools/pak/cli/check_command.h"
+#include "tools/pak/cli/commands.h"
+#include "tools/pak/messages/messages.h"
 
 namespace pakw_e2e {
 

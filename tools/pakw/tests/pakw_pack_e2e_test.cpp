@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pak/archive_reader.h"
+#include "tools/pak/ops/archive_reader.h"
 #include "tools/pakw/tests/pakw_driver.h"
 #include "tools/pakw/tests/pakw_e2e_support.h"
 

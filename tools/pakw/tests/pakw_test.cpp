@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/pak/commands.h"
-#include "tools/pak/messages.h"
+#include "tools/pak/cli/commands.h"
+#include "tools/pak/messages/messages.h"
 #include "tools/pakw/archive_model.h"
 #include "tools/pakw/figures.h"
 #include "tools/pakw/pak_operations.h"

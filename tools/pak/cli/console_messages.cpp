@@ -1,0 +1,17 @@
+#include "tools/pak/cli/console_messages.h"
+
+namespace pak_tool {
+
+std::string textFor(const Console& console, const std::string& key, const std::vector<std::string>& args) {
+  return render(console.language, key, args);
+}
+
+void sayError(const Console& console, const Message& message) {
+  console.err << "pak: " << render(console.language, message) << '\n';
+}
+
+void sayWarning(const Console& console, const Message& message) {
+  console.err << "pak: " << render(console.language, "common.warning", {render(console.language, message)}) << '\n';
+}
+
+}  // namespace pak_tool

@@ -1,0 +1,129 @@
+#include "tools/pak/host/console_streams.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <iostream>
+#include <memory>
+#include <streambuf>
+
+#include "tools/pak/host/wide_text_win32.h"
+
+namespace pak_host {
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(detail::utf8FromWide(wide[i], wcslen(wide[i])));
+  LocalFree(wide);
+  return arguments;
+}
+
+namespace {
+
+// A stream buffer that writes UTF-8 text to a console as UTF-16. A
+// character cut by the end of a write waits for the rest; bytes that are
+// no UTF-8 show as U+FFFD.
+class ConsoleBuffer : public std::streambuf {
+ public:
+  explicit ConsoleBuffer(HANDLE console) : console_(console) { setp(buffer_, buffer_ + sizeof buffer_); }
+  ~ConsoleBuffer() override { sync(); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!writeOut(false)) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+
+  int sync() override { return writeOut(true) ? 0 : -1; }
+
+ private:
+  // Writes what the buffer holds but an unfinished UTF-8 sequence at its
+  // end, which moves to the front (`all`: that too, as U+FFFD).
+  bool writeOut(bool all) {
+    const size_t length = static_cast<size_t>(pptr() - pbase());
+    size_t whole = all ? length : completeLength(pbase(), length);
+    const std::wstring wide = detail::wideFromUtf8(std::string(pbase(), whole));
+    bool ok = true;
+    for (size_t done = 0; done < wide.size();) {
+      // A write of at most 8 K units: the console's buffer is limited.
+      const DWORD piece = static_cast<DWORD>(std::min<size_t>(wide.size() - done, 8192));
+      DWORD written = 0;
+      if (!WriteConsoleW(console_, wide.data() + done, piece, &written, nullptr) || written == 0) {
+        ok = false;
+        break;
+      }
+      done += written;
+    }
+    const size_t rest = length - whole;
+    std::memmove(buffer_, pbase() + whole, rest);
+    setp(buffer_, buffer_ + sizeof buffer_);
+    pbump(static_cast<int>(rest));
+    return ok;
+  }
+
+  // The length of `text` without an unfinished UTF-8 sequence at its end.
+  static size_t completeLength(const char* text, size_t length) {
+    size_t start = length;
+    // A sequence is at most 4 bytes: look back over at most 3
+    // continuation bytes for its first byte.
+    for (size_t back = 0; back < 4 && start > 0; ++back) {
+      const auto byte = static_cast<unsigned char>(text[start - 1]);
+      if ((byte & 0xC0) != 0x80) {
+        const size_t need = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return back + 1 >= need ? length : start - 1;
+      }
+      --start;
+    }
+    return length;
+  }
+
+  HANDLE console_;
+  char buffer_[4096];
+};
+
+// The console behind a standard handle, or nothing when it is redirected.
+HANDLE consoleOf(DWORD which) {
+  HANDLE handle = GetStdHandle(which);
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+}  // namespace
+
+struct ConsoleStreams::State {
+  std::unique_ptr<ConsoleBuffer> out;
+  std::unique_ptr<ConsoleBuffer> err;
+  std::streambuf* savedOut = nullptr;
+  std::streambuf* savedErr = nullptr;
+};
+
+ConsoleStreams::ConsoleStreams() : state_(new State) {
+  if (HANDLE console = consoleOf(STD_OUTPUT_HANDLE)) {
+    state_->out = std::make_unique<ConsoleBuffer>(console);
+    state_->savedOut = std::cout.rdbuf(state_->out.get());
+  }
+  if (HANDLE console = consoleOf(STD_ERROR_HANDLE)) {
+    state_->err = std::make_unique<ConsoleBuffer>(console);
+    state_->savedErr = std::cerr.rdbuf(state_->err.get());
+  }
+}
+
+ConsoleStreams::~ConsoleStreams() {
+  std::cout.flush();
+  std::cerr.flush();
+  if (state_->out) std::cout.rdbuf(state_->savedOut);
+  if (state_->err) std::cerr.rdbuf(state_->savedErr);
+  delete state_;
+}
+
+}  // namespace pak_host

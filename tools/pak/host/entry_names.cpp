@@ -1,0 +1,154 @@
+#include "tools/pak/host/entry_names.h"
+
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace pak_tool {
+
+namespace {
+
+// Full-width Latin capitals A-Z and small letters a-z in code page 932, the
+// double-byte letters the lookup folds (file/pak_name_match.h).
+constexpr unsigned kFullWidthCapitalA = 0x8260;
+constexpr unsigned kFullWidthCapitalZ = 0x8279;
+constexpr unsigned kFullWidthSmallA = 0x8281;
+
+// One character of `text` at `i`: its length (1 or 2) and its code (a
+// byte, or lead * 256 + trail). A lead byte at the very end is one byte.
+size_t charAt(const std::string& text, size_t i, unsigned* code) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  if (platform::isLeadByte(lead) && i + 1 < text.size()) {
+    *code = lead << 8 | static_cast<unsigned char>(text[i + 1]);
+    return 2;
+  }
+  *code = lead;
+  return 1;
+}
+
+unsigned foldForLookup(unsigned code) {
+  if (code >= 'A' && code <= 'Z') return code + ('a' - 'A');
+  if (code >= kFullWidthCapitalA && code <= kFullWidthCapitalZ) {
+    return code - kFullWidthCapitalA + kFullWidthSmallA;
+  }
+  return code;
+}
+
+bool isSeparator(unsigned code) { return code == '\\' || code == '/'; }
+
+bool isForbiddenChar(unsigned code) {
+  return code < 0x20 || (code < 0x80 && std::strchr(":<>\"|?*", static_cast<int>(code)) != nullptr);
+}
+
+// Splits at separators; empty components are kept.
+std::vector<std::string> splitAtSeparators(const std::string& name) {
+  std::vector<std::string> parts(1);
+  for (size_t i = 0; i < name.size();) {
+    unsigned code = 0;
+    const size_t length = charAt(name, i, &code);
+    if (isSeparator(code)) {
+      parts.emplace_back();
+    } else {
+      parts.back().append(name, i, length);
+    }
+    i += length;
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::string lookupKey(const std::string& name) {
+  std::string key;
+  key.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    unsigned code = 0;
+    const size_t length = charAt(name, i, &code);
+    const unsigned folded = foldForLookup(code);
+    if (length == 2) key += static_cast<char>(folded >> 8);
+    key += static_cast<char>(folded & 0xFF);
+    i += length;
+  }
+  return key;
+}
+
+std::string effectiveName(const std::string& stored) { return stored.substr(0, stored.find('\0')); }
+
+std::optional<std::string> unsafeNameReason(const std::string& name) {
+  if (name.empty()) return "the name is empty";
+  if (name.find('\0') != std::string::npos) return "the name holds a NUL byte";
+  unsigned first = 0;
+  charAt(name, 0, &first);
+  if (isSeparator(first)) return "the name begins with a separator (an absolute path)";
+  for (size_t i = 0; i < name.size();) {
+    unsigned code = 0;
+    const size_t length = charAt(name, i, &code);
+    if (code == ':') return "the name holds ':' (a drive letter or a stream)";
+    if (isForbiddenChar(code)) return "the name holds a character that Windows file names cannot hold";
+    i += length;
+  }
+  if (invalidTextAt(name) != std::string::npos) return "the name is not code page 932 text";
+  for (const std::string& component : splitAtSeparators(name)) {
+    if (component.empty()) return "the name has an empty component (a doubled or trailing separator)";
+    if (component == "..") return "the name has a '..' component";
+    if (component == ".") return "the name has a '.' component";
+    // The last byte of a component is a character of its own unless it is
+    // the trail byte of a double-byte one; '.' and ' ' are not trail bytes.
+    const char last = component.back();
+    if (last == '.' || last == ' ') return "a component ends in '.' or a space, which Windows drops";
+    if (const std::optional<std::string> device = reservedDeviceName(component)) {
+      return "a component is the Windows device name " + *device;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> reservedDeviceName(const std::string& component) {
+  // Windows reads a device name up to the first dot, and drops the spaces
+  // (and, for the whole name, the dots) that end it.
+  std::string base = component.substr(0, component.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  }
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (const char* device : kDevices) {
+    if (base == device) return base;
+  }
+  const bool numbered = base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+                        base[3] >= '0' && base[3] <= '9';
+  if (numbered) return base;
+  return std::nullopt;
+}
+
+size_t invalidTextAt(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    if (lead) {
+      if (i + 1 >= text.size()) return i;
+      const auto trail = static_cast<unsigned char>(text[i + 1]);
+      if (trail < 0x40 || trail == 0x7F || trail > 0xFC) return i;
+      i += 2;
+      continue;
+    }
+    if (byte == 0x80 || byte == 0xA0 || byte >= 0xFD) return i;
+    ++i;
+  }
+  return std::string::npos;
+}
+
+std::vector<std::string> nameComponents(const std::string& name) { return splitAtSeparators(name); }
+
+bool lookupOrderLess(const std::string& a, const std::string& b) {
+  const std::string keyA = lookupKey(a);
+  const std::string keyB = lookupKey(b);
+  if (keyA != keyB) return keyA < keyB;
+  return a < b;
+}
+
+bool sameForLookup(const std::string& a, const std::string& b) {
+  return lookupKey(effectiveName(a)) == lookupKey(effectiveName(b));
+}
+
+}  // namespace pak_tool

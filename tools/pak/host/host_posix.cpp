@@ -1,0 +1,732 @@
+// The pak tool's host services on POSIX: glibc's iconv for code page 932
+// names, ICU for composing names (NFC), naming characters and the case
+// folding of file systems, and the file system through POSIX calls (not the
+// platform layer, whose paths are Windows paths: a host path here may hold
+// any byte).
+
+// File positions are 64-bit on every POSIX build, a 32-bit one included.
+#define _FILE_OFFSET_BITS 64
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "tools/pak/host/entry_names.h"
+#include "tools/pak/host/host.h"
+#include "tools/pak/host/host_text.h"
+
+namespace pak_host {
+
+namespace {
+
+// "path: reason", the path escaped for the terminal.
+std::string describeErrno(const std::string& path) { return hostForTerminal(path) + ": " + std::strerror(errno); }
+
+// An iconv descriptor for a pair of encodings, opened once per thread and
+// reset for each use: opening one costs far more than converting a name.
+iconv_t descriptor(const char* to, const char* from) {
+  struct Cache {
+    struct Entry {
+      std::string to;
+      std::string from;
+      iconv_t cd;
+    };
+    std::vector<Entry> entries;
+    ~Cache() {
+      for (const Entry& e : entries) iconv_close(e.cd);
+    }
+  };
+  thread_local Cache cache;
+  for (const Cache::Entry& e : cache.entries) {
+    if (e.to == to && e.from == from) {
+      iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+      return e.cd;
+    }
+  }
+  iconv_t cd = iconv_open(to, from);
+  if (cd != reinterpret_cast<iconv_t>(-1)) cache.entries.push_back({to, from, cd});
+  return cd;
+}
+
+// iconv between two encodings; false at the first sequence that does not
+// convert, with `*failedAt` set to its offset in the input.
+bool convert(const char* to, const char* from, const std::string& in, std::string& out,
+             size_t* failedAt) {
+  iconv_t cd = descriptor(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    *failedAt = 0;
+    return false;
+  }
+  // Code page 932 to UTF-8 grows a character at most from 1 byte to 3
+  // (half-width katakana); the other way never grows.
+  out.assign(in.size() * 3 + 4, '\0');
+  char* inPtr = const_cast<char*>(in.data());
+  size_t inLeft = in.size();
+  char* outPtr = &out[0];
+  size_t outLeft = out.size();
+  const size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+  bool ok = result != static_cast<size_t>(-1);
+  if (ok) ok = iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != static_cast<size_t>(-1);
+  *failedAt = in.size() - inLeft;
+  out.resize(out.size() - outLeft);
+  return ok;
+}
+
+// Stored bytes as UTF-8, each byte that does not convert replaced by
+// `replace(byte)`.
+template <typename Replace>
+std::string toUtf8With(const std::string& stored, Replace replace) {
+  std::string result;
+  std::string rest = stored;
+  while (!rest.empty()) {
+    std::string piece;
+    size_t failedAt = 0;
+    const bool ok = convert("UTF-8", "CP932", rest, piece, &failedAt);
+    result += piece;
+    if (ok) break;
+    if (failedAt >= rest.size()) break;
+    result += replace(static_cast<unsigned char>(rest[failedAt]));
+    rest.erase(0, failedAt + 1);
+  }
+  return result;
+}
+
+// ---- Removing temporary files when a signal ends the run ---------------------
+
+// The temporary files being written, for the signal handler: each as its
+// folder (an open descriptor) and its name there, so that the handler
+// needs only unlinkat, which is safe in a handler. A slot is filled before
+// `used` is set and emptied by clearing `used` first.
+// Enough for every thread of extract (at most 16) to have a file open.
+constexpr int kPendingSlots = 32;
+struct PendingFile {
+  int folder;
+  char name[64];
+};
+PendingFile g_pending[kPendingSlots];
+volatile sig_atomic_t g_pendingUsed[kPendingSlots] = {};
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
+
+extern "C" void removePendingAndReraise(int signal) {
+  for (int i = 0; i < kPendingSlots; ++i) {
+    if (g_pendingUsed[i]) unlinkat(g_pending[i].folder, g_pending[i].name, 0);
+  }
+  // The signal is blocked while its handler runs; raised again with the
+  // default action, it ends the process as it would have without us (so
+  // the shell sees 130 for SIGINT) once the handler returns.
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+// Claims and installs under one lock: extract opens files on several
+// threads. The handler itself takes no lock.
+std::mutex g_pendingLock;
+
+void installInterruptHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (const int s : kInterrupts) {
+    struct sigaction previous;
+    if (sigaction(s, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;  // nohup
+    struct sigaction action = {};
+    action.sa_handler = removePendingAndReraise;
+    sigemptyset(&action.sa_mask);
+    for (const int other : kInterrupts) sigaddset(&action.sa_mask, other);
+    sigaction(s, &action, nullptr);
+  }
+}
+
+// The slot now holding the file, or -1 when there is none free (the file is
+// then left to the normal ways out only).
+int notePending(int folder, const std::string& name) {
+  std::lock_guard<std::mutex> lock(g_pendingLock);
+  installInterruptHandlers();
+  if (name.size() >= sizeof g_pending[0].name) return -1;
+  for (int i = 0; i < kPendingSlots; ++i) {
+    if (g_pendingUsed[i]) continue;
+    g_pending[i].folder = folder;
+    std::memcpy(g_pending[i].name, name.c_str(), name.size() + 1);
+    g_pendingUsed[i] = 1;
+    return i;
+  }
+  return -1;
+}
+
+void clearPending(int slot) {
+  if (slot >= 0) g_pendingUsed[slot] = 0;
+}
+
+// ---- Unicode ----------------------------------------------------------------
+
+}  // namespace
+
+namespace detail {
+
+std::string characterName(uint32_t c) {
+  UErrorCode status = U_ZERO_ERROR;
+  char name[128] = "";
+  u_charName(static_cast<UChar32>(c), U_UNICODE_CHAR_NAME, name, sizeof name, &status);
+  return U_SUCCESS(status) ? std::string(name) : std::string();
+}
+
+}  // namespace detail
+
+// ---- Names -------------------------------------------------------------------
+
+bool storedFromHost(const std::string& hostName, std::string& stored, std::string& why) {
+  if (hostName.find('\\') != std::string::npos) {
+    why = "holds a backslash, which an archive takes as a separator";
+    return false;
+  }
+  // ASCII is itself in code page 932 (the backslash aside, refused above).
+  bool ascii = true;
+  for (const char c : hostName) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    stored = hostName;
+    return true;
+  }
+  const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(hostName);
+  std::string roundTrip;
+  unicode.toUTF8String(roundTrip);
+  if (roundTrip != hostName) {
+    why = "is not UTF-8 text";
+    return false;
+  }
+  // Character by character, so that a refusal names the character: false
+  // with `c` set at the first one without a code page 932 form.
+  const auto convertAll = [](const icu::UnicodeString& text, std::string& out, UChar32& c) {
+    out.clear();
+    for (int32_t i = 0; i < text.length();) {
+      c = text.char32At(i);
+      i += U16_LENGTH(c);
+      std::string utf8;
+      icu::UnicodeString(c).toUTF8String(utf8);
+      std::string bytes;
+      std::string back;
+      size_t failedAt = 0;
+      if (!convert("CP932", "UTF-8", utf8, bytes, &failedAt) ||
+          !convert("UTF-8", "CP932", bytes, back, &failedAt) || back != utf8) {
+        return false;
+      }
+      out += bytes;
+    }
+    return true;
+  };
+  // A name whose every character has a form is taken as it is: composing
+  // would turn code page 932's own U+212B ANGSTROM SIGN into U+00C5, which
+  // it lacks, and its compatibility ideographs into other characters.
+  UChar32 c = 0;
+  if (convertAll(unicode, stored, c)) return true;
+  // Otherwise composed (NFC): a name from macOS holds "カ" + U+3099 where
+  // code page 932 has "ガ".
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  const icu::UnicodeString composed = U_SUCCESS(status) ? nfc->normalize(unicode, status) : unicode;
+  if (U_FAILURE(status)) {
+    why = "cannot be composed (NFC)";
+    return false;
+  }
+  if (convertAll(composed, stored, c)) return true;
+  why = detail::whyNotStorable(static_cast<uint32_t>(c));
+  return false;
+}
+
+bool hostFromStored(const std::string& stored, std::string& hostName, std::string& why) {
+  size_t failedAt = 0;
+  if (pak_tool::invalidTextAt(stored) != std::string::npos || !convert("UTF-8", "CP932", stored, hostName, &failedAt)) {
+    why = "is not valid code page 932 text";
+    return false;
+  }
+  return true;
+}
+
+namespace detail {
+
+bool displayCharacter(const char* bytes, size_t length, std::string& out) {
+  size_t failedAt = 0;
+  std::string piece;
+  if (!convert("UTF-8", "CP932", std::string(bytes, length), piece, &failedAt)) return false;
+  out += piece;
+  return true;
+}
+
+}  // namespace detail
+
+std::string toUtf8(const std::string& stored) {
+  return toUtf8With(stored, [](unsigned char) { return std::string("\xEF\xBF\xBD"); });
+}
+
+std::string hostToUtf8(const std::string& hostText) { return hostText; }
+
+bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, std::string&) {
+  launcherPath = hostPath;
+  return true;
+}
+
+bool hostFromLauncher(const std::string& launcherPath, std::string& hostPath) {
+  hostPath = launcherPath;
+  return true;
+}
+
+std::string sameFileKey(const std::string& hostName) {
+  icu::UnicodeString key = icu::UnicodeString::fromUTF8(hostName);
+  icu::UnicodeString upper;
+  for (int32_t i = 0; i < key.length();) {
+    const UChar32 c = key.char32At(i);
+    i += U16_LENGTH(c);
+    upper.append(u_toupper(c));
+  }
+  std::string out;
+  upper.toUTF8String(out);
+  return out;
+}
+
+// The longest name the file system of `root` allows. Asked once per root
+// and thread: a plan asks for every entry, with one root.
+size_t nameMaxBelow(const std::string& root) {
+  thread_local std::string cachedRoot;
+  thread_local size_t cachedMax = 0;
+  if (cachedMax > 0 && cachedRoot == root) return cachedMax;
+  // The limit of the nearest folder of root that exists (root itself may
+  // still be made).
+  std::string existing = root.empty() ? "." : root;
+  struct stat st;
+  while (stat(existing.c_str(), &st) != 0) {
+    const size_t cut = existing.find_last_of('/');
+    if (cut == std::string::npos) {
+      existing = ".";
+      break;
+    }
+    existing = cut == 0 ? "/" : existing.substr(0, cut);
+  }
+  const long limit = pathconf(existing.c_str(), _PC_NAME_MAX);
+  cachedRoot = root;
+  cachedMax = limit > 0 ? static_cast<size_t>(limit) : 255;
+  return cachedMax;
+}
+
+bool pathFits(const std::string& root, const std::vector<std::string>& components, std::string& why) {
+  const size_t nameMax = nameMaxBelow(root);
+  for (const std::string& component : components) {
+    if (component.size() > nameMax) {
+      why = "the name \"" + hostForTerminal(component) + "\" is " + std::to_string(component.size()) +
+            " bytes long, more than the " + std::to_string(nameMax) + " the file system allows";
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- Files and directories --------------------------------------------------------
+
+char separator() { return '/'; }
+
+std::string joinPath(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (a.back() == '/') return a + b;
+  return a + '/' + b;
+}
+
+bool relativeComponents(const std::string& hostPath, std::vector<std::string>& components,
+                        std::string& why) {
+  components.clear();
+  if (!hostPath.empty() && hostPath[0] == '/') {
+    why = "is an absolute path";
+    return false;
+  }
+  size_t start = 0;
+  for (;;) {
+    const size_t end = hostPath.find('/', start);
+    const std::string part = hostPath.substr(start, end - start);
+    if (part == "..") {
+      why = "has a '..' component";
+      return false;
+    }
+    if (!part.empty() && part != ".") components.push_back(part);
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+NodeKind nodeKind(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return NodeKind::Missing;
+  if (S_ISREG(st.st_mode)) return NodeKind::File;
+  if (S_ISDIR(st.st_mode)) return NodeKind::Directory;
+  if (!S_ISLNK(st.st_mode)) return NodeKind::Other;
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? NodeKind::DanglingLink : NodeKind::Other;
+  if (S_ISREG(st.st_mode)) return NodeKind::File;
+  if (S_ISDIR(st.st_mode)) return NodeKind::LinkedDirectory;
+  return NodeKind::Other;
+}
+
+bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error) {
+  names.clear();
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) {
+    error = describeErrno(path);
+    return false;
+  }
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+    errno = 0;
+  }
+  const bool ok = errno == 0;
+  if (!ok) error = describeErrno(path);
+  closedir(dir);
+  return ok;
+}
+
+bool makeDirectories(const std::string& path, std::string& error) {
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') continue;
+    const std::string prefix = path.substr(0, i);
+    if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
+      error = describeErrno(prefix);
+      return false;
+    }
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    error = hostForTerminal(path) + ": not a directory";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Opens `path` for reading only when it is a regular file. The open itself
+// does not wait: a FIFO would block a plain open until a writer came (for
+// ever, in a game folder), and a device could do anything. Reads on the
+// descriptor block as usual afterwards. -1 with `error` otherwise.
+int openRegularFile(const std::string& path, std::string& error) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = describeErrno(path);
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = hostForTerminal(path) + ": not a regular file";
+    return -1;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error = describeErrno(path);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool InputFile::open(const std::string& path, std::string& error) {
+  path_ = path;
+  const int fd = openRegularFile(path, error);
+  if (fd < 0) return false;
+  stream_ = fdopen(fd, "rb");
+  if (stream_ == nullptr) {
+    error = describeErrno(path);
+    ::close(fd);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    error = describeErrno(path);
+    return false;
+  }
+  size_ = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+bool InputFile::readAt(uint64_t position, void* dest, size_t count) {
+  if (position > size_ || count > size_ - position) return false;
+  // One system call, no seek: entries are read in pieces of 256 KiB or
+  // whole when smaller, which the stream's buffer would only copy.
+  const int fd = fileno(stream_);
+  size_t got = 0;
+  while (got < count) {
+    const ssize_t n = pread(fd, static_cast<char*>(dest) + got, count - got, static_cast<off_t>(position + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+SequentialReader::~SequentialReader() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+bool SequentialReader::open(const std::string& path, std::string& error) {
+  path_ = path;
+  const int fd = openRegularFile(path, error);
+  if (fd < 0) return false;
+  handle_ = fd;
+  return true;
+}
+
+bool SequentialReader::read(void* dest, size_t count, size_t& got, std::string& error) {
+  got = 0;
+  while (got < count) {
+    const ssize_t n = ::read(static_cast<int>(handle_), static_cast<char*>(dest) + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = describeErrno(path_);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool probeInput(const std::string& path, uint64_t& size, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = describeErrno(path);
+    return false;
+  }
+  struct stat st;
+  const bool ok = fstat(fd, &st) == 0;
+  if (!ok) error = describeErrno(path);
+  close(fd);
+  size = ok ? static_cast<uint64_t>(st.st_size) : 0;
+  return ok;
+}
+
+bool checkOutputPath(const std::string& path, std::string& error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    error = hostForTerminal(path) + ": is a directory";
+    return false;
+  }
+  const size_t cut = path.rfind('/');
+  const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+  if (stat(folder.c_str(), &st) != 0) {
+    error = hostForTerminal(path) + ": the folder " + hostForTerminal(folder) + " cannot be used: " +
+            std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    error = hostForTerminal(path) + ": " + hostForTerminal(folder) + " is not a folder";
+    return false;
+  }
+  return true;
+}
+
+bool writeAll(FILE* stream, const void* data, size_t size) {
+  const int fd = fileno(stream);
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = ::write(fd, static_cast<const char*>(data) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool seekStream(FILE* stream, uint64_t position) {
+  return fseeko(stream, static_cast<off_t>(position), SEEK_SET) == 0;
+}
+
+bool truncateStream(FILE* stream, uint64_t size) {
+  return fflush(stream) == 0 && ftruncate(fileno(stream), static_cast<off_t>(size)) == 0;
+}
+
+std::optional<std::string> fileIdentity(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+NodeKind nodeKindNoFollow(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return NodeKind::Missing;
+  if (S_ISREG(st.st_mode)) return NodeKind::File;
+  if (S_ISDIR(st.st_mode)) return NodeKind::Directory;
+  if (S_ISLNK(st.st_mode)) return NodeKind::Link;
+  return NodeKind::Other;
+}
+
+TempFile::~TempFile() { discard(); }
+
+bool TempFile::openTemporary(std::string& error) {
+  // A name of fixed length, whatever the final name's, so that a final
+  // name near the file system's limit still has a temporary file beside it.
+  static std::atomic<unsigned> counter{0};  // extract opens files on several threads
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tempName_ = ".pak-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    fd = openat(folderFd_, tempName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    error = describeErrno(finalPath_);
+    tempName_.clear();
+    return false;
+  }
+  pendingSlot_ = notePending(folderFd_, tempName_);
+  stream_ = fdopen(fd, "w+b");
+  if (stream_ == nullptr) {
+    error = describeErrno(finalPath_);
+    close(fd);
+    discard();
+    return false;
+  }
+  return true;
+}
+
+bool TempFile::create(const std::string& finalPath, std::string& error) {
+  discard();
+  flushToDisk_ = true;
+  finalPath_ = finalPath;
+  std::string target = finalPath;
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Written through, as tar does: the file the link points to is replaced.
+    char* resolved = realpath(target.c_str(), nullptr);
+    if (resolved == nullptr) {
+      error = hostForTerminal(finalPath) + ": a symbolic link to nothing (" + std::strerror(errno) + ")";
+      return false;
+    }
+    target = resolved;
+    std::free(resolved);
+  }
+  const size_t cut = target.find_last_of('/');
+  const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : target.substr(0, cut);
+  finalName_ = cut == std::string::npos ? target : target.substr(cut + 1);
+  folderFd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd_ < 0) {
+    error = describeErrno(folder);
+    return false;
+  }
+  return openTemporary(error);
+}
+
+bool TempFile::createBelow(const std::string& root, const std::vector<std::string>& components,
+                           std::string& error) {
+  discard();
+  flushToDisk_ = false;
+  std::string where = root;
+  for (const std::string& c : components) where = joinPath(where, c);
+  finalPath_ = where;
+  finalName_ = components.back();
+  int dir = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    error = describeErrno(root);
+    return false;
+  }
+  where = root;
+  for (size_t i = 0; i + 1 < components.size(); ++i) {
+    const std::string& name = components[i];
+    where = joinPath(where, name);
+    if (mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) {
+      error = describeErrno(where);
+      close(dir);
+      return false;
+    }
+    // O_NOFOLLOW: a link in the way fails here instead of being entered.
+    const int next = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int openErrno = errno;
+    close(dir);
+    if (next < 0) {
+      errno = openErrno;
+      error = errno == ELOOP || errno == ENOTDIR
+                  ? hostForTerminal(where) + ": exists and is not a folder (links are not followed)"
+                  : describeErrno(where);
+      return false;
+    }
+    dir = next;
+  }
+  folderFd_ = dir;
+  return openTemporary(error);
+}
+
+bool TempFile::commit(std::string& error, bool replace) {
+  const std::string& shown = finalPath_;
+  // The permissions of the file replaced go to the new one.
+  struct stat st;
+  if (fstatat(folderFd_, finalName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+    fchmod(fileno(stream_), st.st_mode & 07777);
+  }
+  bool ok = fflush(stream_) == 0 && (!flushToDisk_ || fsync(fileno(stream_)) == 0);
+  ok = (fclose(stream_) == 0) && ok;
+  stream_ = nullptr;
+  if (!ok) {
+    error = describeErrno(shown);
+    discard();
+    return false;
+  }
+  if (replace) {
+    ok = renameat(folderFd_, tempName_.c_str(), folderFd_, finalName_.c_str()) == 0;
+  } else {
+    // A link to the new name fails when the name exists, where a rename
+    // would replace it.
+    ok = linkat(folderFd_, tempName_.c_str(), folderFd_, finalName_.c_str(), 0) == 0;
+    if (ok) unlinkat(folderFd_, tempName_.c_str(), 0);
+  }
+  if (!ok) {
+    error = errno == EEXIST ? hostForTerminal(shown) + ": exists, kept" : describeErrno(shown);
+    discard();
+    return false;
+  }
+  clearPending(pendingSlot_);
+  pendingSlot_ = -1;
+  tempName_.clear();
+  discard();
+  return true;
+}
+
+void TempFile::discard() {
+  if (stream_ != nullptr) fclose(stream_);
+  stream_ = nullptr;
+  if (!tempName_.empty()) {
+    unlinkat(folderFd_, tempName_.c_str(), 0);
+    tempName_.clear();
+  }
+  clearPending(pendingSlot_);
+  pendingSlot_ = -1;
+  if (folderFd_ >= 0) close(folderFd_);
+  folderFd_ = -1;
+}
+
+bool writeBelow(const std::string& root, const std::vector<std::string>& components,
+                const std::string& data, std::string& error) {
+  TempFile file;
+  if (!file.createBelow(root, components, error)) return false;
+  if (!data.empty() && fwrite(data.data(), 1, data.size(), file.stream()) != data.size()) {
+    error = describeErrno(file.path());
+    return false;
+  }
+  return file.commit(error);
+}
+
+void makeStdoutBinary() {}
+
+bool stderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+}  // namespace pak_host

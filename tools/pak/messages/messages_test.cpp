@@ -1,0 +1,207 @@
+// The catalogues and the choice of language: every key said in both
+// languages with the same arguments, texts rendered as a user reads them,
+// and the command line in each language.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+
+#include "tools/pak/cli/pak_test_support.h"
+#include "tools/pak/host/language.h"
+#include "tools/pak/messages/messages.h"
+
+namespace {
+
+using pak_tool::Language;
+
+std::map<std::string, std::string> tableOf(Language language) {
+  std::map<std::string, std::string> table;
+  for (const pak_tool::CatalogueEntry& e : pak_tool::catalogue(language)) {
+    EXPECT_TRUE(table.emplace(e.key, e.text).second) << "key given twice: " << e.key;
+  }
+  return table;
+}
+
+std::vector<int> sortedPlaceholders(const std::string& text) {
+  std::vector<int> found = pak_tool::placeholders(text);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST(Messages, EveryKeyIsInBothCataloguesWithTheSameArguments) {
+  const std::map<std::string, std::string> english = tableOf(Language::English);
+  const std::map<std::string, std::string> japanese = tableOf(Language::Japanese);
+  for (const auto& [key, text] : english) {
+    SCOPED_TRACE(key);
+    const auto found = japanese.find(key);
+    ASSERT_NE(found, japanese.end()) << "no Japanese text";
+    EXPECT_EQ(sortedPlaceholders(text), sortedPlaceholders(found->second));
+    EXPECT_FALSE(text.empty());
+    // A Japanese text is Japanese, not an English one left untranslated
+    // (but for those whose English has no word besides its arguments).
+    static const std::set<std::string> kSameInEveryLanguage = {"progress.line"};
+    std::string words = text;
+    for (const int n : pak_tool::placeholders(text)) words.erase(words.find("{" + std::to_string(n) + "}"), 3);
+    const bool noWords = std::none_of(words.begin(), words.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+    EXPECT_TRUE(noWords || kSameInEveryLanguage.count(key) || std::any_of(found->second.begin(), found->second.end(),
+                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        << found->second;
+  }
+  for (const auto& entry : japanese) EXPECT_TRUE(english.count(entry.first)) << "only in Japanese: " << entry.first;
+  // Every text's positions run from 1 without a gap, so no argument is
+  // silently dropped by one language.
+  for (const auto& [key, text] : english) {
+    std::vector<int> positions = sortedPlaceholders(text);
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    for (size_t i = 0; i < positions.size(); ++i) EXPECT_EQ(positions[i], static_cast<int>(i) + 1) << key;
+  }
+}
+
+TEST(Messages, RendersKeysInEachLanguage) {
+  struct Case {
+    const char* key;
+    std::vector<std::string> args;
+    const char* english;
+    const char* japanese;
+  };
+  const std::vector<Case> cases = {
+      {"common.warning", {"x"}, "warning: x", u8"警告: x"},
+      {"cli.unknown_command", {"bogus", "create, list"}, "unknown command 'bogus'; the commands are create, list",
+       u8"'bogus' というコマンドはありません。使えるコマンド: create, list"},
+      {"cli.bad_level", {"10"}, "--level must be a number from 0 to 9, not '10'",
+       u8"--level には 0 から 9 までの数値を指定してください（指定された値: '10'）"},
+      {"create.summary", {"game.pak", "3", "1200", "2"}, "game.pak: 3 entries, 1200 bytes, version 2",
+       u8"game.pak: 3 エントリ、1200 バイト、バージョン 2"},
+      {"create.too_large", {"big.bin", "2147483648"},
+       "big.bin: 2147483648 bytes, 2 GiB or more: the launcher cannot open an entry that large",
+       u8"big.bin: 2147483648 バイトあります。2 GiB 以上のエントリはランチャーで開けません"},
+      {"create.same_name", {"a/x", "b/x", "x"}, "a/x and b/x would have the same name x",
+       u8"a/x と b/x が同じ名前 x になってしまいます"},
+      {"find.not_found", {"game", "a.ini"}, "not found: no archive in game has an entry whose name begins with a.ini",
+       u8"見つかりません: game のどのアーカイブにも、名前が a.ini で始まるエントリはありません"},
+      // The archive named last in English, first in Japanese.
+      {"patch.sorts_after", {"zpatch.pak", "data.pak", "a.txt"},
+       "zpatch.pak would sort after data.pak, which holds a.txt: give it a name that sorts ahead of data.pak",
+       u8"zpatch.pak は a.txt を持つ data.pak より後に並んでしまいます。data.pak より前に並ぶ名前を付けてください"},
+      {"diff.summary", {"1", "2", "3", "4"}, "1 added, 2 removed, 3 changed, 4 renamed in letter case",
+       u8"追加 1、削除 2、変更 3、大文字・小文字だけの変更 4"},
+      {"check.entry", {"data.pak", "3", "a.txt"}, "data.pak entry 3 \"a.txt\"", u8"data.pak のエントリ 3「a.txt」"},
+      {"stage.packing", {}, "packing", u8"パック中"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(pak_tool::render(Language::English, c.key, c.args), c.english);
+    EXPECT_EQ(pak_tool::render(Language::Japanese, c.key, c.args), c.japanese);
+  }
+  // Messages within messages: verify's verdict, each part in the language.
+  const pak_tool::Message verdict{
+      "verify.with_warnings",
+      {},
+      {{"verify.ok", {"2"}, {{"verify.entries", {"5"}}}}, {"verify.warnings_one", {"1"}}}};
+  EXPECT_EQ(pak_tool::render(Language::English, verdict), "ok, version 2, 5 entries, 1 warning");
+  EXPECT_EQ(pak_tool::render(Language::Japanese, verdict), u8"正常です（バージョン 2、5 エントリ）、警告 1 件");
+}
+
+TEST(Messages, FillsArgumentsByPosition) {
+  // The text's own order, whatever the order of the arguments.
+  EXPECT_EQ(pak_tool::placeholders("{2} then {1}, {2} again"), (std::vector<int>{2, 1, 2}));
+  EXPECT_EQ(pak_tool::placeholders("{0} {x} {10} { 1} {1"), std::vector<int>{});
+  // A key that no catalogue has shows itself and its arguments; one with
+  // no Japanese text falls back to English.
+  EXPECT_EQ(pak_tool::render(Language::Japanese, "no.such.key", {"a", "b"}), "no.such.key a b");
+  EXPECT_EQ(pak_tool::render(Language::English, "no.such.key"), "no.such.key");
+  // A message within a message follows the arguments, in the same language.
+  const pak_tool::Message inner{"common.warning", {"x"}, {}};
+  EXPECT_EQ(pak_tool::render(Language::Japanese, pak_tool::Message{"cli.usage_error", {"pak help"}, {inner}}),
+            u8"警告: x（使い方は 'pak help' で表示できます）");
+}
+
+TEST(Language, NamesAndLocales) {
+  EXPECT_EQ(pak_tool::languageNamed("en"), Language::English);
+  EXPECT_EQ(pak_tool::languageNamed("ja"), Language::Japanese);
+  for (const char* name : {"", "EN", "jp", "ja_JP", "english"}) EXPECT_FALSE(pak_tool::languageNamed(name)) << name;
+
+  struct Case {
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    bool japanese;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, nullptr, "ja_JP.UTF-8", true},
+      {"", "", "ja_JP.UTF-8", true},             // empty ones do not count
+      {"C", nullptr, "ja_JP.UTF-8", false},      // the first non-empty one decides
+      {nullptr, "ja_JP.eucJP", "en_US.UTF-8", true},
+      {"en_US.UTF-8", "ja_JP.UTF-8", "ja_JP.UTF-8", false},
+      {"ja", nullptr, nullptr, true},
+      {"j", nullptr, nullptr, false},
+      {"C.UTF-8", nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pak_tool::localeIsJapanese(c.lcAll, c.lcMessages, c.lang), c.japanese)
+        << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-");
+  }
+}
+
+// The command line's language: --lang before or after the command, in
+// either spelling; a bad one is refused in the language of the run so far.
+TEST(Language, CommandLineChoosesTheLanguage) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"--lang", "ja", "bogus"}, 2, u8"pak: 'bogus' というコマンドはありません。使えるコマンド: create, list, "
+                                     "extract, verify, find, check, diff, patch, help\n"},
+      {{"bogus", "--lang=ja"}, 2, u8"pak: 'bogus' というコマンドはありません。使えるコマンド: create, list, "
+                                   "extract, verify, find, check, diff, patch, help\n"},
+      {{"--lang", "en", "-q", "-v", "list", "x.pak"}, 2, "pak: -q and -v contradict each other\n"},
+      {{"--lang", "ja", "-q", "-v", "list", "x.pak"}, 2, u8"pak: -q と -v は同時に指定できません\n"},
+      {{"--lang", "fr", "list", "x.pak"}, 2, "pak: --lang must be en or ja, not 'fr'\n"},
+      {{"--lang=ja", "--lang", "de"}, 2, "pak: --lang must be en or ja, not 'de'\n"},
+      {{"--lang", "ja", "list"}, 2, u8"pak: ARCHIVE を指定してください（使い方は 'pak help list' で表示できます）\n"},
+      {{"--lang", "ja", "list", "a", "b"}, 2, u8"pak: 余分な引数があります: b（使い方は 'pak help list' で表示できます）\n"},
+      {{"--lang", "ja", "extract", "a", "-C"}, 2, u8"pak: -C の値がありません（使い方は 'pak help extract' で表示できます）\n"},
+      {{"list"}, 2, "pak: ARCHIVE is required ('pak help list' shows the usage)\n"},
+      {{"--lang", "ja"}, 2, u8"pak: コマンドを指定してください: create, list, extract, verify, find, check, diff, "
+                           u8"patch, help（使い方は 'pak help' で表示できます）\n"},
+  };
+  for (const Case& c : cases) {
+    const pak_test::Run run = pak_test::pak(c.args);
+    EXPECT_EQ(run.code, c.code) << c.args[0];
+    EXPECT_EQ(run.err, c.err) << c.args[0];
+  }
+}
+
+// Every help page in Japanese is Japanese throughout: no heading or label
+// of CLI11's left in English; in English, CLI11's own words.
+TEST(Language, HelpPagesInEachLanguage) {
+  const std::vector<std::string> commands = {"", "create", "list", "extract", "verify", "find",
+                                             "check", "diff", "patch", "help"};
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args = {"--lang", "ja", "help"};
+    if (!command.empty()) args.push_back(command);
+    const pak_test::Run ja = pak_test::pak(args);
+    EXPECT_EQ(ja.code, 0) << ja.err;
+    EXPECT_EQ(ja.out.find(u8"使い方: pak"), ja.out.find('\n') + 1) << ja.out;
+    for (const char* english : {"Usage", "Options:", "Positionals:", "Subcommands:", "REQUIRED", "Print this help"}) {
+      EXPECT_EQ(ja.out.find(english), std::string::npos) << english << " in\n" << ja.out;
+    }
+    args[1] = "en";
+    const pak_test::Run en = pak_test::pak(args);
+    EXPECT_EQ(en.code, 0) << en.err;
+    EXPECT_NE(en.out.find("Usage: pak"), std::string::npos) << en.out;
+    EXPECT_NE(en.out.find("Options:\n  -h,--help                   Print this help message and exit\n"), std::string::npos)
+        << en.out;
+  }
+  // The left column lines up in columns, not bytes.
+  const pak_test::Run extract = pak_test::pak({"--lang", "ja", "help", "extract"});
+  EXPECT_NE(extract.out.find(u8"  ARCHIVE TEXT 必須           アーカイブ\n"), std::string::npos) << extract.out;
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "tools/pak/ops/check_folder.h"
+
+#include <algorithm>
+#include <map>
+
+#include "file/pak_lookup.h"
+#include "tools/pak/host/entry_names.h"
+#include "tools/pak/host/host.h"
+#include "tools/pak/ops/stray_copies.h"
+
+namespace pak_tool {
+
+Message describeEntry(const GameFolder& folder, size_t archive, const IndexEntry& entry) {
+  const std::string file = shownHostName(folder.archives()[archive]->hostFileName());
+  if (entry.number == kNoNumber) return {"check.entry_damaged_index", {file, shownName(entry.name)}};
+  return {"check.entry", {file, std::to_string(entry.number), shownName(entry.name)}};
+}
+
+std::string launcherRequest(const std::string& name) {
+  const OCString request = archiveRequest(name.c_str());
+  return request.text() != nullptr ? request.text() : "";
+}
+
+namespace {
+
+Reason reasonFor(const IndexEntry& entry, size_t archive, const Served& answer) {
+  if (launcherRequest(entry.name) != entry.name) return Reason::OtherRequest;
+  switch (answer.kind) {
+    case Served::Kind::LooseFile: return Reason::LooseFile;
+    case Served::Kind::LooseFolder: return Reason::LooseFolder;
+    case Served::Kind::LookupFails: return Reason::LookupFails;
+    case Served::Kind::Nothing: return Reason::NotReached;
+    case Served::Kind::Entry: break;
+  }
+  if (!sameForLookup(answer.entry.name, entry.name)) return Reason::LongerName;
+  if (answer.archive < archive) return Reason::EarlierArchive;
+  if (answer.archive == archive) return Reason::EarlierEntry;
+  return Reason::NotReached;
+}
+
+bool servesItself(const Served& answer, size_t archive, const IndexEntry& entry) {
+  return answer.kind == Served::Kind::Entry && answer.archive == archive && answer.entry.number == entry.number;
+}
+
+}  // namespace
+
+Findings examineFolder(const GameFolder& folder) {
+  Findings found;
+  const auto& archives = folder.archives();
+
+  // Every name the game could ask for by its stored name: the loose files'
+  // and the entries'. Names the lookup cannot tell apart get one answer.
+  std::map<std::string, size_t> byKey;
+  std::vector<ServedName> names;
+  const auto ask = [&](const std::string& name) {
+    const auto [it, added] = byKey.emplace(lookupKey(name), names.size());
+    if (added) names.push_back({name, folder.serve(name)});
+    return it->second;
+  };
+  for (const LooseFile& loose : folder.looseFiles()) ask(loose.name);
+  std::vector<std::vector<size_t>> entryAnswers(archives.size());
+  for (size_t a = 0; a < archives.size(); ++a) {
+    for (const IndexEntry& entry : archives[a]->entries()) entryAnswers[a].push_back(ask(entry.name));
+  }
+  // Sorted once all are asked, so that the answers' places are known.
+  std::vector<size_t> order(names.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t x, size_t y) { return lookupOrderLess(names[x].name, names[y].name); });
+  std::vector<size_t> place(names.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    place[order[i]] = i;
+    found.names.push_back(std::move(names[order[i]]));
+  }
+
+  for (size_t a = 0; a < archives.size(); ++a) {
+    const FolderArchive& archive = *archives[a];
+    for (const std::string& p : archive.problems()) {
+      found.problems.push_back({"check.archive_problem", {shownHostName(archive.hostFileName()), p}});
+    }
+    for (const IndexEntry& entry : archive.entries()) {
+      for (const std::string& p : ArchiveReader::nameProblems(entry)) {
+        found.problems.push_back({"check.entry_problem", {p}, {describeEntry(folder, a, entry)}});
+      }
+      for (const std::string& p : archive.reader().dataProblems(entry)) {
+        found.problems.push_back({"check.entry_problem", {p}, {describeEntry(folder, a, entry)}});
+      }
+      const ServedName& answer = found.names[place[entryAnswers[a][entry.number]]];
+      if (servesItself(answer.answer, a, entry)) continue;
+      found.unserved.push_back({a, &entry, reasonFor(entry, a, answer.answer), &answer});
+    }
+  }
+  for (const std::string& unusable : folder.unusableArchives()) found.problems.push_back({"common.detail", {unusable}});
+  for (const auto& [first, second] : folder.unorderedArchives()) {
+    found.problems.push_back({"check.unordered",
+                              {shownHostName(archives[first]->hostFileName()),
+                               shownHostName(archives[second]->hostFileName())}});
+  }
+  for (const ServedName& name : found.names) {
+    if (name.answer.kind == Served::Kind::LookupFails) {
+      if (name.answer.archive < archives.size()) {
+        found.problems.push_back(
+            {"check.lookup_fails",
+             {shownName(name.name), shownHostName(archives[name.answer.archive]->hostFileName()), name.answer.failure}});
+      } else {
+        found.problems.push_back({"check.lookup_fails_in_an_archive", {shownName(name.name), name.answer.failure}});
+      }
+    } else if (name.answer.kind == Served::Kind::LooseFolder) {
+      found.problems.push_back({"check.loose_folder", {shownName(name.name)}});
+    }
+  }
+  for (const Unserved& u : found.unserved) {
+    if (u.reason == Reason::OtherRequest) {
+      found.problems.push_back(
+          {"check.other_request", {shownName(launcherRequest(u.entry->name))}, {describeEntry(folder, u.archive, *u.entry)}});
+      continue;
+    }
+    if (u.reason != Reason::EarlierEntry && u.reason != Reason::LongerName) continue;
+    found.problems.push_back({"check.never_served",
+                              {},
+                              {describeEntry(folder, u.archive, *u.entry),
+                               describeEntry(folder, u.instead->answer.archive, u.instead->answer.entry)}});
+  }
+  return found;
+}
+
+bool checkFolder(const CheckOptions& options, CheckResult& result, OperationEvents& events) {
+  std::string error;
+  if (!result.folder.open(options.folder, error)) {
+    events.report(Severity::Problem, {"common.detail", {error}});
+    return false;
+  }
+  result.found = examineFolder(result.folder);
+  for (std::string& problem : strayCopyProblems(result.folder)) {
+    result.found.problems.push_back({"common.detail", {std::move(problem)}});
+  }
+  result.product = judgeProduct(result.folder, options.product);
+  if (!result.product.problem.empty()) result.found.problems.push_back({"common.detail", {result.product.problem}});
+  result.notes = result.folder.notes();
+  if (!result.product.note.empty()) result.notes.push_back(result.product.note);
+  result.outcome = result.found.problems.empty() ? Outcome::Done : Outcome::Failed;
+  return true;
+}
+
+}  // namespace pak_tool

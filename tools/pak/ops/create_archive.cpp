@@ -1,0 +1,217 @@
+#include "tools/pak/ops/create_archive.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "tools/pak/host/host.h"
+#include "tools/pak/ops/create_inputs.h"
+#include "tools/pak/ops/entry_workers.h"
+
+namespace pak_tool {
+
+namespace {
+
+// A file's contents, front to back, exactly the size it had when it was
+// collected.
+class FileReader : public pak_writer::EntryReader {
+ public:
+  explicit FileReader(const Input& input) : input_(input) {
+    std::string error;
+    if (!file_.open(input.source, error)) throw pak_writer::WriteError(error);
+  }
+  void read(void* dest, size_t size) override {
+    size_t got = 0;
+    std::string error;
+    if (!file_.read(dest, size, got, error)) throw pak_writer::WriteError(error);
+    if (got < size) changed("create.file_shrank");
+  }
+  void finish() override {
+    char extra;
+    size_t got = 0;
+    std::string error;
+    if (!file_.read(&extra, 1, got, error)) throw pak_writer::WriteError(error);
+    if (got > 0) changed("create.file_grew");
+  }
+
+ private:
+  void changed(const char* key) {
+    throw ReportedError({key, {pak_host::hostForTerminal(input_.source), std::to_string(input_.size)}});
+  }
+  const Input& input_;
+  pak_host::SequentialReader file_;
+};
+
+class FileSources : public pak_writer::EntrySources {
+ public:
+  explicit FileSources(const std::vector<Input>& inputs) : inputs_(inputs) {}
+  std::unique_ptr<pak_writer::EntryReader> open(size_t index) override {
+    return std::unique_ptr<pak_writer::EntryReader>(new FileReader(inputs_[index]));
+  }
+
+ private:
+  const std::vector<Input>& inputs_;
+};
+
+// The temporary file, written front to back and, at the end, again at its
+// start. Failures name OUT, the file the user knows.
+class FileSink : public pak_writer::ArchiveSink {
+ public:
+  FileSink(FILE* stream, std::string shownPath) : stream_(stream), shownPath_(std::move(shownPath)) {}
+  void writeAt(uint64_t position, const void* data, size_t size) override {
+    if (position != position_ && !pak_host::seekStream(stream_, position)) fail();
+    position_ = position;
+    if (size > 0 && fwrite(data, 1, size, stream_) != size) fail();
+    position_ += size;
+  }
+  void truncate(uint64_t size) override {
+    if (!pak_host::truncateStream(stream_, size)) fail();
+  }
+
+ private:
+  [[noreturn]] void fail() {
+    throw ReportedError({"create.cannot_write", {pak_host::hostForTerminal(shownPath_), std::strerror(errno)}});
+  }
+  FILE* stream_;
+  std::string shownPath_;
+  uint64_t position_ = 0;
+};
+
+// The writer's progress as events, and the point where a cancel request
+// stops it: the writer calls on the caller's thread between blocks, and
+// stops its threads before the exception leaves it.
+class EventObserver : public pak_writer::WriteObserver {
+ public:
+  EventObserver(OperationEvents& events, const std::vector<Input>& inputs, uint64_t total)
+      : events_(events), inputs_(inputs), total_(total) {}
+  void entryStarted(size_t index) override {
+    stopIfCancelled(events_);
+    events_.working(pak_host::hostForTerminal(inputs_[index].source));
+  }
+  void contentsRead(uint64_t bytes) override {
+    stopIfCancelled(events_);
+    done_ += bytes;
+    events_.progress(done_, total_);
+  }
+  void finishing() override {
+    stopIfCancelled(events_);
+    events_.stageStarted(Stage::WritingIndex, total_);
+  }
+
+ private:
+  OperationEvents& events_;
+  const std::vector<Input>& inputs_;
+  uint64_t total_;
+  uint64_t done_ = 0;
+};
+
+constexpr size_t kStreamBuffer = size_t{256} << 10;
+
+void writeArchive(const CreateOptions& options, const std::vector<Input>& inputs, OperationEvents& events,
+                  CreateResult& result) {
+  pak_writer::Settings settings;
+  settings.version = options.version;
+  settings.compression = options.compression;
+  settings.level = options.level;
+  settings.threads = threadsFor(options.threads);
+  settings.blockHook = options.blockHook;
+  std::vector<pak_writer::PlannedEntry> planned;
+  planned.reserve(inputs.size());
+  uint64_t total = 0;
+  for (const Input& input : inputs) {
+    planned.push_back({input.name, input.size, {}});
+    total += input.size;
+  }
+  // Refuses what cannot be written before the temporary file exists.
+  pak_writer::ArchiveWriter writer(settings, std::move(planned));
+
+  // The stream's buffer, larger than the C library's own so that the many
+  // small entries of a tree go out in few writes; it outlives the stream.
+  std::unique_ptr<char[]> streamBuffer(new char[kStreamBuffer]);
+  pak_host::TempFile output;
+  std::string error;
+  if (!output.create(options.output, error)) {
+    events.report(Severity::Problem, {"create.failed", {error}});
+    return;
+  }
+  setvbuf(output.stream(), streamBuffer.get(), _IOFBF, kStreamBuffer);
+  events.stageStarted(Stage::Packing, total);
+  EventObserver observer(events, inputs, total);
+  FileSources sources(inputs);
+  FileSink sink(output.stream(), options.output);
+  writer.write(sources, sink, &observer);
+  stopIfCancelled(events);
+  events.stageStarted(Stage::WritingToDisk, total);
+  if (!output.commit(error)) {
+    events.progressEnded();
+    events.report(Severity::Problem, {"create.failed", {error}});
+    return;
+  }
+  events.progressEnded();
+  result.outcome = Outcome::Done;
+  result.entries = inputs.size();
+  result.archiveSize = writer.archiveSize();
+}
+
+}  // namespace
+
+CreateResult createArchive(const CreateOptions& options, OperationEvents& events, std::istream* in) {
+  CreateResult result;
+  result.output = pak_host::hostForTerminal(options.output);
+  result.version = options.version;
+  if (options.version == pak::kVersionPlainIndex && options.compression == pak_writer::Compression::Always) {
+    events.report(Severity::Problem, {"create.always_with_version_0", {}});
+    result.outcome = Outcome::Usage;
+    return result;
+  }
+  std::vector<Input> inputs;
+  try {
+    bool usage = false;
+    if (!collectInputs(options, events, in, inputs, usage)) {
+      if (usage) {
+        result.outcome = Outcome::Usage;
+        return result;
+      }
+      events.report(Severity::Problem, {"create.nothing_written", {}});
+      return result;
+    }
+    if (inputs.empty()) {
+      events.report(Severity::Problem, {"create.no_files", {}});
+      return result;
+    }
+    writeArchive(options, inputs, events, result);
+    return result;
+  } catch (const Cancelled&) {
+    events.progressEnded();
+    result.outcome = Outcome::Cancelled;
+    return result;
+  } catch (const ReportedError& e) {
+    // Its text says that nothing was written.
+    events.progressEnded();
+    events.report(Severity::Problem, e.message());
+  } catch (const pak_writer::WriteError& e) {
+    events.progressEnded();
+    // A limit or a failure of one entry names its file.
+    if (e.entry) {
+      events.report(Severity::Problem,
+                    {"create.entry_failed", {pak_host::hostForTerminal(inputs[*e.entry].source), e.what()}});
+    } else {
+      events.report(Severity::Problem, {"create.failed", {e.what()}});
+    }
+  } catch (const std::bad_alloc&) {
+    events.progressEnded();
+    events.report(Severity::Problem, {"create.out_of_memory", {}});
+  } catch (const std::exception& e) {
+    events.progressEnded();
+    events.report(Severity::Problem, {"create.failed", {e.what()}});
+  } catch (...) {
+    events.progressEnded();
+    events.report(Severity::Problem, {"create.unexpected_failure", {}});
+  }
+  result.outcome = Outcome::Failed;
+  return result;
+}
+
+}  // namespace pak_tool

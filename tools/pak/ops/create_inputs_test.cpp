@@ -1,0 +1,151 @@
+// pak create's collection of inputs (-T, --null, --exclude, --follow, -v)
+// and how it replaces OUT.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+#include "tests/support/temp_dir.h"
+#include "tools/pak/cli/pak_test_support.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using pak_test::contains;
+using pak_test::pak;
+
+// The entry names of an archive, as list --json gives them.
+std::vector<std::string> entriesOf(const std::string& archive) {
+  const pak_test::Run r = pak({"list", archive, "--json"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> names;
+  const nlohmann::json json = nlohmann::json::parse(r.out);
+  for (const auto& e : json["entries"]) names.push_back(e["name"]);
+  return names;
+}
+
+std::string path(const std::string& a, const std::string& b) { return pak_host::joinPath(a, b); }
+
+void putTree() {
+  testing_support::writeFile(path("src", "a.txt"), "a");
+  testing_support::writeFile(path("src", "b.bak"), "b");
+  testing_support::writeFile(path(path("src", "tmp"), "t.txt"), "t");
+  testing_support::writeFile(path(path("src", "data"), "d.txt"), "d");
+  std::string error;
+  ASSERT_TRUE(pak_host::makeDirectories(path("src", "empty"), error)) << error;
+}
+
+TEST(CreateInputs, ExcludeAndVerboseNotes) {
+  testing_support::ScopedTempDir dir;
+  putTree();
+  const pak_test::Run r = pak({"create", "-v", "game.pak", "-C", "src", ".", "--exclude", "*.bak", "--exclude", "TMP"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(entriesOf("game.pak"), (std::vector<std::string>{"a.txt", "data\\d.txt"}));
+  EXPECT_TRUE(contains(r.out, "a.txt\ndata\\d.txt\n")) << r.out;
+  EXPECT_TRUE(contains(r.err, "b.bak: excluded")) << r.err;
+  EXPECT_TRUE(contains(r.err, "tmp: excluded")) << r.err;
+  EXPECT_TRUE(contains(r.err, "empty: an empty directory, which an archive cannot hold")) << r.err;
+  // Without -v the same run says nothing but its summary.
+  const pak_test::Run plain = pak({"create", "game.pak", "-C", "src", ".", "--exclude", "*.bak"});
+  EXPECT_EQ(plain.err, "");
+  EXPECT_TRUE(contains(plain.out, "game.pak: 3 entries")) << plain.out;
+}
+
+TEST(CreateInputs, NamesFromAListFileOrStandardInput) {
+  testing_support::ScopedTempDir dir;
+  putTree();
+  testing_support::writeFile("list.txt", "a.txt\r\n\ndata\n");
+  pak_test::Run r = pak({"create", "one.pak", "-C", "src", "-T", "list.txt"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(entriesOf("one.pak"), (std::vector<std::string>{"a.txt", "data\\d.txt"}));
+
+  std::istringstream in(std::string("tmp\0b.bak\0", 10));
+  r = pak({"create", "two.pak", "-C", "src", "a.txt", "-T", "-", "--null"}, &in);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(entriesOf("two.pak"), (std::vector<std::string>{"a.txt", "b.bak", "tmp\\t.txt"}));
+
+  r = pak({"create", "three.pak", "-C", "src", "-T", "missing.txt"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(contains(r.err, "pak: -T missing.txt")) << r.err;
+  EXPECT_EQ(pak({"create", "three.pak", "-C", "src", "a.txt", "--null"}).code, 2);
+  EXPECT_EQ(pak({"create", "three.pak", "-C", "src"}).code, 2);
+}
+
+#ifndef _WIN32
+TEST(CreateInputs, LinksToDirectoriesAndToNothing) {
+  testing_support::ScopedTempDir dir;
+  putTree();
+  ASSERT_EQ(symlink("data", "src/linked"), 0);
+  ASSERT_EQ(symlink("..", "src/data/up"), 0);        // a loop with --follow
+  ASSERT_EQ(symlink("nowhere", "src/dangling"), 0);
+
+  pak_test::Run r = pak({"create", "-v", "plain.pak", "-C", "src", "."});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "src/linked: a link to a directory, not followed")) << r.err;
+  EXPECT_TRUE(contains(r.err, "pak: warning: src/dangling: a symbolic link to nothing, left out")) << r.err;
+  EXPECT_EQ(entriesOf("plain.pak"), (std::vector<std::string>{"a.txt", "b.bak", "data\\d.txt", "tmp\\t.txt"}));
+
+  r = pak({"create", "followed.pak", "-C", "src", ".", "--follow"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(entriesOf("followed.pak"),
+            (std::vector<std::string>{"a.txt", "b.bak", "data\\d.txt", "linked\\d.txt", "tmp\\t.txt"}));
+
+  r = pak({"create", "named.pak", "-C", "src", "dangling"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(contains(r.err, "src/dangling: a symbolic link to nothing")) << r.err;
+}
+
+// A replaced archive keeps its mode; a link as OUT is written through.
+TEST(CreateInputs, OutKeepsItsModeAndItsLink) {
+  testing_support::ScopedTempDir dir;
+  putTree();
+  testing_support::writeFile("game.pak", "old");
+  ASSERT_EQ(chmod("game.pak", 0444), 0);
+  ASSERT_EQ(pak({"create", "game.pak", "-C", "src", "a.txt"}).code, 0);
+  struct stat st;
+  ASSERT_EQ(stat("game.pak", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+
+  testing_support::writeFile(path("real", "game.pak"), "old");
+  ASSERT_EQ(chmod("real/game.pak", 0640), 0);
+  ASSERT_EQ(symlink("real/game.pak", "link.pak"), 0);
+  const pak_test::Run r = pak({"create", "link.pak", "-C", "src", "a.txt"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(lstat("link.pak", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(entriesOf("real/game.pak"), (std::vector<std::string>{"a.txt"}));
+  ASSERT_EQ(stat("real/game.pak", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(pak_test::filesBelow("real"), (std::vector<std::string>{"game.pak"}));
+
+  ASSERT_EQ(symlink("nowhere.pak", "dangling.pak"), 0);
+  const pak_test::Run dangling = pak({"create", "dangling.pak", "-C", "src", "a.txt"});
+  EXPECT_EQ(dangling.code, 1);
+  EXPECT_TRUE(contains(dangling.err, "dangling.pak: a symbolic link to nothing")) << dangling.err;
+}
+#endif
+
+#ifdef _WIN32
+// Windows' form of keeping the mode: a read-only archive is replaced and
+// stays read-only.
+TEST(CreateInputs, AReadOnlyOutIsReplacedAndStaysReadOnly) {
+  testing_support::ScopedTempDir dir;
+  putTree();
+  testing_support::writeFile("game.pak", "old");
+  ASSERT_TRUE(SetFileAttributesA("game.pak", FILE_ATTRIBUTE_READONLY));
+  const pak_test::Run r = pak({"create", "game.pak", "-C", "src", "a.txt"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(GetFileAttributesA("game.pak") & FILE_ATTRIBUTE_READONLY, 0u);
+  SetFileAttributesA("game.pak", FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(entriesOf("game.pak"), (std::vector<std::string>{"a.txt"}));
+}
+#endif
+
+}  // namespace

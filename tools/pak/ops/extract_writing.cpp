@@ -1,0 +1,131 @@
+#include "tools/pak/ops/extract_writing.h"
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "tools/pak/host/host.h"
+#include "tools/pak/ops/entry_contents.h"
+#include "tools/pak/ops/entry_workers.h"
+
+namespace pak_tool {
+
+namespace {
+
+struct EntryOutcome {
+  std::string problem;  // the entry's data is at fault: not written
+  std::string error;    // the file could not be written
+  std::string path;     // the file written (for -v)
+  bool writeFailed = false;  // a write to `path` failed
+  bool written = false;
+};
+
+}  // namespace
+
+WrittenFiles writePlannedFiles(const std::string& archive, const std::vector<PlannedFile>& plan,
+                               const ExtractOptions& options, OperationEvents& events) {
+  const unsigned threads = threadsFor(options.threads);
+  uint64_t total = 0;
+  for (const PlannedFile& p : plan) total += p.keep ? 0 : p.entry->fields.size;
+  std::vector<std::unique_ptr<pak_host::InputFile>> files(threads);
+  std::vector<EntryOutcome> outcomes(plan.size());
+  std::atomic<uint64_t> done{0};
+  // Set on the caller's thread when a cancel is asked for; the workers look
+  // between pieces.
+  std::atomic<bool> stop{false};
+  WrittenFiles result;
+  events.stageStarted(Stage::Extracting, total);
+
+  std::function<void()> tick;
+  auto work = [&](size_t index, unsigned worker) {
+    const PlannedFile& planned = plan[index];
+    if (planned.keep || stop) return;
+    EntryOutcome& outcome = outcomes[index];
+    std::unique_ptr<pak_host::InputFile>& file = files[worker];
+    if (!file) {
+      file.reset(new pak_host::InputFile);
+      if (!file->open(archive, outcome.error)) {
+        file.reset();
+        return;
+      }
+    }
+    pak_host::TempFile out;
+    if (!out.createBelow(options.directory, planned.components, outcome.error)) return;
+    outcome.path = out.path();
+    EntryContents contents(*file, *planned.entry);
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    while (contents.next(data, size)) {
+      if (stop) return;  // the temporary file goes with `out`
+      if (!pak_host::writeAll(out.stream(), data, size)) {
+        outcome.writeFailed = true;
+        return;  // the temporary file goes with `out`
+      }
+      done += size;
+    }
+    if (!contents.problem().empty()) {
+      outcome.problem = contents.problem();
+      return;
+    }
+    if (stop) return;
+    if (out.commit(outcome.error, !options.keep)) outcome.written = true;
+  };
+  auto report = [&](size_t index) {
+    const PlannedFile& planned = plan[index];
+    const IndexEntry& entry = *planned.entry;
+    const EntryOutcome& outcome = outcomes[index];
+    if (planned.keep) {
+      ++result.kept;
+      events.report(Severity::Note, {"extract.note.kept", {}, {entryShown(entry)}});
+    } else if (!outcome.problem.empty()) {
+      ++result.failed;
+      events.report(Severity::Problem, {"extract.entry_bad", {outcome.problem}, {entryShown(entry)}});
+    } else if (outcome.writeFailed) {
+      ++result.failed;
+      events.report(Severity::Problem, {"extract.cannot_write", {pak_host::hostForTerminal(outcome.path)}});
+    } else if (!outcome.error.empty()) {
+      ++result.failed;
+      events.report(Severity::Problem, {"common.detail", {outcome.error}});
+    } else if (outcome.written) {
+      ++result.written;
+      events.itemDone(pak_host::hostForTerminal(outcome.path));
+    }
+    events.working(pak_host::forTerminal(entry.name));
+    tick();
+  };
+  tick = [&] {
+    if (!stop && events.cancelRequested()) stop = true;
+    events.progress(done, total);
+  };
+  runInOrder(plan.size(), threads, work, report, tick);
+  events.progressEnded();
+  result.cancelled = stop;
+  return result;
+}
+
+bool writeContentsTo(const std::string& archive, const std::vector<const IndexEntry*>& chosen,
+                     std::ostream& out, OperationEvents& events) {
+  pak_host::InputFile file;
+  std::string error;
+  if (!file.open(archive, error)) {
+    events.report(Severity::Problem, {"common.detail", {error}});
+    return false;
+  }
+  for (const IndexEntry* entry : chosen) {
+    EntryContents contents(file, *entry);
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    while (contents.next(data, size)) out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!contents.problem().empty()) {
+      out.flush();
+      events.report(Severity::Problem, {"extract.output_part", {contents.problem()}, {entryShown(*entry)}});
+      return false;
+    }
+  }
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+}  // namespace pak_tool

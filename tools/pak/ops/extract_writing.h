@@ -1,0 +1,50 @@
+// pak extract's writing stage: the planned entries' contents, streamed from
+// the archive into their files, several entries at a time.
+//
+// Each entry is read piece by piece (entry_contents.h) into a temporary
+// file below DIR (pak_host::TempFile::createBelow) and renamed into place
+// once whole, so memory stays bounded whatever the entries' sizes and an
+// entry whose data turns out bad leaves no file. Entries go to -j threads,
+// each with a handle of its own on the archive; messages and -v's list
+// come out in the entries' order (entry_workers.h). Within an entry the
+// system reads ahead (sequential reads) and writes behind (the page cache)
+// on its own: a thread of ours that inflated ahead of the writing bought
+// nothing measurable on a 256 MiB entry (1.12 s either way).
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/pak/ops/archive_reader.h"
+#include "tools/pak/ops/extract_archive.h"
+#include "tools/pak/ops/extract_plan.h"
+#include "tools/pak/ops/operation_events.h"
+
+namespace pak_tool {
+
+// What writePlannedFiles did.
+struct WrittenFiles {
+  size_t written = 0;
+  size_t kept = 0;    // --keep: existing files left
+  size_t failed = 0;  // reported
+  bool cancelled = false;
+};
+
+// Writes every planned file below options.directory (those planned as kept
+// are left). Reports each failure as a Problem, goes on with the other
+// entries; each file written is an itemDone (its host path), in the plan's
+// order, and the bytes count up in the stage Extracting. A cancel request
+// (polled while the entries are written) lets no more file be written or
+// begun: the one being written is not renamed into place, the ones written
+// stay.
+WrittenFiles writePlannedFiles(const std::string& archive, const std::vector<PlannedFile>& plan,
+                               const ExtractOptions& options, OperationEvents& events);
+
+// -O: the entries' contents one after the other to `out`, piece by piece.
+// An entry whose data turns out bad is reported and ends the run (the
+// output then holds a part of it); false then.
+bool writeContentsTo(const std::string& archive, const std::vector<const IndexEntry*>& chosen,
+                     std::ostream& out, OperationEvents& events);
+
+}  // namespace pak_tool

@@ -1,0 +1,258 @@
+#include "tools/pak/ops/pe_version_info.h"
+
+#include "tools/pak/host/host_text.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace pak_tool {
+
+namespace {
+
+// Reads little-endian numbers at offsets the caller has checked.
+uint16_t u16(const std::string& b, size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+}
+uint32_t u32(const std::string& b, size_t at) {
+  return static_cast<uint32_t>(u16(b, at)) | static_cast<uint32_t>(u16(b, at + 2)) << 16;
+}
+
+// Whether [offset, offset + length) lies inside a buffer of `size` bytes,
+// without overflow.
+bool fits(size_t size, uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; }
+
+struct Section {
+  uint32_t virtualAddress;
+  uint32_t rawSize;
+  uint32_t rawOffset;
+};
+
+constexpr uint32_t kVersionResourceType = 16;  // RT_VERSION
+constexpr size_t kResourceDirectory = 2;       // the data directory of the resources
+
+class ImageReader {
+ public:
+  explicit ImageReader(const std::string& image) : image_(image) {}
+
+  bool readSections(std::string& error) {
+    if (!fits(image_.size(), 0, 0x40) || image_[0] != 'M' || image_[1] != 'Z') {
+      error = "not a Windows program (no MZ header)";
+      return false;
+    }
+    const uint32_t pe = u32(image_, 0x3C);
+    if (!fits(image_.size(), pe, 24) || image_.compare(pe, 4, std::string("PE\0\0", 4)) != 0) {
+      error = "not a Windows program (no PE header where the MZ header points)";
+      return false;
+    }
+    const uint16_t sectionCount = u16(image_, pe + 6);
+    const uint16_t optionalSize = u16(image_, pe + 20);
+    const uint64_t optional = pe + 24;
+    if (!fits(image_.size(), optional, optionalSize) || optionalSize < 2) {
+      error = "its optional header runs past the end of the file";
+      return false;
+    }
+    const uint16_t magic = u16(image_, optional);
+    uint64_t countAt = 0;
+    if (magic == 0x10B) {
+      countAt = 92;  // PE32
+    } else if (magic == 0x20B) {
+      countAt = 108;  // PE32+
+    } else {
+      error = "its optional header is neither PE32 nor PE32+";
+      return false;
+    }
+    const uint64_t directoriesAt = countAt + 4;
+    if (optionalSize < directoriesAt + 8 * (kResourceDirectory + 1) ||
+        u32(image_, optional + countAt) <= kResourceDirectory) {
+      error = "it has no resources";
+      return false;
+    }
+    resourceRva_ = u32(image_, optional + directoriesAt + 8 * kResourceDirectory);
+    resourceSize_ = u32(image_, optional + directoriesAt + 8 * kResourceDirectory + 4);
+    if (resourceRva_ == 0 || resourceSize_ == 0) {
+      error = "it has no resources";
+      return false;
+    }
+    const uint64_t table = optional + optionalSize;
+    if (!fits(image_.size(), table, uint64_t{40} * sectionCount)) {
+      error = "its section table runs past the end of the file";
+      return false;
+    }
+    for (uint16_t i = 0; i < sectionCount; ++i) {
+      const size_t at = static_cast<size_t>(table + uint64_t{40} * i);
+      sections_.push_back({u32(image_, at + 12), u32(image_, at + 16), u32(image_, at + 20)});
+    }
+    return true;
+  }
+
+  // The file offset of `length` bytes at `rva`, when they lie in the raw
+  // data of one section and inside the file.
+  bool fileOffset(uint32_t rva, uint32_t length, size_t& offset) const {
+    for (const Section& s : sections_) {
+      if (rva < s.virtualAddress) continue;
+      const uint64_t into = uint64_t{rva} - s.virtualAddress;
+      if (into + length > s.rawSize) continue;
+      const uint64_t at = uint64_t{s.rawOffset} + into;
+      if (!fits(image_.size(), at, length)) return false;
+      offset = static_cast<size_t>(at);
+      return true;
+    }
+    return false;
+  }
+
+  // The bytes of the first version resource (RT_VERSION, its first name,
+  // its first language).
+  bool versionResource(size_t& offset, uint32_t& size, std::string& error) const {
+    size_t base = 0;
+    if (!fileOffset(resourceRva_, resourceSize_, base)) {
+      error = "its resources lie outside the file";
+      return false;
+    }
+    // Three levels: type, name, language; the last points to the data.
+    uint32_t node = 0;
+    for (int level = 0; level < 3; ++level) {
+      uint32_t found = 0;
+      if (!findEntry(base, node, level == 0, found, error)) return false;
+      const bool directory = (found & 0x80000000u) != 0;
+      if (directory != (level < 2)) {
+        error = "its resource tree is damaged";
+        return false;
+      }
+      node = found & 0x7FFFFFFFu;
+    }
+    if (!fits(resourceSize_, node, 16)) {
+      error = "its resource tree is damaged";
+      return false;
+    }
+    const uint32_t dataRva = u32(image_, base + node);
+    size = u32(image_, base + node + 4);
+    if (!fileOffset(dataRva, size, offset)) {
+      error = "its version block lies outside the file";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  // In the directory table at `node`: the entry of the version type (when
+  // `byType`) or the first entry; its offset field in `found`.
+  bool findEntry(size_t base, uint32_t node, bool byType, uint32_t& found, std::string& error) const {
+    if (!fits(resourceSize_, node, 16)) {
+      error = "its resource tree is damaged";
+      return false;
+    }
+    const uint32_t count = uint32_t{u16(image_, base + node + 12)} + u16(image_, base + node + 14);
+    if (!fits(resourceSize_, uint64_t{node} + 16, uint64_t{8} * count)) {
+      error = "its resource tree is damaged";
+      return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      const size_t entry = base + node + 16 + size_t{8} * i;
+      if (byType && u32(image_, entry) != kVersionResourceType) continue;
+      found = u32(image_, entry + 4);
+      return true;
+    }
+    error = byType ? "it has no version block" : "its resource tree is damaged";
+    return false;
+  }
+
+  const std::string& image_;
+  std::vector<Section> sections_;
+  uint32_t resourceRva_ = 0;
+  uint32_t resourceSize_ = 0;
+};
+
+// One node of a version block: its length, value length, type, key and
+// where its value and its children begin (offsets into the block, which
+// starts 4-aligned, so alignment counts from the block's start).
+struct VersionNode {
+  size_t end = 0;
+  uint16_t valueLength = 0;
+  std::u16string key;
+  size_t valueAt = 0;
+};
+
+size_t align4(size_t at) { return (at + 3) & ~size_t{3}; }
+
+bool readNode(const std::string& block, size_t at, size_t limit, VersionNode& node) {
+  if (!fits(limit, at, 6)) return false;
+  const uint16_t length = u16(block, at);
+  if (length < 6 || !fits(limit, at, length)) return false;
+  node.end = at + length;
+  node.valueLength = u16(block, at + 2);
+  node.key.clear();
+  size_t p = at + 6;
+  for (;; p += 2) {
+    if (p + 2 > node.end) return false;
+    const char16_t unit = u16(block, p);
+    if (unit == 0) break;
+    node.key.push_back(unit);
+  }
+  node.valueAt = align4(p + 2);
+  return true;
+}
+
+std::u16string wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string utf8(const std::u16string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    out += pak_host::detail::utf8Of(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool readVersionString(const std::string& image, const std::string& key, std::string& value,
+                       std::string& error) {
+  ImageReader reader(image);
+  size_t offset = 0;
+  uint32_t size = 0;
+  if (!reader.readSections(error) || !reader.versionResource(offset, size, error)) return false;
+  const std::string block = image.substr(offset, size);
+
+  VersionNode root;
+  if (!readNode(block, 0, block.size(), root) || root.key != u"VS_VERSION_INFO") {
+    error = "its version block is damaged";
+    return false;
+  }
+  // The children of the root follow its fixed part (a binary value).
+  for (size_t at = align4(root.valueAt + root.valueLength); at < root.end;) {
+    VersionNode child;
+    if (!readNode(block, at, root.end, child)) break;
+    at = align4(child.end);
+    if (child.key != u"StringFileInfo") continue;
+    // The string tables, one per language; the first is taken.
+    VersionNode table;
+    if (!readNode(block, child.valueAt, child.end, table)) break;
+    for (size_t s = table.valueAt; s < table.end;) {
+      VersionNode text;
+      if (!readNode(block, s, table.end, text)) break;
+      s = align4(text.end);
+      if (text.key != wide(key)) continue;
+      // The text runs to its NUL or to the node's end, whatever its
+      // value-length field says (writers count it differently).
+      std::u16string found;
+      for (size_t p = text.valueAt; p + 2 <= text.end; p += 2) {
+        const char16_t unit = u16(block, p);
+        if (unit == 0) break;
+        found.push_back(unit);
+      }
+      value = utf8(found);
+      return true;
+    }
+    break;
+  }
+  error = "its version block holds no " + key + " value";
+  return false;
+}
+
+}  // namespace pak_tool

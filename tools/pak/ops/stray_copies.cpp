@@ -1,0 +1,104 @@
+#include "tools/pak/ops/stray_copies.h"
+
+#include <cctype>
+#include <optional>
+
+#include "tools/pak/host/host.h"
+
+namespace pak_tool {
+
+namespace {
+
+// Code page 932 text with its single-byte letters lowered; a double-byte
+// character's trail byte (which may be an ASCII letter) is left alone.
+std::string lowerSingleBytes(std::string text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) {
+      ++i;
+    } else {
+      text[i] = static_cast<char>(std::tolower(byte));
+    }
+  }
+  return text;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// " (2)" and the like, which Windows puts before the extension of a second
+// copy.
+bool hasCopyNumber(const std::string& name) {
+  const size_t open = name.rfind(" (");
+  if (open == std::string::npos) return false;
+  size_t i = open + 2;
+  const size_t digits = i;
+  while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i]))) ++i;
+  return i > digits && i < name.size() && name[i] == ')';
+}
+
+}  // namespace
+
+std::string copyNameMark(const std::string& hostName) {
+  // Compared as code page 932 bytes, which is what the literals below are
+  // compiled to on every host.
+  std::string stored;
+  std::string why;
+  if (!pak_host::storedFromHost(hostName, stored, why)) stored = hostName;
+  const std::string name = lowerSingleBytes(stored);
+  if (name.find("コピー") != std::string::npos) return "Explorer's name for a copy";
+  if (name.find(" - copy") != std::string::npos || name.rfind("copy of ", 0) == 0) {
+    return "Explorer's name for a copy";
+  }
+  if (hasCopyNumber(name)) return "the name Windows gives a second copy";
+  for (const char* end : {".pak_old", ".pak.old", ".pak.bak", ".pak_bak", ".pak~", ".pak.orig"}) {
+    if (endsWith(name, end)) return "a backup's name";
+  }
+  for (const char* mark : {"backup", "_old", ".old", "_bak", ".bak", "_orig"}) {
+    if (name.find(mark) != std::string::npos) return "a backup's name";
+  }
+  return "";
+}
+
+std::vector<std::string> strayCopyProblems(const GameFolder& folder) {
+  std::vector<std::string> problems;
+  const auto& archives = folder.archives();
+  for (size_t later = 1; later < archives.size(); ++later) {
+    const FolderArchive& archive = *archives[later];
+    if (archive.entries().empty()) continue;
+    // The one earlier archive that serves every name of this one, if any.
+    std::optional<size_t> hider;
+    bool allHidden = true;
+    for (const IndexEntry& entry : archive.entries()) {
+      const Served answer = folder.serve(entry.name);
+      if (answer.kind != Served::Kind::Entry || answer.archive >= later || (hider && *hider != answer.archive)) {
+        allHidden = false;
+        break;
+      }
+      hider = answer.archive;
+    }
+    if (!allHidden || !hider) continue;
+
+    const std::string& hiderName = archives[*hider]->hostFileName();
+    const size_t count = archive.entries().size();
+    std::string text = shownHostName(hiderName) + " hides every entry of " + shownHostName(archive.hostFileName()) +
+                       " (" + std::to_string(count) + (count == 1 ? " entry" : " entries") +
+                       "): the launcher never reads " + shownHostName(archive.hostFileName());
+    const std::string hiderMark = copyNameMark(hiderName);
+    const std::string laterMark = copyNameMark(archive.hostFileName());
+    if (!hiderMark.empty()) {
+      text += "; the likely cause: " + shownHostName(hiderName) + " has " + hiderMark +
+              ", a stray copy: move it out of the game folder";
+    } else if (!laterMark.empty()) {
+      text += "; the likely cause: " + shownHostName(archive.hostFileName()) + " has " + laterMark +
+              ", a stray copy: move it out of the game folder";
+    } else {
+      text += "; if one of them is a stray copy, move it out of the game folder";
+    }
+    problems.push_back(text);
+  }
+  return problems;
+}
+
+}  // namespace pak_tool

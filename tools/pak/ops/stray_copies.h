@@ -1,0 +1,25 @@
+// Archives that make a later archive useless: when the entries of one
+// archive hide every entry of a later one, the launcher never reads the
+// later one at all. That is almost always a stray copy left in the game
+// folder (Explorer's "data - コピー.pak" sorts before "data.pak"; a
+// "data.pak_old" is read as an archive through its 8.3 short name), so the
+// names are looked at for the usual marks of a copy or a backup.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/pak/ops/game_folder.h"
+
+namespace pak_tool {
+
+// One sentence per later archive of `folder` whose every entry is served
+// from one single earlier archive instead, naming both and, when either
+// name looks like a copy or a backup, that one as the likely cause.
+std::vector<std::string> strayCopyProblems(const GameFolder& folder);
+
+// Why a host file name looks like a copy or a backup ("Explorer's copy
+// name", ...); empty when it does not.
+std::string copyNameMark(const std::string& hostName);
+
+}  // namespace pak_tool
