@@ -87,6 +87,13 @@ class MainWindow {
   void pack(const std::wstring& folder);
   void onPackProgress();
   void finishPack(const PackResult& result, const std::wstring& output);
+  // The progress dialog over the window while `job` runs, and the watch
+  // that feeds it.
+  Watch startProgress(const std::shared_ptr<PackJob>& job, const std::wstring& what);
+  void endProgress();
+  void makePatch(const std::wstring& gameFolder, const std::wstring& newData);
+  void writePatch(const std::shared_ptr<const PatchProposal>& proposal);
+  void finishPatch(const PackResult& result, const std::wstring& output);
 
   // While a command runs: says so, and leaves the new one alone.
   bool refuseWhileBusy();
