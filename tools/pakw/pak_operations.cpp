@@ -268,6 +268,8 @@ PatchProposal proposePatch(const std::string& gameFolder, const std::string& new
     PatchEvents events(language, unwatched, proposal.report);
     pak_tool::PatchResult result = pak_tool::preparePatch(options, events, nullptr);
     proposed = events.proposal;
+    // The files taken from the new data are the plan's, not a report to read.
+    proposal.report.results.clear();
     proposal.output = options.create.output;
     return result;
   };

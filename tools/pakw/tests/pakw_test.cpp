@@ -637,6 +637,8 @@ TEST_F(Patch, RefusesInTheLanguageAsked) {
     ASSERT_GE(proposal.report.messages.size(), 2u) << proposal.report.text();
     EXPECT_NE(proposal.report.messages.front().find("loose.txt"), std::string::npos) << proposal.report.text();
     EXPECT_EQ(proposal.report.messages.back(), render(language, "common.nothing_written"));
+    // Only what pak said: not the files it took.
+    EXPECT_TRUE(proposal.report.results.empty()) << proposal.report.text();
   }
   // A game folder that is not there.
   const PatchProposal missing = proposePatch(root_ + "\\missing", root_ + "\\new", kJapanese);
