@@ -174,8 +174,8 @@ void fillPatchPlan(HWND dialog, const PatchState& state) {
   RECT room;
   GetClientRect(list, &room);
   const int width = room.right - room.left - GetSystemMetrics(SM_CXVSCROLL);
-  insertColumn(list, 0, resources.string(IDS_COLUMN_NAME), width * 2 / 5);
-  insertColumn(list, 1, resources.string(IDS_PATCH_COLUMN_WHY), width - width * 2 / 5);
+  insertColumn(list, 0, resources.string(IDS_COLUMN_NAME), width / 3);
+  insertColumn(list, 1, resources.string(IDS_PATCH_COLUMN_WHY), width - width / 3);
   int row = 0;
   for (const PatchFile& file : proposal.files) {
     setCell(list, row, 0, wideFromStored(file.name));
