@@ -213,5 +213,26 @@ TEST_F(PakwPatchTest, PlansFromTheCommandLine) {
   closeAndWait(process);
 }
 
+TEST_F(PakwPatchTest, CancelledWriteLeavesTheFolderAsItWas) {
+  // 40 new files of 300 000 bytes; each block read waits 400 ms.
+  for (int i = 0; i < 40; ++i) writeFile(data_ + L"\\file" + std::to_wstring(i) + L".txt", textOf(i + 1, 300000));
+  PakwProcess process(pakwProgram(), L"--patch " + pakw_e2e::quoted(game_) + L" " + pakw_e2e::quoted(data_), work_,
+                      {{L"PAKW_TEST_BLOCK_DELAY_MS", L"400"}});
+  ASSERT_TRUE(findWindow(process));
+  HWND plan = pakw_test::waitForDialog(process.id(), patchTexts().title, kTimeout);
+  ASSERT_NE(plan, nullptr);
+  // Only new names: the first name tried stays.
+  EXPECT_EQ(pakw_test::itemText(plan, kPatchName), L"patch.pak");
+  pakw_test::press(plan, IDOK);
+  HWND progress = pakw_test::waitForDialog(process.id(), expected().packing, kTimeout);
+  ASSERT_NE(progress, nullptr);
+  EXPECT_TRUE(pakw_test::waitUntil(
+      [&] { return pakw_test::itemText(progress, kProgressItem).find(L"file") != std::wstring::npos; }, kTimeout));
+  pakw_test::press(progress, IDCANCEL);
+  EXPECT_EQ(answer(process, patchTexts().title, IDOK), expected().cancelled);
+  EXPECT_EQ(pakw_test::folderNames(game_), (std::vector<std::wstring>{L"data.pak", L"loose.txt"}));
+  closeAndWait(process);
+}
+
 }  // namespace
 }  // namespace pakw_e2e
