@@ -234,5 +234,27 @@ TEST_F(PakwPatchTest, CancelledWriteLeavesTheFolderAsItWas) {
   closeAndWait(process);
 }
 
+TEST_F(PakwPatchTest, SaysWhyThePatchWasNotWritten) {
+  writeFile(data_ + L"\\readme.txt", "read me again\r\n");
+  PakwProcess process(pakwProgram(), L"--patch " + pakw_e2e::quoted(game_) + L" " + pakw_e2e::quoted(data_), work_);
+  ASSERT_TRUE(findWindow(process));
+  HWND plan = pakw_test::waitForDialog(process.id(), patchTexts().title, kTimeout);
+  ASSERT_NE(plan, nullptr);
+  // A folder takes the patch's place after the plan was made.
+  const std::wstring output = game_ + L"\\0patch.pak";
+  makeFolders(output);
+  pakw_test::press(plan, IDOK);
+  ASSERT_TRUE(pakw_test::waitUntil([&] { return !IsWindow(plan); }, kTimeout));
+  HWND report = pakw_test::waitForDialog(process.id(), patchTexts().title, kTimeout);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(pakw_test::itemText(report, kHeadline),
+            windowsIsJapanese() ? output + L" は作成されませんでした。" : output + L" was not written.");
+  EXPECT_FALSE(pakw_test::itemText(report, kDetails).empty());
+  pakw_test::press(report, IDOK);
+  EXPECT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
+  EXPECT_EQ(pakw_test::folderNames(game_), (std::vector<std::wstring>{L"0patch.pak", L"data.pak", L"loose.txt"}));
+  closeAndWait(process);
+}
+
 }  // namespace
 }  // namespace pakw_e2e

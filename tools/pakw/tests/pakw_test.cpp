@@ -647,6 +647,23 @@ TEST_F(Patch, RefusesInTheLanguageAsked) {
   EXPECT_EQ(names(root_ + "\\game"), (std::vector<std::string>{"data.pak", "loose.txt"}));
 }
 
+TEST_F(Patch, SaysWhyThePatchWasNotWritten) {
+  ship({{"a.txt", "a"}}, {{"a.txt", "changed"}});
+  for (Language language : {kEnglish, kJapanese}) {
+    const PatchProposal proposal = propose(language);
+    ASSERT_TRUE(proposal.report.succeeded()) << proposal.report.text();
+    // Something else took the patch's place since the plan.
+    CreateDirectoryW(wideFromUtf8(proposal.output).c_str(), nullptr);
+    const PackResult result = writePatch(proposal, language);
+    EXPECT_FALSE(result.report.succeeded());
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_FALSE(result.report.messages.empty());
+    EXPECT_TRUE(result.report.results.empty()) << result.report.text();
+    RemoveDirectoryW(wideFromUtf8(proposal.output).c_str());
+  }
+  EXPECT_EQ(names(root_ + "\\game"), std::vector<std::string>{"data.pak"});
+}
+
 TEST_F(Patch, CancelWritesNothing) {
   std::vector<std::pair<std::string, std::string>> fresh;
   for (int i = 0; i < 4; ++i) fresh.emplace_back("f" + std::to_string(i) + ".txt", compressible(256 << 10, i + 1));
