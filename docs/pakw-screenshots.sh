@@ -1,8 +1,8 @@
 #!/bin/sh
 # Takes the screenshots of pakw.exe under Wine, in Japanese (ja_JP) and in
 # English (en_US): an archive's entries, the progress of a pack, its
-# summary, and the question before an archive is replaced. Writes
-# docs/images/pakw-*.png.
+# summary, the question before an archive is replaced, and the plan of a
+# patch for a shipped game folder. Writes docs/images/pakw-*.png.
 #
 #   docs/pakw-screenshots.sh
 #
@@ -43,6 +43,21 @@ for n in 1 2 3; do seq 1 200 >"$data/画像/立ち絵$n.bmp"; done
 mkdir -p "$work/movie"
 for n in $(seq 1 40); do seq 1 60000 | sed "s/^/$n /" >"$work/movie/scene$n.txt"; done
 
+# A shipped game folder (data.pak of the sample) and new data for it: a
+# changed script, a new one, a new picture, and a patched
+# image\bg\bg1.bmp.bak, for which image\bg\bg1.bmp is carried.
+game="$work/game"
+mkdir -p "$game"
+cp "$work/data.pak" "$game/data.pak"
+fresh="$work/patch"
+mkdir -p "$fresh/script" "$fresh/image/bg" "$fresh/画像"
+for n in start op ed; do cp "$data/script/$n.txt" "$fresh/script/$n.txt"; done
+seq 1 420 | sed 's/^/start /' >"$fresh/script/start.txt"
+seq 1 50 | sed 's/^/extra /' >"$fresh/script/extra.txt"
+seq 1 250 >"$fresh/画像/立ち絵4.bmp"
+cp "$data/image/bg/bg1.bmp" "$fresh/image/bg/bg1.bmp"
+seq 1 950 >"$fresh/image/bg/bg1.bmp.bak"
+
 # shot NAME LOCALE TITLE [ENV=VALUE...] -- ARGUMENTS...: pakw started with
 # ARGUMENTS under LOCALE; its window captioned TITLE saved as NAME.png.
 shot() {
@@ -82,3 +97,5 @@ rm -f "$work/data.pak"
 shot pakw-packed-en en_US.UTF-8 "Pack folder" -- 'C:\Work\data'
 shot pakw-replace-ja ja_JP.UTF-8 "フォルダーのパック" -- 'C:\Work\data'
 shot pakw-replace-en en_US.UTF-8 "Pack folder" -- 'C:\Work\data'
+shot pakw-patch-ja ja_JP.UTF-8 "パッチを作る" -- --patch 'C:\Work\game' 'C:\Work\patch'
+shot pakw-patch-en en_US.UTF-8 "Make patch" -- --patch 'C:\Work\game' 'C:\Work\patch'

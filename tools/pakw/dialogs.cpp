@@ -5,6 +5,7 @@
 
 #include "tools/pakw/figures.h"
 #include "tools/pakw/resource_ids.h"
+#include "tools/pakw/wide_text.h"
 
 namespace pakw {
 
@@ -104,6 +105,123 @@ INT_PTR CALLBACK reportProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
   return FALSE;
 }
 
+// ---- A patch's plan --------------------------------------------------------------
+
+struct PatchState {
+  const Resources& resources;
+  const PatchProposal& proposal;
+  const std::wstring& gameFolder;
+  const std::wstring& newData;
+};
+
+std::wstring whyText(const Resources& resources, const PatchProposal& proposal, const PatchFile& file) {
+  switch (file.why) {
+    case PatchWhy::New:
+      return resources.string(IDS_PATCH_WHY_NEW);
+    case PatchWhy::Changed:
+      return resources.string(IDS_PATCH_WHY_CHANGED);
+    case PatchWhy::Carried:
+      break;
+  }
+  return file.servedByReplaced ? resources.format(IDS_PATCH_WHY_REPLACED, {wideFromUtf8(proposal.replaced)})
+                               : resources.format(IDS_PATCH_WHY_LONGER, {wideFromStored(file.longer)});
+}
+
+void insertColumn(HWND list, int at, const std::wstring& title, int width) {
+  std::wstring text = title;
+  LVCOLUMNW column = {};
+  column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+  column.cx = width;
+  column.pszText = &text[0];
+  column.iSubItem = at;
+  SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&column));
+}
+
+void setCell(HWND list, int row, int column, const std::wstring& value) {
+  std::wstring text = value;
+  LVITEMW item = {};
+  item.mask = LVIF_TEXT;
+  item.iItem = row;
+  item.iSubItem = column;
+  item.pszText = &text[0];
+  if (column == 0) {
+    SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  } else {
+    SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  }
+}
+
+void fillPatchPlan(HWND dialog, const PatchState& state) {
+  const Resources& resources = state.resources;
+  const PatchProposal& proposal = state.proposal;
+  const std::wstring name = wideFromUtf8(proposal.patchName);
+  const std::wstring headline =
+      proposal.write ? resources.format(IDS_PATCH_HEADLINE, {name, state.gameFolder, state.newData})
+                     : resources.format(IDS_PATCH_NOTHING_DIFFERS, {state.newData, state.gameFolder});
+  SetDlgItemTextW(dialog, IDC_PATCH_HEADLINE, headline.c_str());
+  SetDlgItemTextW(dialog, IDC_PATCH_NAME, name.c_str());
+  std::wstring place;
+  if (!proposal.replaced.empty()) place = resources.format(IDS_PATCH_REPLACES, {wideFromUtf8(proposal.replaced)});
+  if (!proposal.sortsAheadOf.empty()) {
+    if (!place.empty()) place += L" ";
+    place += resources.format(IDS_PATCH_AHEAD, {wideFromUtf8(proposal.sortsAheadOf)});
+  }
+  if (place.empty()) place = resources.string(IDS_PATCH_PLACE_ANY);
+  SetDlgItemTextW(dialog, IDC_PATCH_PLACE, place.c_str());
+
+  HWND list = GetDlgItem(dialog, IDC_PATCH_LIST);
+  ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
+  RECT room;
+  GetClientRect(list, &room);
+  const int width = room.right - room.left - GetSystemMetrics(SM_CXVSCROLL);
+  insertColumn(list, 0, resources.string(IDS_COLUMN_NAME), width / 3);
+  insertColumn(list, 1, resources.string(IDS_PATCH_COLUMN_WHY), width - width / 3);
+  int row = 0;
+  for (const PatchFile& file : proposal.files) {
+    setCell(list, row, 0, wideFromStored(file.name));
+    setCell(list, row, 1, whyText(resources, proposal, file));
+    ++row;
+  }
+  const std::wstring counts =
+      resources.format(IDS_PATCH_COUNTS, {groupedNumber(proposal.newFiles), groupedNumber(proposal.changed),
+                                          groupedNumber(proposal.carried), groupedNumber(proposal.unchanged)});
+  SetDlgItemTextW(dialog, IDC_PATCH_COUNTS, counts.c_str());
+  SetDlgItemTextW(dialog, IDC_PATCH_NOTES, withCarriageReturns(wideFromUtf8(proposal.report.text())).c_str());
+  if (!proposal.write) {
+    // Nothing to write: only the way out.
+    HWND write = GetDlgItem(dialog, IDOK);
+    EnableWindow(write, FALSE);
+    ShowWindow(write, SW_HIDE);
+    SetDlgItemTextW(dialog, IDCANCEL, resources.string(IDS_PATCH_CLOSE).c_str());
+    SendMessageW(dialog, DM_SETDEFID, IDCANCEL, 0);
+    SetFocus(GetDlgItem(dialog, IDCANCEL));
+  } else {
+    SetFocus(GetDlgItem(dialog, IDOK));
+  }
+}
+
+INT_PTR CALLBACK patchProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      fillPatchPlan(dialog, *reinterpret_cast<const PatchState*>(lParam));
+      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+      return FALSE;
+    case WM_COMMAND: {
+      const auto* state = reinterpret_cast<const PatchState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+      if (LOWORD(wParam) == IDOK && state != nullptr && state->proposal.write) {
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      break;
+    }
+  }
+  return FALSE;
+}
+
 // ---- Pickers ---------------------------------------------------------------------
 
 template <class T>
@@ -156,6 +274,12 @@ void showReport(HWND parent, const Resources& resources, const std::wstring& cap
                 const std::wstring& details) {
   ReportState state{caption, headline, details};
   resources.dialog(IDD_REPORT, parent, reportProcedure, reinterpret_cast<LPARAM>(&state));
+}
+
+bool confirmPatch(HWND parent, const Resources& resources, const PatchProposal& proposal,
+                  const std::wstring& gameFolder, const std::wstring& newData) {
+  PatchState state{resources, proposal, gameFolder, newData};
+  return resources.dialog(IDD_PATCH_PLAN, parent, patchProcedure, reinterpret_cast<LPARAM>(&state)) == IDOK;
 }
 
 std::optional<std::wstring> pickFolder(HWND parent, const std::wstring& title) {

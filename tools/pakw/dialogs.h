@@ -1,6 +1,6 @@
 // pakw's dialogs: the pack options, the progress of a pack, the report of
-// a command (its headline and the pak tool's text), and the pickers for a
-// folder and an archive.
+// a command (its headline and the pak tool's text), the plan of a patch,
+// and the pickers for a folder and an archive.
 #pragma once
 
 #include <windows.h>
@@ -46,6 +46,13 @@ class ProgressDialog {
 // A command's outcome: `headline` above the pak tool's own text.
 void showReport(HWND parent, const Resources& resources, const std::wstring& caption, const std::wstring& headline,
                 const std::wstring& details);
+
+// A patch's plan before anything is written: its file name, where it
+// sorts, each file with why it is packed, the counts and pak's notes.
+// True when Write is pressed; a plan with nothing to write offers only
+// Close. `gameFolder`, `newData`: as chosen.
+bool confirmPatch(HWND parent, const Resources& resources, const PatchProposal& proposal,
+                  const std::wstring& gameFolder, const std::wstring& newData);
 
 // The folder picker; nothing when the user cancels.
 std::optional<std::wstring> pickFolder(HWND parent, const std::wstring& title);

@@ -1,9 +1,12 @@
 // pakw: the pak tool for people who work in Explorer. `pakw ARCHIVE` shows
 // an archive's entries, `pakw FOLDER` (a folder dropped on the program's
 // icon) packs the folder into FOLDER.pak beside it; both can also be
-// dropped on the window or chosen from its menu.
+// dropped on the window or chosen from its menu. `--patch` plans a patch
+// of a game folder from a folder of new data and shows the plan, as File >
+// Make patch... does once both folders are chosen.
 //
 //   pakw [--lang en|ja] [PATH]
+//   pakw [--lang en|ja] --patch GAMEDIR NEWDATA
 //
 // The command line is read as UTF-16, so a path arrives whole whatever the
 // ANSI code page.
@@ -16,6 +19,7 @@
 #include <cwchar>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/pakw/main_window.h"
@@ -27,6 +31,7 @@ namespace {
 struct Arguments {
   std::optional<std::wstring> language;
   std::optional<std::wstring> path;
+  std::optional<std::pair<std::wstring, std::wstring>> patch;  // game folder, new data
 };
 
 Arguments readArguments() {
@@ -40,6 +45,9 @@ Arguments readArguments() {
       arguments.language = words[++i];
     } else if (word.compare(0, 7, L"--lang=") == 0) {
       arguments.language = word.substr(7);
+    } else if (word == L"--patch" && i + 2 < count) {
+      arguments.patch.emplace(words[i + 1], words[i + 2]);
+      i += 2;
     } else if (!arguments.path) {
       arguments.path = word;
     }
@@ -81,7 +89,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
     const pakw::Resources resources(instance, languageId);
     pakw::MainWindow window(resources, language, testStepDelay());
     if (window.create(show)) {
-      if (arguments.path) window.take(*arguments.path);
+      if (arguments.patch) {
+        window.makePatch(arguments.patch->first, arguments.patch->second);
+      } else if (arguments.path) {
+        window.take(*arguments.path);
+      }
       code = window.run();
     }
   }

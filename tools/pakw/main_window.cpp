@@ -274,6 +274,13 @@ void MainWindow::command(UINT id) {
         if (std::optional<std::wstring> folder = pickFolder(window_, text(IDS_PICK_CHECK))) check(*folder);
       }
       break;
+    case IDM_PATCH:
+      if (!refuseWhileBusy()) {
+        if (std::optional<std::wstring> game = pickFolder(window_, text(IDS_PICK_PATCH_GAME))) {
+          if (std::optional<std::wstring> data = pickFolder(window_, text(IDS_PICK_PATCH_DATA))) makePatch(*game, *data);
+        }
+      }
+      break;
     case IDM_EXIT:
       PostMessageW(window_, WM_CLOSE, 0, 0);
       break;
@@ -334,7 +341,7 @@ void MainWindow::onMenuPopup(HMENU menu) {
   const bool archive = idle && !archivePath_.empty();
   const UINT on = MF_BYCOMMAND | MF_ENABLED;
   const UINT off = MF_BYCOMMAND | MF_GRAYED;
-  for (UINT id : {IDM_OPEN, IDM_PACK, IDM_CHECK}) EnableMenuItem(menu, id, idle ? on : off);
+  for (UINT id : {IDM_OPEN, IDM_PACK, IDM_CHECK, IDM_PATCH}) EnableMenuItem(menu, id, idle ? on : off);
   for (UINT id : {IDM_EXTRACT_ALL, IDM_EXTRACT_SELECTED, IDM_VERIFY}) EnableMenuItem(menu, id, archive ? on : off);
 }
 

@@ -45,6 +45,9 @@ class MainWindow {
 
   // Opens a file, packs a folder.
   void take(const std::wstring& path);
+  // Plans a patch of `gameFolder` from the folder `newData` and shows the
+  // plan (File > Make patch... once both folders are chosen).
+  void makePatch(const std::wstring& gameFolder, const std::wstring& newData);
 
  private:
   // Between the worker running a pack and the window showing it.
@@ -87,6 +90,12 @@ class MainWindow {
   void pack(const std::wstring& folder);
   void onPackProgress();
   void finishPack(const PackResult& result, const std::wstring& output);
+  // The progress dialog over the window while `job` runs, and the watch
+  // that feeds it.
+  Watch startProgress(const std::shared_ptr<PackJob>& job, const std::wstring& what);
+  void endProgress();
+  void writePatch(const std::shared_ptr<const PatchProposal>& proposal);
+  void finishPatch(const PackResult& result, const std::wstring& output);
 
   // While a command runs: says so, and leaves the new one alone.
   bool refuseWhileBusy();

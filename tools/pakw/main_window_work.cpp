@@ -1,5 +1,5 @@
 // The main window's commands that run on the worker thread: extract,
-// verify, check and pack, each shown when it ends in a report of what the
+// verify, check, pack and patch, each shown when it ends in a report of what the
 // pak tool said, in the window's language.
 #include "tools/pakw/main_window.h"
 
@@ -114,14 +114,26 @@ void MainWindow::pack(const std::wstring& folder) {
     if (answer != IDYES) return;
   }
   auto job = std::make_shared<PackJob>();
-  job->start = GetTickCount64();
-  packJob_ = job;
-  progress_ = std::make_unique<ProgressDialog>(window_, resources_, resources_.format(IDS_PACKING, {output}),
-                                               [job] { job->cancel.request(); });
-  // The progress dialog is the window to answer while the pack runs.
-  EnableWindow(window_, FALSE);
+  const Watch watch = startProgress(job, resources_.format(IDS_PACKING, {output}));
   const PackSettings settings = packSettings_;
   const Language language = language_;
+  worker_->start(
+      [this, job, folder, output, settings, language, watch]() -> std::function<void()> {
+        const PackResult result = packFolder(utf8FromWide(folder), utf8FromWide(output), settings, language, watch);
+        return [this, result, output] { finishPack(result, output); };
+      },
+      [this] {
+        endProgress();
+        message(text(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONERROR);
+      });
+}
+
+Watch MainWindow::startProgress(const std::shared_ptr<PackJob>& job, const std::wstring& what) {
+  job->start = GetTickCount64();
+  packJob_ = job;
+  progress_ = std::make_unique<ProgressDialog>(window_, resources_, what, [job] { job->cancel.request(); });
+  // The progress dialog is the window to answer while the work runs.
+  EnableWindow(window_, FALSE);
   HWND window = window_;
   Watch watch;
   // One message on the way at a time: the window reads the latest figures
@@ -143,17 +155,13 @@ void MainWindow::pack(const std::wstring& folder) {
   };
   watch.cancel = &job->cancel;
   watch.stepDelayMs = testStepDelayMs_;
-  worker_->start(
-      [this, job, folder, output, settings, language, watch]() -> std::function<void()> {
-        const PackResult result = packFolder(utf8FromWide(folder), utf8FromWide(output), settings, language, watch);
-        return [this, result, output] { finishPack(result, output); };
-      },
-      [this] {
-        progress_.reset();
-        packJob_.reset();
-        EnableWindow(window_, TRUE);
-        message(text(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONERROR);
-      });
+  return watch;
+}
+
+void MainWindow::endProgress() {
+  progress_.reset();
+  packJob_.reset();
+  EnableWindow(window_, TRUE);
 }
 
 void MainWindow::onPackProgress() {
@@ -169,9 +177,7 @@ void MainWindow::onPackProgress() {
 }
 
 void MainWindow::finishPack(const PackResult& result, const std::wstring& output) {
-  progress_.reset();
-  packJob_.reset();
-  EnableWindow(window_, TRUE);
+  endProgress();
   SetForegroundWindow(window_);
   if (result.cancelled) {
     resources_.messageBox(window_, text(IDS_PACK_CANCELLED), text(IDS_TITLE_PACK), MB_OK | MB_ICONINFORMATION);
@@ -186,6 +192,67 @@ void MainWindow::finishPack(const PackResult& result, const std::wstring& output
       IDS_PACK_DONE, {output, groupedNumber(result.entries), groupedNumber(result.contentBytes),
                       groupedNumber(result.archiveBytes), durationText(result.seconds, resources_)});
   resources_.messageBox(window_, summary, text(IDS_TITLE_PACK), MB_OK | MB_ICONINFORMATION);
+  openArchive(output);
+}
+
+// ---- A patch for a game folder ----------------------------------------------------
+
+void MainWindow::makePatch(const std::wstring& gameFolder, const std::wstring& newData) {
+  if (refuseWhileBusy()) return;
+  SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text(IDS_STATUS_WORKING).c_str()));
+  const Language language = language_;
+  worker_->start(
+      [this, gameFolder, newData, language]() -> std::function<void()> {
+        auto proposal = std::make_shared<const PatchProposal>(
+            proposePatch(utf8FromWide(gameFolder), utf8FromWide(newData), language));
+        return [this, gameFolder, newData, proposal] {
+          updateStatus();
+          if (!proposal->report.succeeded()) {
+            showReport(window_, resources_, text(IDS_TITLE_PATCH), resources_.format(IDS_PATCH_REFUSED, {gameFolder}),
+                       reportText(proposal->report));
+            return;
+          }
+          if (confirmPatch(window_, resources_, *proposal, gameFolder, newData) && proposal->write) {
+            writePatch(proposal);
+          }
+        };
+      },
+      [this] { message(text(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONERROR); updateStatus(); });
+}
+
+void MainWindow::writePatch(const std::shared_ptr<const PatchProposal>& proposal) {
+  if (refuseWhileBusy()) return;
+  const std::wstring output = wideFromUtf8(proposal->output);
+  auto job = std::make_shared<PackJob>();
+  const Watch watch = startProgress(job, resources_.format(IDS_PATCH_WRITING, {output}));
+  const Language language = language_;
+  worker_->start(
+      [this, proposal, output, language, watch]() -> std::function<void()> {
+        const PackResult result = pakw::writePatch(*proposal, language, watch);
+        return [this, result, output] { finishPatch(result, output); };
+      },
+      [this] {
+        endProgress();
+        message(text(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONERROR);
+      });
+}
+
+void MainWindow::finishPatch(const PackResult& result, const std::wstring& output) {
+  endProgress();
+  SetForegroundWindow(window_);
+  if (result.cancelled) {
+    resources_.messageBox(window_, text(IDS_PACK_CANCELLED), text(IDS_TITLE_PATCH), MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  if (!result.report.succeeded()) {
+    showReport(window_, resources_, text(IDS_TITLE_PATCH), resources_.format(IDS_PACK_FAILED, {output}),
+               reportText(result.report));
+    return;
+  }
+  const std::wstring summary = resources_.format(
+      IDS_PATCH_DONE, {output, groupedNumber(result.entries), groupedNumber(result.contentBytes),
+                       groupedNumber(result.archiveBytes), durationText(result.seconds, resources_)});
+  resources_.messageBox(window_, summary, text(IDS_TITLE_PATCH), MB_OK | MB_ICONINFORMATION);
   openArchive(output);
 }
 

@@ -6,10 +6,12 @@
 
 #include "tools/pak/cli/check_command.h"
 #include "tools/pak/cli/commands.h"
+#include "tools/pak/host/host.h"
 #include "tools/pak/ops/check_folder.h"
 #include "tools/pak/ops/create_archive.h"
 #include "tools/pak/ops/extract_archive.h"
 #include "tools/pak/ops/list_archive.h"
+#include "tools/pak/ops/patch_operation.h"
 #include "tools/pak/ops/verify_archive.h"
 
 namespace pakw {
@@ -104,6 +106,22 @@ pak_writer::Compression libraryCompression(Compression compression) {
   }
   return pak_writer::Compression::Auto;
 }
+
+// A patch's events as a Report, noting pak's proposal of another name
+// when the one tried would sort after an archive it must come before.
+class PatchEvents : public WindowEvents {
+ public:
+  PatchEvents(Language language, const Watch& watch, Report& report) : WindowEvents(language, watch, report, false) {}
+
+  void report(Severity severity, const Message& message) override {
+    if (severity == Severity::Problem && message.key == "patch.sorts_after_proposal" && message.args.size() >= 4) {
+      proposal = message.args[3];
+    }
+    WindowEvents::report(severity, message);
+  }
+
+  std::string proposal;  // empty: none
+};
 
 }  // namespace
 
@@ -234,6 +252,89 @@ std::string archiveBesideFolder(const std::string& folder) {
     if (separators <= 1) return {};
   }
   return base + ".pak";
+}
+
+// ---- A patch ------------------------------------------------------------------
+
+PatchProposal proposePatch(const std::string& gameFolder, const std::string& newData, Language language) {
+  const Watch unwatched;
+  auto attempt = [&](const std::string& name, PatchProposal& proposal, std::string& proposed) {
+    pak_tool::PatchOptions options;
+    options.create.output = pak_host::joinPath(gameFolder, name);
+    options.create.directory = newData;
+    options.create.paths = {"."};
+    options.gameFolder = gameFolder;
+    proposal = PatchProposal();
+    PatchEvents events(language, unwatched, proposal.report);
+    pak_tool::PatchResult result = pak_tool::preparePatch(options, events, nullptr);
+    proposed = events.proposal;
+    // The files taken from the new data are the plan's, not a report to read.
+    proposal.report.results.clear();
+    proposal.output = options.create.output;
+    return result;
+  };
+  PatchProposal proposal;
+  std::string proposed;
+  pak_tool::PatchResult result = attempt(kPatchName, proposal, proposed);
+  if (result.outcome != pak_tool::Outcome::Done && !proposed.empty()) {
+    std::string again;
+    result = attempt(proposed, proposal, again);
+  }
+  if (result.outcome != pak_tool::Outcome::Done) return proposal;
+
+  const pak_tool::PatchPlan& plan = result.plan;
+  proposal.report.ok = true;
+  proposal.nothingDiffers = result.nothingDiffers;
+  proposal.patchName = result.patchName;
+  proposal.replaced = result.replaced;
+  proposal.sortsAheadOf = result.sortsAheadOf;
+  for (const pak_tool::PatchPlan::Packed& packed : plan.packed) {
+    PatchFile file;
+    file.name = packed.input.name;
+    switch (packed.why) {
+      case pak_tool::PatchPlan::Why::New:
+        file.why = PatchWhy::New;
+        break;
+      case pak_tool::PatchPlan::Why::Changed:
+        file.why = PatchWhy::Changed;
+        break;
+      case pak_tool::PatchPlan::Why::Carried:
+        file.why = PatchWhy::Carried;
+        file.servedByReplaced = packed.servedByReplaced;
+        if (!packed.servedByReplaced) file.longer = packed.note;
+        break;
+    }
+    proposal.files.push_back(std::move(file));
+  }
+  proposal.newFiles = result.counts[0];
+  proposal.changed = result.counts[1];
+  proposal.carried = result.counts[2];
+  proposal.unchanged = plan.unchanged;
+  proposal.notInNewData = plan.notInNewData;
+  if (plan.notInNewData > 0) {
+    proposal.report.messages.push_back(
+        pak_tool::render(language, {plan.notInNewData == 1 ? "patch.not_in_new_data_one" : "patch.not_in_new_data",
+                                    {std::to_string(plan.notInNewData)}}));
+  }
+  if (!result.nothingDiffers) proposal.write = std::make_shared<const pak_tool::CreateOptions>(result.write);
+  return proposal;
+}
+
+PackResult writePatch(const PatchProposal& proposal, Language language, const Watch& watch) {
+  PackResult written;
+  if (!proposal.write) return written;
+  WindowEvents events(language, watch, written.report, false);
+  const auto start = std::chrono::steady_clock::now();
+  const pak_tool::CreateResult result = pak_tool::createArchive(*proposal.write, events);
+  written.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  written.cancelled = result.outcome == pak_tool::Outcome::Cancelled;
+  written.report.ok = result.outcome == pak_tool::Outcome::Done;
+  written.report.results.clear();
+  if (!written.report.ok) return written;
+  written.entries = result.entries;
+  written.archiveBytes = result.archiveSize;
+  written.contentBytes = events.total();
+  return written;
 }
 
 }  // namespace pakw

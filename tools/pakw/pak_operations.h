@@ -1,5 +1,5 @@
-// What pakw asks of the pak tool's code: list, extract, verify, pack and
-// check. The one place where the window meets the library (tools/pak/):
+// What pakw asks of the pak tool's code: list, extract, verify, pack,
+// check and patch. The one place where the window meets the library (tools/pak/):
 // its operations report through events (operation_events.h), which this
 // adapter turns into progress for the window, a cancel request it polls,
 // and sentences rendered from pak's catalogue in pakw's language.
@@ -12,11 +12,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/pak/host/language.h"
 #include "tools/pak/ops/operation_events.h"
+
+namespace pak_tool {
+struct CreateOptions;
+}
 
 namespace pakw {
 
@@ -127,5 +132,54 @@ PackResult packFolder(const std::string& folder, const std::string& output, cons
 // root of a drive or a share, which has no place beside it (and packing a
 // whole drive is never what a drop of its icon meant).
 std::string archiveBesideFolder(const std::string& folder);
+
+// ---- A patch for a game folder (pak patch) --------------------------------------
+
+enum class PatchWhy { New, Changed, Carried };
+
+// One file the patch packs, and why.
+struct PatchFile {
+  std::string name;  // stored name, code page 932
+  PatchWhy why = PatchWhy::New;
+  // Carried because the archive the patch replaces serves it and nothing
+  // else would serve it alike; otherwise, for a carried file, `longer` is
+  // the patch's longer name (stored) that would be served for it instead.
+  bool servedByReplaced = false;
+  std::string longer;
+};
+
+// pak patch's plan, before anything is written.
+struct PatchProposal {
+  // ok: planned. messages: pak's notes and refusals, in the language asked.
+  Report report;
+  bool nothingDiffers = false;  // then nothing is to be written
+  std::string output;           // the patch's host path, in the game folder
+  std::string patchName;        // its file name, shown
+  std::string replaced;         // the folder's archive it replaces, shown; empty: none
+  std::string sortsAheadOf;     // the archive it sorts ahead of, shown; empty: none
+  std::vector<PatchFile> files;  // in the order they are packed
+  size_t newFiles = 0;
+  size_t changed = 0;
+  size_t carried = 0;
+  size_t unchanged = 0;     // the new data's files left out, the folder serves them already
+  size_t notInNewData = 0;  // names the folder serves that the new data lacks
+  // pak create's options for exactly these files; null when nothing is to
+  // be written.
+  std::shared_ptr<const pak_tool::CreateOptions> write;
+};
+
+// The patch file name tried first; when it would sort after an archive it
+// must come before, pak's own proposal is taken instead.
+constexpr const char kPatchName[] = "patch.pak";
+
+// Plans the patch for `gameFolder` from the folder `newData` (everything
+// below it, as `pak patch OUT --changed-from GAMEDIR -C NEWDATA .` takes
+// it, with pak patch's defaults for the format).
+PatchProposal proposePatch(const std::string& gameFolder, const std::string& newData, pak_tool::Language language);
+
+// Writes the patch planned, as pak create writes it: replaced once the new
+// one is complete, left as it was when cancelled or failed. The report
+// says why it failed.
+PackResult writePatch(const PatchProposal& proposal, pak_tool::Language language, const Watch& watch = {});
 
 }  // namespace pakw

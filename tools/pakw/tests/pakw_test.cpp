@@ -115,8 +115,8 @@ TEST(Resources, MenusAndDialogsInBothLanguages) {
     GetMenuStringW(menu, 0, text, 64, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(text), language == kEnglishId ? L"&File" : L"ファイル(&F)");
     // Every command of the window is on the menu.
-    for (UINT id : {IDM_OPEN, IDM_PACK, IDM_PACK_OPTIONS, IDM_CHECK, IDM_EXIT, IDM_EXTRACT_ALL, IDM_EXTRACT_SELECTED,
-                    IDM_VERIFY}) {
+    for (UINT id : {IDM_OPEN, IDM_PACK, IDM_PACK_OPTIONS, IDM_CHECK, IDM_PATCH, IDM_EXIT, IDM_EXTRACT_ALL,
+                    IDM_EXTRACT_SELECTED, IDM_VERIFY}) {
       EXPECT_GT(GetMenuStringW(menu, id, text, 64, MF_BYCOMMAND), 0) << id;
     }
     DestroyMenu(menu);
@@ -536,6 +536,152 @@ TEST_F(Scratch, ExtractAndVerifyStopWhenAsked) {
   EXPECT_FALSE(extracted.report.succeeded());
   // No file half-written: those written are whole.
   for (const std::string& name : names(root_ + "\\out")) EXPECT_EQ(read("out\\" + name), read("in\\" + name)) << name;
+}
+
+// ---- A patch ----------------------------------------------------------------------
+
+// A shipped game folder (its data in data.pak) and new data beside it.
+class Patch : public Scratch {
+ protected:
+  void ship(const std::vector<std::pair<std::string, std::string>>& shipped,
+            const std::vector<std::pair<std::string, std::string>>& fresh) {
+    for (const auto& [name, bytes] : shipped) write("shipped\\" + name, bytes);
+    CreateDirectoryW(wideFromUtf8(root_ + "\\game").c_str(), nullptr);
+    ASSERT_TRUE(packFolder(root_ + "\\shipped", root_ + "\\game\\data.pak", defaultPackSettings(), kEnglish)
+                    .report.succeeded());
+    for (const auto& [name, bytes] : fresh) write("new\\" + name, bytes);
+  }
+  PatchProposal propose(Language language = kEnglish) {
+    return proposePatch(root_ + "\\game", root_ + "\\new", language);
+  }
+};
+
+TEST_F(Patch, PlansThenWritesWhatTheFolderLacks) {
+  ship({{"a.txt", "a"}, {"b.txt", "b"}}, {{"a.txt", "changed"}, {"b.txt", "b"}, {"c.txt", "c"}});
+  const PatchProposal proposal = propose();
+  ASSERT_TRUE(proposal.report.succeeded()) << proposal.report.text();
+  // patch.pak would sort after data.pak, which holds a.txt: pak's proposal.
+  EXPECT_EQ(proposal.patchName, "0patch.pak");
+  EXPECT_EQ(proposal.output, root_ + "\\game\\0patch.pak");
+  EXPECT_EQ(proposal.sortsAheadOf, "data.pak");
+  EXPECT_EQ(proposal.replaced, "");
+  EXPECT_FALSE(proposal.nothingDiffers);
+  ASSERT_EQ(proposal.files.size(), 2u);
+  EXPECT_EQ(proposal.files[0].name, "a.txt");
+  EXPECT_EQ(proposal.files[0].why, PatchWhy::Changed);
+  EXPECT_EQ(proposal.files[1].name, "c.txt");
+  EXPECT_EQ(proposal.files[1].why, PatchWhy::New);
+  EXPECT_EQ(proposal.newFiles, 1u);
+  EXPECT_EQ(proposal.changed, 1u);
+  EXPECT_EQ(proposal.carried, 0u);
+  EXPECT_EQ(proposal.unchanged, 1u);
+  ASSERT_NE(proposal.write, nullptr);
+  // Nothing is written by the plan.
+  EXPECT_EQ(names(root_ + "\\game"), std::vector<std::string>{"data.pak"});
+
+  const PackResult written = writePatch(proposal, kEnglish);
+  ASSERT_TRUE(written.report.succeeded()) << written.report.text();
+  EXPECT_EQ(written.entries, 2u);
+  EXPECT_EQ(written.contentBytes, 8u);
+  EXPECT_EQ(written.archiveBytes, read("game\\0patch.pak").size());
+  EXPECT_EQ(names(root_ + "\\game"), (std::vector<std::string>{"0patch.pak", "data.pak"}));
+  // The folder now serves the new data: nothing differs any more.
+  const PatchProposal again = propose();
+  ASSERT_TRUE(again.report.succeeded()) << again.report.text();
+  EXPECT_TRUE(again.nothingDiffers);
+  EXPECT_EQ(again.write, nullptr);
+  EXPECT_TRUE(again.files.empty());
+  EXPECT_EQ(again.unchanged, 3u);
+  // Nothing to write writes nothing.
+  EXPECT_FALSE(writePatch(again, kEnglish).report.succeeded());
+  EXPECT_EQ(names(root_ + "\\game"), (std::vector<std::string>{"0patch.pak", "data.pak"}));
+}
+
+TEST_F(Patch, CarriesWhatALongerNameWouldHide) {
+  // A patched a.ini.bak would be served for a.ini too.
+  ship({{"a.ini", "a"}, {"a.ini.bak", "old"}}, {{"a.ini", "a"}, {"a.ini.bak", "new"}});
+  const PatchProposal proposal = propose();
+  ASSERT_TRUE(proposal.report.succeeded()) << proposal.report.text();
+  ASSERT_EQ(proposal.files.size(), 2u);
+  const auto carried = std::find_if(proposal.files.begin(), proposal.files.end(),
+                                    [](const PatchFile& file) { return file.why == PatchWhy::Carried; });
+  ASSERT_NE(carried, proposal.files.end());
+  EXPECT_EQ(carried->name, "a.ini");
+  EXPECT_EQ(carried->longer, "a.ini.bak");
+  EXPECT_FALSE(carried->servedByReplaced);
+  EXPECT_EQ(proposal.carried, 1u);
+  EXPECT_EQ(proposal.changed, 1u);
+}
+
+TEST_F(Patch, NotesWhatTheNewDataLacks) {
+  ship({{"a.txt", "a"}, {"b.txt", "b"}}, {{"a.txt", "a"}});
+  for (Language language : {kEnglish, kJapanese}) {
+    const PatchProposal proposal = propose(language);
+    ASSERT_TRUE(proposal.report.succeeded()) << proposal.report.text();
+    EXPECT_TRUE(proposal.nothingDiffers);
+    EXPECT_EQ(proposal.write, nullptr);
+    EXPECT_EQ(proposal.notInNewData, 1u);
+    EXPECT_EQ(proposal.report.messages, std::vector<std::string>{render(language, "patch.not_in_new_data_one", {"1"})});
+  }
+}
+
+TEST_F(Patch, RefusesInTheLanguageAsked) {
+  // A loose file wins over every archive: a patch cannot change it.
+  ship({{"a.txt", "a"}}, {{"loose.txt", "changed"}});
+  write("game\\loose.txt", "loose");
+  for (Language language : {kEnglish, kJapanese}) {
+    const PatchProposal proposal = propose(language);
+    EXPECT_FALSE(proposal.report.succeeded());
+    EXPECT_EQ(proposal.write, nullptr);
+    EXPECT_TRUE(proposal.files.empty());
+    ASSERT_GE(proposal.report.messages.size(), 2u) << proposal.report.text();
+    EXPECT_NE(proposal.report.messages.front().find("loose.txt"), std::string::npos) << proposal.report.text();
+    EXPECT_EQ(proposal.report.messages.back(), render(language, "common.nothing_written"));
+    // Only what pak said: not the files it took.
+    EXPECT_TRUE(proposal.report.results.empty()) << proposal.report.text();
+  }
+  // A game folder that is not there.
+  const PatchProposal missing = proposePatch(root_ + "\\missing", root_ + "\\new", kJapanese);
+  EXPECT_FALSE(missing.report.succeeded());
+  EXPECT_FALSE(missing.report.messages.empty());
+  EXPECT_EQ(names(root_ + "\\game"), (std::vector<std::string>{"data.pak", "loose.txt"}));
+}
+
+TEST_F(Patch, SaysWhyThePatchWasNotWritten) {
+  ship({{"a.txt", "a"}}, {{"a.txt", "changed"}});
+  for (Language language : {kEnglish, kJapanese}) {
+    const PatchProposal proposal = propose(language);
+    ASSERT_TRUE(proposal.report.succeeded()) << proposal.report.text();
+    // Something else took the patch's place since the plan.
+    CreateDirectoryW(wideFromUtf8(proposal.output).c_str(), nullptr);
+    const PackResult result = writePatch(proposal, language);
+    EXPECT_FALSE(result.report.succeeded());
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_FALSE(result.report.messages.empty());
+    EXPECT_TRUE(result.report.results.empty()) << result.report.text();
+    RemoveDirectoryW(wideFromUtf8(proposal.output).c_str());
+  }
+  EXPECT_EQ(names(root_ + "\\game"), std::vector<std::string>{"data.pak"});
+}
+
+TEST_F(Patch, CancelWritesNothing) {
+  std::vector<std::pair<std::string, std::string>> fresh;
+  for (int i = 0; i < 4; ++i) fresh.emplace_back("f" + std::to_string(i) + ".txt", compressible(256 << 10, i + 1));
+  ship({{"a.txt", "a"}}, fresh);
+  const PatchProposal proposal = propose();
+  ASSERT_TRUE(proposal.report.succeeded()) << proposal.report.text();
+  for (bool halfWay : {false, true}) {
+    SCOPED_TRACE(halfWay);
+    pak_tool::CancelFlag cancel;
+    if (!halfWay) cancel.request();
+    Watch watch;
+    watch.cancel = &cancel;
+    watch.progress = [&](uint64_t, uint64_t) { cancel.request(); };
+    const PackResult result = writePatch(proposal, kEnglish, watch);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.report.succeeded());
+    EXPECT_EQ(names(root_ + "\\game"), std::vector<std::string>{"data.pak"});
+  }
 }
 
 }  // namespace
