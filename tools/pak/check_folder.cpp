@@ -75,15 +75,15 @@ Findings examineFolder(const GameFolder& folder) {
 
   for (size_t a = 0; a < archives.size(); ++a) {
     const FolderArchive& archive = *archives[a];
-    for (const std::string& p : archive.problems()) {
-      found.problems.push_back({"check.archive_problem", {shownHostName(archive.hostFileName()), p}});
+    for (const Message& p : archive.problemMessages()) {
+      found.problems.push_back({"check.archive_problem", {shownHostName(archive.hostFileName())}, {p}});
     }
     for (const IndexEntry& entry : archive.entries()) {
-      for (const std::string& p : ArchiveReader::nameProblems(entry)) {
-        found.problems.push_back({"check.entry_problem", {p}, {describeEntry(folder, a, entry)}});
+      for (const Message& p : ArchiveReader::nameProblemMessages(entry)) {
+        found.problems.push_back({"check.entry_problem", {}, {p, describeEntry(folder, a, entry)}});
       }
-      for (const std::string& p : archive.reader().dataProblems(entry)) {
-        found.problems.push_back({"check.entry_problem", {p}, {describeEntry(folder, a, entry)}});
+      for (const Message& p : archive.reader().dataProblemMessages(entry)) {
+        found.problems.push_back({"check.entry_problem", {}, {p, describeEntry(folder, a, entry)}});
       }
       const ServedName& answer = found.names[place[entryAnswers[a][entry.number]]];
       if (servesItself(answer.answer, a, entry)) continue;

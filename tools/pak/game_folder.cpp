@@ -14,6 +14,7 @@
 #include "tools/pak/entry_names.h"
 #include "tools/pak/folder_probe.h"
 #include "tools/pak/host.h"
+#include "tools/pak/messages.h"
 #include "tools/pak/windows_path.h"
 
 namespace pak_tool {
@@ -57,9 +58,20 @@ bool keyLess(const Pair& a, const std::string& key) {
 
 FolderArchive::FolderArchive(std::string fileName, std::string hostFileName, std::string path)
     : fileName_(std::move(fileName)), hostFileName_(std::move(hostFileName)), path_(std::move(path)) {
-  readWhole_ = reader_.open(path_, problems_);
+  std::vector<Message> found;
+  readWhole_ = reader_.open(path_, found);
+  for (const Message& m : found) {
+    problems_.push_back(render(Language::English, m));
+    problemKeys_.emplace_back(m.key, m.args);
+  }
   for (const IndexEntry& e : reader_.entries()) byKey_.emplace_back(lookupKey(e.name), e.number);
   std::sort(byKey_.begin(), byKey_.end());
+}
+
+std::vector<Message> FolderArchive::problemMessages() const {
+  std::vector<Message> messages;
+  for (const auto& [key, args] : problemKeys_) messages.push_back({key, args});
+  return messages;
 }
 
 const IndexEntry* FolderArchive::firstMatch(const std::string& asked) const {

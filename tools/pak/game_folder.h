@@ -54,6 +54,8 @@ class FolderArchive {
   const std::vector<IndexEntry>& entries() const { return reader_.entries(); }
   // What is wrong with the index (ArchiveReader::open).
   const std::vector<std::string>& problems() const { return problems_; }
+  // The same problems as Messages, to render in the user's language.
+  std::vector<Message> problemMessages() const;
   // The index was read to its end without a fault, so the tool's search
   // gives the lookup's answer.
   bool readWhole() const { return readWhole_ && problems_.empty(); }
@@ -73,6 +75,9 @@ class FolderArchive {
   std::string path_;
   ArchiveReader reader_;
   std::vector<std::string> problems_;
+  // problemMessages(), as keys and their arguments (a reader's problem has
+  // no parts).
+  std::vector<std::pair<std::string, std::vector<std::string>>> problemKeys_;
   bool readWhole_ = false;
   // (lookup key, index number) of every entry, sorted: the entries that can
   // match a request have keys that begin with the request's key, so they lie

@@ -62,6 +62,51 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"create.summary_one", "{1}: {2} entry, {3} bytes, version {4}"},
     {"create.summary", "{1}: {2} entries, {3} bytes, version {4}"},
 
+    // The archive reader: what is wrong with an archive's header, index
+    // or an entry's record.
+    {"reader.cannot_open", "cannot be opened: {1}"},
+    {"reader.file_too_large", "the file is 2 GiB or larger, beyond the 32-bit positions of the format"},
+    {"reader.header_unreadable", "the header cannot be read"},
+    {"reader.too_short", "the file is {1} bytes long, too short to hold a version"},
+    {"reader.unknown_version", "unknown version {1} (versions 0, 1 and 2 exist)"},
+    {"reader.header_cut_short", "the header is cut short: version {1} needs {2} bytes, the file has {3}"},
+    {"reader.plain_index_ends_early", "the index ends early: entry {1} of {2} runs past the end of the file"},
+    {"reader.index_past_end", "the stored index ({1} bytes) runs past the end of the file"},
+    {"reader.index_size_zero", "the index size is 0, which the launcher refuses (it stops with an out-of-memory status)"},
+    {"reader.index_too_large", "an index of {1} bytes cannot come out of {2} bytes of zlib data"},
+    {"reader.too_many_entries", "{1} entries cannot fit in an index of {2} bytes"},
+    {"reader.index_unreadable", "the stored index cannot be read"},
+    {"reader.index_does_not_inflate", "the index does not inflate (corrupt or cut short zlib data, or more than {1} bytes)"},
+    {"reader.index_size_differs", "the index inflates to {1} bytes, the header gives {2}"},
+    {"reader.packed_index_ends_early", "the index ends early: entry {1} of {2} does not fit in its {3} bytes"},
+    {"reader.bytes_after_index", "the index has {1} bytes after its last entry"},
+    {"reader.name_empty", "the name is empty: only an empty request opens the entry"},
+    {"reader.name_holds_nul", "the name holds a NUL byte: the launcher reads it only up to there"},
+    {"reader.entry_too_large", "the entry is 2 GiB or larger, more than the launcher can open"},
+    {"reader.data_beyond_positions", "the data begins at byte {1}, beyond the 2 GiB that positions reach"},
+    {"reader.data_past_end", "the data ({1} bytes at byte {2}) runs past the end of the file ({3} bytes)"},
+    {"reader.data_too_large", "{1} bytes cannot come out of {2} bytes of zlib data"},
+
+    // An entry's data, read piece by piece.
+    {"contents.zlib_cannot_start", "zlib cannot start inflating"},
+    {"contents.unreadable", "the data cannot be read"},
+    {"contents.does_not_inflate", "the data does not inflate (corrupt or cut short zlib data, or more than {1} bytes)"},
+    {"contents.size_differs", "the data inflates to {1} bytes, the index gives {2}"},
+
+    // What makes a stored name unsafe to write as a file.
+    {"name.empty", "the name is empty"},
+    {"name.holds_nul", "the name holds a NUL byte"},
+    {"name.absolute", "the name begins with a separator (an absolute path)"},
+    {"name.holds_colon", "the name holds ':' (a drive letter or a stream)"},
+    {"name.forbidden_character", "the name holds a character that Windows file names cannot hold"},
+    {"name.not_cp932", "the name is not code page 932 text"},
+    {"name.empty_component", "the name has an empty component (a doubled or trailing separator)"},
+    {"name.dot_dot", "the name has a '..' component"},
+    {"name.dot", "the name has a '.' component"},
+    {"name.trailing_dot_or_space", "a component ends in '.' or a space, which Windows drops"},
+    {"name.device", "a component is the Windows device name {1}"},
+    {"name.host", "the name {1}"},
+
     // list
     {"list.column.size", "size"},
     {"list.column.stored", "stored"},

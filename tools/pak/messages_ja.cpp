@@ -66,6 +66,51 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"create.summary_one", u8"{1}: {2} エントリ、{3} バイト、バージョン {4}"},
     {"create.summary", u8"{1}: {2} エントリ、{3} バイト、バージョン {4}"},
 
+    // The archive reader: what is wrong with an archive's header, index
+    // or an entry's record.
+    {"reader.cannot_open", u8"開けません: {1}"},
+    {"reader.file_too_large", u8"ファイルが 2 GiB 以上あり、形式の 32 ビットの位置では届きません"},
+    {"reader.header_unreadable", u8"ヘッダーを読めません"},
+    {"reader.too_short", u8"ファイルが {1} バイトしかなく、バージョンを収められません"},
+    {"reader.unknown_version", u8"バージョン {1} は知らない形式です（あるのはバージョン 0、1、2 です）"},
+    {"reader.header_cut_short", u8"ヘッダーが途中で切れています。バージョン {1} には {2} バイト必要ですが、ファイルは {3} バイトです"},
+    {"reader.plain_index_ends_early", u8"インデックスが途中で終わっています。エントリ {1}（全 {2} 個中）がファイルの終わりを越えています"},
+    {"reader.index_past_end", u8"格納されたインデックス（{1} バイト）がファイルの終わりを越えています"},
+    {"reader.index_size_zero", u8"インデックスのサイズが 0 です。ランチャーはこれを受け付けません（メモリー不足の状態で止まります）"},
+    {"reader.index_too_large", u8"{2} バイトの zlib データから {1} バイトのインデックスは展開できません"},
+    {"reader.too_many_entries", u8"{2} バイトのインデックスに {1} 個のエントリは収まりません"},
+    {"reader.index_unreadable", u8"格納されたインデックスを読めません"},
+    {"reader.index_does_not_inflate", u8"インデックスを展開できません（zlib データが壊れているか途中で切れているか、{1} バイトを超えます）"},
+    {"reader.index_size_differs", u8"インデックスを展開すると {1} バイトになりますが、ヘッダーでは {2} バイトです"},
+    {"reader.packed_index_ends_early", u8"インデックスが途中で終わっています。エントリ {1}（全 {2} 個中）が {3} バイトに収まりません"},
+    {"reader.bytes_after_index", u8"インデックスの最後のエントリの後に {1} バイト余っています"},
+    {"reader.name_empty", u8"名前が空です。空の名前を指定したときしかこのエントリは開けません"},
+    {"reader.name_holds_nul", u8"名前に NUL バイトが含まれています。ランチャーはそこまでしか読みません"},
+    {"reader.entry_too_large", u8"エントリが 2 GiB 以上あり、ランチャーでは開けません"},
+    {"reader.data_beyond_positions", u8"データの開始位置 {1} バイト目は、位置が届く 2 GiB を越えています"},
+    {"reader.data_past_end", u8"データ（{2} バイト目から {1} バイト）がファイルの終わり（{3} バイト）を越えています"},
+    {"reader.data_too_large", u8"{2} バイトの zlib データから {1} バイトは展開できません"},
+
+    // An entry's data, read piece by piece.
+    {"contents.zlib_cannot_start", u8"zlib の展開を始められません"},
+    {"contents.unreadable", u8"データを読めません"},
+    {"contents.does_not_inflate", u8"データを展開できません（zlib データが壊れているか途中で切れているか、{1} バイトを超えます）"},
+    {"contents.size_differs", u8"データを展開すると {1} バイトになりますが、インデックスでは {2} バイトです"},
+
+    // What makes a stored name unsafe to write as a file.
+    {"name.empty", u8"名前が空です"},
+    {"name.holds_nul", u8"名前に NUL バイトが含まれています"},
+    {"name.absolute", u8"名前が区切り文字で始まっています（絶対パスです）"},
+    {"name.holds_colon", u8"名前に ':' が含まれています（ドライブ文字かストリームになります）"},
+    {"name.forbidden_character", u8"名前に Windows のファイル名に使えない文字が含まれています"},
+    {"name.not_cp932", u8"名前がコードページ 932 のテキストではありません"},
+    {"name.empty_component", u8"名前に空の要素があります（区切り文字が重なっているか末尾にあります）"},
+    {"name.dot_dot", u8"名前に '..' の要素があります"},
+    {"name.dot", u8"名前に '.' の要素があります"},
+    {"name.trailing_dot_or_space", u8"要素の末尾が '.' か空白で、Windows では取り除かれてしまいます"},
+    {"name.device", u8"要素が Windows のデバイス名 {1} です"},
+    {"name.host", u8"名前に問題があります: {1}"},
+
     // list
     {"list.column.size", u8"サイズ"},
     {"list.column.stored", u8"格納サイズ"},

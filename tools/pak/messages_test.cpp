@@ -89,6 +89,19 @@ TEST(Messages, RendersKeysInEachLanguage) {
        u8"追加 1、削除 2、変更 3、大文字・小文字だけの変更 4"},
       {"check.entry", {"data.pak", "3", "a.txt"}, "data.pak entry 3 \"a.txt\"", u8"data.pak のエントリ 3「a.txt」"},
       {"stage.packing", {}, "packing", u8"パック中"},
+      // What the archive reader and an entry's data report.
+      {"reader.unknown_version", {"7"}, "unknown version 7 (versions 0, 1 and 2 exist)",
+       u8"バージョン 7 は知らない形式です（あるのはバージョン 0、1、2 です）"},
+      {"reader.header_cut_short", {"2", "20", "9"}, "the header is cut short: version 2 needs 20 bytes, the file has 9",
+       u8"ヘッダーが途中で切れています。バージョン 2 には 20 バイト必要ですが、ファイルは 9 バイトです"},
+      {"reader.data_past_end", {"100", "40", "90"}, "the data (100 bytes at byte 40) runs past the end of the file (90 bytes)",
+       u8"データ（40 バイト目から 100 バイト）がファイルの終わり（90 バイト）を越えています"},
+      {"reader.index_too_large", {"5000", "4"}, "an index of 5000 bytes cannot come out of 4 bytes of zlib data",
+       u8"4 バイトの zlib データから 5000 バイトのインデックスは展開できません"},
+      {"reader.name_holds_nul", {}, "the name holds a NUL byte: the launcher reads it only up to there",
+       u8"名前に NUL バイトが含まれています。ランチャーはそこまでしか読みません"},
+      {"contents.size_differs", {"3", "8"}, "the data inflates to 3 bytes, the index gives 8",
+       u8"データを展開すると 3 バイトになりますが、インデックスでは 8 バイトです"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
