@@ -131,9 +131,7 @@ bool checkFolder(const CheckOptions& options, CheckResult& result, OperationEven
     return false;
   }
   result.found = examineFolder(result.folder);
-  for (std::string& problem : strayCopyProblems(result.folder)) {
-    result.found.problems.push_back({"common.detail", {std::move(problem)}});
-  }
+  for (Message& problem : strayCopyMessages(result.folder)) result.found.problems.push_back(std::move(problem));
   result.product = judgeProduct(result.folder, options.product);
   if (!result.product.problem.empty()) result.found.problems.push_back({"common.detail", {result.product.problem}});
   result.notes = result.folder.notes();

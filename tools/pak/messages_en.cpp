@@ -107,6 +107,15 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"name.device", "a component is the Windows device name {1}"},
     {"name.host", "the name {1}"},
 
+    // An archive that an earlier one hides whole (stray_copies.h).
+    {"stray.hides_one", "{1} hides every entry of {2} ({3} entry): the launcher never reads {2}{4}"},
+    {"stray.hides", "{1} hides every entry of {2} ({3} entries): the launcher never reads {2}{4}"},
+    {"stray.likely_cause", "; the likely cause: {1} has {2}, a stray copy: move it out of the game folder"},
+    {"stray.cause_unknown", "; if one of them is a stray copy, move it out of the game folder"},
+    {"stray.mark.explorer_copy", "Explorer's name for a copy"},
+    {"stray.mark.second_copy", "the name Windows gives a second copy"},
+    {"stray.mark.backup", "a backup's name"},
+
     // list
     {"list.column.size", "size"},
     {"list.column.stored", "stored"},

@@ -111,6 +111,15 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"name.device", u8"要素が Windows のデバイス名 {1} です"},
     {"name.host", u8"名前に問題があります: {1}"},
 
+    // An archive that an earlier one hides whole (stray_copies.h).
+    {"stray.hides_one", u8"{1} が {2} のエントリ（{3} 個）をすべて隠しているため、ランチャーは {2} を読みません{4}"},
+    {"stray.hides", u8"{1} が {2} のエントリ（{3} 個）をすべて隠しているため、ランチャーは {2} を読みません{4}"},
+    {"stray.likely_cause", u8"。{1} は{2}なので、紛れ込んだコピーと思われます。ゲームフォルダーの外へ移動してください"},
+    {"stray.cause_unknown", u8"。どちらかが紛れ込んだコピーなら、ゲームフォルダーの外へ移動してください"},
+    {"stray.mark.explorer_copy", u8"エクスプローラーがコピーに付ける形の名前"},
+    {"stray.mark.second_copy", u8"Windows が 2 つ目のコピーに付ける形の名前"},
+    {"stray.mark.backup", u8"バックアップによくある形の名前"},
+
     // list
     {"list.column.size", u8"サイズ"},
     {"list.column.stored", u8"格納サイズ"},
