@@ -174,7 +174,7 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"verify.line_warning", u8"{1}: 警告: {2}"},
     {"verify.entry_problem", "{1}: {2}"},
     {"verify.data_unreadable", u8"データを読めません（{1}）"},
-    {"verify.extract_refuses_entry", u8"{2}: pak extract では展開できません（{1}）"},
+    {"verify.extract_refuses_entry", u8"{2}: pak extract では展開できません。{1}"},
     {"verify.extract_refuses", u8"pak extract では展開できません: {1}"},
     {"verify.shadowed", u8"{1}は自分の名前では開けません。ランチャーは先に{2}を開きます"},
     {"verify.problems_one", u8"問題 {1} 件"},
