@@ -133,9 +133,11 @@ bool checkFolder(const CheckOptions& options, CheckResult& result, OperationEven
   result.found = examineFolder(result.folder);
   for (Message& problem : strayCopyMessages(result.folder)) result.found.problems.push_back(std::move(problem));
   result.product = judgeProduct(result.folder, options.product);
-  if (!result.product.problem.empty()) result.found.problems.push_back({"common.detail", {result.product.problem}});
+  if (!result.product.problem.empty()) result.found.problems.push_back(result.product.problemMessage);
   result.notes = result.folder.notes();
   if (!result.product.note.empty()) result.notes.push_back(result.product.note);
+  for (const std::string& note : result.folder.notes()) result.noteMessages.push_back({"common.detail", {note}});
+  if (!result.product.note.empty()) result.noteMessages.push_back(result.product.noteMessage);
   result.outcome = result.found.problems.empty() ? Outcome::Done : Outcome::Failed;
   return true;
 }

@@ -103,4 +103,10 @@ file(COPY_FILE ${WORK}/game/data.pak ${WORK}/game/data_old.pak)
 run(EXPECT 1 ARGS check game)
 expect_match("${err}${out}" "紛れ込んだコピー" "check of a folder with a stray backup")
 expect_no_english("check of a folder with a stray backup" "${err}${out}" data old game script product ini)
+# The product question, answered against an identifier the data does not
+# name.
+run(EXPECT 1 ARGS check game --product-id OTHER)
+expect_match("${out}" "ランチャーは何も言わずにすぐ終了します" "check with another product identifier")
+expect_no_english("check with another product identifier" "${err}${out}" data old game script product ini
+                  OTHER OCSAMPLE id)
 unset(ENV{PAK_LANG})

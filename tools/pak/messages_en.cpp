@@ -116,6 +116,27 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"stray.mark.second_copy", "the name Windows gives a second copy"},
     {"stray.mark.backup", "a backup's name"},
 
+    // The product question of check (product_check.h).
+    {"product.not_checked", "{1}: {2}; the product file is not checked (name the identifier with --product-id)"},
+    {"product.no_identifier", "{1}: {2} (name the identifier with --product-id)"},
+    {"product.launcher_unreadable", "{1}: {2}"},
+    {"product.identifier_unprintable", "{1}: its {2} is empty or not printable ASCII, which no launcher build writes"},
+    {"product.from_loose_file", "the loose file {1}"},
+    {"product.from_entry", "{1} entry {2} \"{3}\""},
+    {"product.file_too_large", "it holds {1} bytes, too many for a product file"},
+    {"product.bad_product_id", "--product-id {1}: {2}"},
+    {"product.expects", "{1} expects \"{2}\""},
+    {"product.none_found", "none found"},
+    {"product.folder_has_its_name", "a folder has its name"},
+    {"product.lookup_fails", "the lookup fails: {1}"},
+    {"product.not_served", "{1} is neither a loose file nor an archive entry the launcher opens ({2}): the launcher asks Abort, Retry or Ignore and ends; {3}"},
+    {"product.unreadable", "{1} ({2}) cannot be read as the launcher reads it: {3}"},
+    {"product.names_nothing", "{1} ({3}) names no product (no key name with a value in section [{2}])"},
+    {"product.names", "{1} ({3}) names \"{2}\""},
+    {"product.summary_passes", "Product: {1}; {2}: the launcher goes on"},
+    {"product.summary_fails", "Product: {1}, but {2}: the launcher ends at once, silently"},
+    {"product.mismatch", "{1}, but {2} (compared without regard to case): the launcher would end at once without a word"},
+
     // list
     {"list.column.size", "size"},
     {"list.column.stored", "stored"},

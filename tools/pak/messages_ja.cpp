@@ -120,6 +120,27 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"stray.mark.second_copy", u8"Windows が 2 つ目のコピーに付ける形の名前"},
     {"stray.mark.backup", u8"バックアップによくある形の名前"},
 
+    // The product question of check (product_check.h).
+    {"product.not_checked", u8"{1}: {2}。製品ファイルは検査しません（--product-id で識別子を指定してください）"},
+    {"product.no_identifier", u8"{1}: {2}（--product-id で識別子を指定してください）"},
+    {"product.launcher_unreadable", "{1}: {2}"},
+    {"product.identifier_unprintable", u8"{1}: {2} が空か、表示できる ASCII ではありません。ランチャーのビルドがこう書くことはありません"},
+    {"product.from_loose_file", u8"ファイル {1}"},
+    {"product.from_entry", u8"{1} のエントリ {2}「{3}」"},
+    {"product.file_too_large", u8"{1} バイトあり、製品ファイルとしては大きすぎます"},
+    {"product.bad_product_id", u8"--product-id の {1} は使えません: {2}"},
+    {"product.expects", u8"{1} が求めるのは「{2}」"},
+    {"product.none_found", u8"見つかりません"},
+    {"product.folder_has_its_name", u8"同じ名前のフォルダーがあります"},
+    {"product.lookup_fails", u8"検索に失敗します: {1}"},
+    {"product.not_served", u8"{1} は、ランチャーが開けるファイルでもアーカイブのエントリでもありません（{2}）。ランチャーは中止・再試行・無視を尋ねて終了します。{3}です"},
+    {"product.unreadable", u8"{1}（{2}）をランチャーと同じように読めません: {3}"},
+    {"product.names_nothing", u8"{1}（{3}）は製品を示していません（セクション [{2}] に値のある name キーがありません）"},
+    {"product.names", u8"{1}（{3}）の製品は「{2}」"},
+    {"product.summary_passes", u8"製品: {1}。{2}です。ランチャーはそのまま進みます"},
+    {"product.summary_fails", u8"製品: {1}。しかし {2}です。ランチャーは何も言わずにすぐ終了します"},
+    {"product.mismatch", u8"{1}。しかし {2}です（大文字・小文字は区別せずに比べています）。ランチャーは何も言わずにすぐ終了してしまいます"},
+
     // list
     {"list.column.size", u8"サイズ"},
     {"list.column.stored", u8"格納サイズ"},

@@ -100,6 +100,11 @@ TEST(Messages, RendersKeysInEachLanguage) {
        u8"4 バイトの zlib データから 5000 バイトのインデックスは展開できません"},
       {"reader.name_holds_nul", {}, "the name holds a NUL byte: the launcher reads it only up to there",
        u8"名前に NUL バイトが含まれています。ランチャーはそこまでしか読みません"},
+      {"stray.mark.backup", {}, "a backup's name", u8"バックアップによくある形の名前"},
+      {"product.expects", {"--product-id", "OCSAMPLE"}, "--product-id expects \"OCSAMPLE\"",
+       u8"--product-id が求めるのは「OCSAMPLE」"},
+      {"product.from_entry", {"data.pak", "0", "script\\product.ini"}, "data.pak entry 0 \"script\\product.ini\"",
+       u8"data.pak のエントリ 0「script\\product.ini」"},
       {"contents.size_differs", {"3", "8"}, "the data inflates to 3 bytes, the index gives 8",
        u8"データを展開すると 3 バイトになりますが、インデックスでは 8 バイトです"},
   };
@@ -108,6 +113,25 @@ TEST(Messages, RendersKeysInEachLanguage) {
     EXPECT_EQ(pak_tool::render(Language::English, c.key, c.args), c.english);
     EXPECT_EQ(pak_tool::render(Language::Japanese, c.key, c.args), c.japanese);
   }
+  // A stray copy's problem with its likely cause, and the product's
+  // verdict, each part in the language.
+  const pak_tool::Message stray{"stray.hides_one",
+                                {"data.pak", "data_old.pak", "1"},
+                                {{"stray.likely_cause", {"data_old.pak"}, {{"stray.mark.backup"}}}}};
+  EXPECT_EQ(pak_tool::render(Language::English, stray),
+            "data.pak hides every entry of data_old.pak (1 entry): the launcher never reads data_old.pak; the likely "
+            "cause: data_old.pak has a backup's name, a stray copy: move it out of the game folder");
+  EXPECT_EQ(pak_tool::render(Language::Japanese, stray),
+            u8"data.pak が data_old.pak のエントリ（1 個）をすべて隠しているため、ランチャーは data_old.pak を読みません。"
+            u8"data_old.pak はバックアップによくある形の名前なので、紛れ込んだコピーと思われます。ゲームフォルダーの外へ移動してください");
+  const pak_tool::Message names{"product.names", {"p.ini", "X"}, {{"product.from_loose_file", {"p.ini"}}}};
+  const pak_tool::Message mismatch{"product.mismatch", {}, {names, {"product.expects", {"--product-id", "Y"}}}};
+  EXPECT_EQ(pak_tool::render(Language::English, mismatch),
+            "p.ini (the loose file p.ini) names \"X\", but --product-id expects \"Y\" (compared without regard to "
+            "case): the launcher would end at once without a word");
+  EXPECT_EQ(pak_tool::render(Language::Japanese, mismatch),
+            u8"p.ini（ファイル p.ini）の製品は「X」。しかし --product-id が求めるのは「Y」です（大文字・小文字は区別せずに比べています）。"
+            u8"ランチャーは何も言わずにすぐ終了してしまいます");
   // Messages within messages: verify's verdict, each part in the language.
   const pak_tool::Message verdict{
       "verify.with_warnings",

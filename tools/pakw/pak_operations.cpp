@@ -165,8 +165,8 @@ Report checkFolder(const std::string& folder, Language language) {
   WindowEvents events(language, unwatched, report, false);
   pak_tool::CheckResult result;
   if (!pak_tool::checkFolder(options, result, events)) return report;
-  for (const std::string& note : result.notes) {
-    report.messages.push_back(pak_tool::render(language, {"check.note", {note}}));
+  for (const pak_tool::Message& note : result.noteMessages) {
+    report.messages.push_back(pak_tool::render(language, {"check.note", {}, {note}}));
   }
   std::ostringstream rows;
   std::ostringstream unused;
