@@ -137,6 +137,16 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"product.summary_fails", "Product: {1}, but {2}: the launcher ends at once, silently"},
     {"product.mismatch", "{1}, but {2} (compared without regard to case): the launcher would end at once without a word"},
 
+    // Why a patch cannot be made as asked (patch_plan.h).
+    {"patch.cannot_compare", "{1}: cannot be compared: {2}"},
+    {"patch.names_and_more", "{1} and {2} more"},
+    {"patch.replaced_loses_one", "{1} has the patch's name, so the patch replaces it; but it serves {2} name that the new data lacks and that the game would then lose or get otherwise ({4}): put it in the new data ('pak extract {3} -C DIR' gives it) and it is carried unchanged, or give the patch another name"},
+    {"patch.replaced_loses", "{1} has the patch's name, so the patch replaces it; but it serves {2} names that the new data lacks and that the game would then lose or get otherwise ({4}): put them in the new data ('pak extract {3} -C DIR' gives them) and they are carried unchanged, or give the patch another name"},
+    {"patch.folder_of_that_name", "{1}: the game folder holds a folder of that name, which the launcher takes before any archive (and fails to open)"},
+    {"patch.lookup_fails", "{1}: the launcher's lookup fails: {2}"},
+    {"patch.loose_file", "{1}: changed, but the game folder has it as the loose file {2}, which the launcher takes before any archive; ship the loose file instead"},
+    {"patch.served_for_beginning", "{1}: the patch's entry {2} would be served for it (its name begins with it); put {1} in the new data, and it is packed unchanged"},
+
     // list
     {"list.column.size", "size"},
     {"list.column.stored", "stored"},

@@ -126,7 +126,7 @@ PatchResult preparePatch(const PatchOptions& given, OperationEvents& events, std
   today.reset();
   const PatchPlan& plan = result.plan;
   std::vector<Message> reasons;
-  for (const std::string& r : plan.refusals) reasons.push_back({"common.detail", {r}});
+  for (const Message& r : plan.refusalMessages) reasons.push_back(r);
   if (plan.mustPrecede && !sortsAhead(folder, patchName, *plan.mustPrecede)) {
     const std::string archive = shownHostName(folder.archives()[*plan.mustPrecede]->hostFileName());
     if (const std::optional<std::string> proposal = proposeName(folder, patchName, *plan.mustPrecede)) {
