@@ -90,7 +90,7 @@ Findings examineFolder(const GameFolder& folder) {
       found.unserved.push_back({a, &entry, reasonFor(entry, a, answer.answer), &answer});
     }
   }
-  for (const std::string& unusable : folder.unusableArchives()) found.problems.push_back({"common.detail", {unusable}});
+  for (const Message& unusable : folder.unusableArchiveMessages()) found.problems.push_back(unusable);
   for (const auto& [first, second] : folder.unorderedArchives()) {
     found.problems.push_back({"check.unordered",
                               {shownHostName(archives[first]->hostFileName()),
@@ -136,7 +136,7 @@ bool checkFolder(const CheckOptions& options, CheckResult& result, OperationEven
   if (!result.product.problem.empty()) result.found.problems.push_back(result.product.problemMessage);
   result.notes = result.folder.notes();
   if (!result.product.note.empty()) result.notes.push_back(result.product.note);
-  for (const std::string& note : result.folder.notes()) result.noteMessages.push_back({"common.detail", {note}});
+  result.noteMessages = result.folder.noteMessages();
   if (!result.product.note.empty()) result.noteMessages.push_back(result.product.noteMessage);
   result.outcome = result.found.problems.empty() ? Outcome::Done : Outcome::Failed;
   return true;

@@ -109,4 +109,14 @@ run(EXPECT 1 ARGS check game --product-id OTHER)
 expect_match("${out}" "ランチャーは何も言わずにすぐ終了します" "check with another product identifier")
 expect_no_english("check with another product identifier" "${err}${out}" data old game script product ini
                   OTHER OCSAMPLE id)
+# A backup whose 8.3 short name "*.pak" matches: a note, in Japanese.
+# Its entry is a name of its own, so that where it is read as an archive
+# (under Wine) it hides nothing and is hidden by nothing.
+file(MAKE_DIRECTORY ${WORK}/game2 ${WORK}/src2)
+file(WRITE ${WORK}/src2/other.txt "other\n")
+file(COPY_FILE ${WORK}/game/data.pak ${WORK}/game2/data.pak)
+run(EXPECT 0 ARGS --lang en create game2/data.pak_old -C src2 other.txt)
+run(EXPECT 0 ARGS check game2)
+expect_match("${err}" "8.3 形式の短い名前" "check of a folder with data.pak_old")
+expect_no_english("check of a folder with data.pak_old" "${err}" data pak_old old game2 Wine Windows other txt)
 unset(ENV{PAK_LANG})

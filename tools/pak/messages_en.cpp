@@ -147,6 +147,16 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"patch.loose_file", "{1}: changed, but the game folder has it as the loose file {2}, which the launcher takes before any archive; ship the loose file instead"},
     {"patch.served_for_beginning", "{1}: the patch's entry {2} would be served for it (its name begins with it); put {1} in the new data, and it is packed unchanged"},
 
+    // What a game folder holds besides its archives (game_folder.h).
+    {"folder.not_looked_into", "{1} (not looked into)"},
+    {"folder.name_unaskable", "{1}: the name {2}; the game cannot ask for it"},
+    {"folder.non_ascii_order", "some archive names hold characters outside ASCII: Windows orders those by the player's locale, so the order shown may not be the player's; ASCII names order the same everywhere"},
+    {"folder.unusable.no_such_name", "{1}: no file has the name the listing gives, so the launcher cannot open it either"},
+    {"folder.unusable.not_regular", "{1}: not a regular file; the tool does not read it, and the launcher cannot use it as an archive"},
+    {"folder.unusable.name", "{1}: the name {2}, so the launcher cannot open it: every lookup that reaches it shows the failure dialog and goes on without it"},
+    {"folder.short_name_archive", "{1}: read as an archive: \"*.pak\" matches its 8.3 short name; move it out of the game folder"},
+    {"folder.maybe_short_name_archive", "{1}: Wine, and Windows where files have 8.3 short names, read it as an archive too (\"*.pak\" matches its short name); move it out of the game folder"},
+
     // list
     {"list.column.size", "size"},
     {"list.column.stored", "stored"},

@@ -151,6 +151,16 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"patch.loose_file", u8"{1}: 変更されていますが、ゲームフォルダーにはファイル {2} としてあり、ランチャーはどのアーカイブよりも先にそれを取ります。そのファイルのほうを配布してください"},
     {"patch.served_for_beginning", u8"{1}: パッチのエントリ {2} の名前がこの名前で始まるため、代わりにそれが読まれてしまいます。{1} を新しいデータに入れてください（変更なしでパックされます）"},
 
+    // What a game folder holds besides its archives (game_folder.h).
+    {"folder.not_looked_into", u8"{1}（中は調べていません）"},
+    {"folder.name_unaskable", u8"{1}: 名前に問題があるため（{2}）、ゲームからは読めません"},
+    {"folder.non_ascii_order", u8"ASCII 以外の文字を含むアーカイブ名があります。Windows はそうした名前をプレイヤーのロケールで並べるため、ここに示す順番がプレイヤーの環境と同じとは限りません。ASCII の名前ならどこでも同じ順番になります"},
+    {"folder.unusable.no_such_name", u8"{1}: 一覧に出る名前のファイルがないため、ランチャーも開けません"},
+    {"folder.unusable.not_regular", u8"{1}: 通常のファイルではありません。このツールは読まず、ランチャーもアーカイブとして使えません"},
+    {"folder.unusable.name", u8"{1}: 名前に問題があるため（{2}）、ランチャーは開けません。これに行き着く検索のたびにエラーのダイアログが出て、このアーカイブなしで続きます"},
+    {"folder.short_name_archive", u8"{1}: アーカイブとして読まれます（\"*.pak\" が 8.3 形式の短い名前に一致します）。ゲームフォルダーの外へ移動してください"},
+    {"folder.maybe_short_name_archive", u8"{1}: Wine と、8.3 形式の短い名前があるファイルシステムの Windows では、これもアーカイブとして読まれます（\"*.pak\" が短い名前に一致します）。ゲームフォルダーの外へ移動してください"},
+
     // list
     {"list.column.size", u8"サイズ"},
     {"list.column.stored", u8"格納サイズ"},

@@ -103,6 +103,11 @@ TEST(Messages, RendersKeysInEachLanguage) {
       {"stray.mark.backup", {}, "a backup's name", u8"バックアップによくある形の名前"},
       {"patch.lookup_fails", {"a.txt", "x"}, "a.txt: the launcher's lookup fails: x",
        u8"a.txt: ランチャーの検索が失敗します: x"},
+      {"folder.unusable.name", {"a.pak", "x"},
+       "a.pak: the name x, so the launcher cannot open it: every lookup that reaches it shows the failure dialog "
+       "and goes on without it",
+       u8"a.pak: 名前に問題があるため（x）、ランチャーは開けません。これに行き着く検索のたびにエラーのダイアログが出て、"
+       u8"このアーカイブなしで続きます"},
       {"patch.names_and_more", {"a, b", "3"}, "a, b and 3 more", u8"a, b ほか 3 個"},
       {"product.expects", {"--product-id", "OCSAMPLE"}, "--product-id expects \"OCSAMPLE\"",
        u8"--product-id が求めるのは「OCSAMPLE」"},
