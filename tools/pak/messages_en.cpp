@@ -157,6 +157,18 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"folder.short_name_archive", "{1}: read as an archive: \"*.pak\" matches its 8.3 short name; move it out of the game folder"},
     {"folder.maybe_short_name_archive", "{1}: Wine, and Windows where files have 8.3 short names, read it as an archive too (\"*.pak\" matches its short name); move it out of the game folder"},
 
+    // What the archive writer reports (file/pak_writer.h), as create says it.
+    {"writer.zlib_cannot_start", "zlib cannot start compressing"},
+    {"writer.zlib_cannot_compress", "zlib cannot compress"},
+    {"writer.index_does_not_fit", "the compressed index does not fit the room left for it"},
+    {"writer.read_past_entry", "read past the end of an entry"},
+    {"writer.version_0_cannot_compress", "version 0 stores every entry plainly: it cannot compress"},
+    {"writer.index_too_large", "the index would reach 2 GiB, beyond what the format can address"},
+    {"writer.entry_too_large", "the entry would reach 2 GiB, beyond what the format can address"},
+    {"writer.archive_too_large", "the archive would reach 2 GiB, beyond what the format can address"},
+    {"writer.unknown_version", "unknown archive version {1}"},
+    {"writer.bad_level", "compression level {1} is not 0-9"},
+
     // list
     {"list.column.size", "size"},
     {"list.column.stored", "stored"},

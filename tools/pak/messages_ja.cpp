@@ -161,6 +161,18 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"folder.short_name_archive", u8"{1}: アーカイブとして読まれます（\"*.pak\" が 8.3 形式の短い名前に一致します）。ゲームフォルダーの外へ移動してください"},
     {"folder.maybe_short_name_archive", u8"{1}: Wine と、8.3 形式の短い名前があるファイルシステムの Windows では、これもアーカイブとして読まれます（\"*.pak\" が短い名前に一致します）。ゲームフォルダーの外へ移動してください"},
 
+    // What the archive writer reports (file/pak_writer.h), as create says it.
+    {"writer.zlib_cannot_start", u8"zlib の圧縮を始められません"},
+    {"writer.zlib_cannot_compress", u8"zlib で圧縮できません"},
+    {"writer.index_does_not_fit", u8"圧縮したインデックスが、そのために空けた領域に収まりません"},
+    {"writer.read_past_entry", u8"エントリの終わりを越えて読もうとしました"},
+    {"writer.version_0_cannot_compress", u8"バージョン 0 のアーカイブはすべてのエントリをそのまま格納するため、圧縮できません"},
+    {"writer.index_too_large", u8"インデックスが 2 GiB に達し、形式で扱える範囲を超えてしまいます"},
+    {"writer.entry_too_large", u8"エントリが 2 GiB に達し、形式で扱える範囲を超えてしまいます"},
+    {"writer.archive_too_large", u8"アーカイブが 2 GiB に達し、形式で扱える範囲を超えてしまいます"},
+    {"writer.unknown_version", u8"アーカイブのバージョン {1} は知らない形式です"},
+    {"writer.bad_level", u8"圧縮レベル {1} は 0 から 9 の範囲にありません"},
+
     // list
     {"list.column.size", u8"サイズ"},
     {"list.column.stored", u8"格納サイズ"},
