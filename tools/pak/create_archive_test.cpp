@@ -168,7 +168,7 @@ TEST(CreateArchive, TheWritersErrorsInEachLanguage) {
       {"the index would reach 2 GiB, beyond what the format can address", "writer.index_too_large",
        u8"インデックスが 2 GiB に達し、形式で扱える範囲を超えてしまいます"},
       {"zlib cannot compress", "writer.zlib_cannot_compress", u8"zlib で圧縮できません"},
-      {"unknown archive version 7", "writer.unknown_version", u8"アーカイブのバージョン 7 は知らない形式です"},
+      {"unknown archive version 7", "writer.unknown_version", u8"アーカイブのバージョン 7 は未知の形式です"},
       {"compression level 12 is not 0-9", "writer.bad_level", u8"圧縮レベル 12 は 0 から 9 の範囲にありません"},
       {"version 0 stores every entry plainly: it cannot compress", "writer.version_0_cannot_compress",
        u8"バージョン 0 のアーカイブはすべてのエントリをそのまま格納するため、圧縮できません"},

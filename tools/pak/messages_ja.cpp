@@ -72,7 +72,7 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"reader.file_too_large", u8"ファイルが 2 GiB 以上あり、形式の 32 ビットの位置では届きません"},
     {"reader.header_unreadable", u8"ヘッダーを読めません"},
     {"reader.too_short", u8"ファイルが {1} バイトしかなく、バージョンを収められません"},
-    {"reader.unknown_version", u8"バージョン {1} は知らない形式です（あるのはバージョン 0、1、2 です）"},
+    {"reader.unknown_version", u8"バージョン {1} は未知の形式です（存在するのはバージョン 0、1、2 です）"},
     {"reader.header_cut_short", u8"ヘッダーが途中で切れています。バージョン {1} には {2} バイト必要ですが、ファイルは {3} バイトです"},
     {"reader.plain_index_ends_early", u8"インデックスが途中で終わっています。エントリ {1}（全 {2} 個中）がファイルの終わりを越えています"},
     {"reader.index_past_end", u8"格納されたインデックス（{1} バイト）がファイルの終わりを越えています"},
@@ -170,7 +170,7 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"writer.index_too_large", u8"インデックスが 2 GiB に達し、形式で扱える範囲を超えてしまいます"},
     {"writer.entry_too_large", u8"エントリが 2 GiB に達し、形式で扱える範囲を超えてしまいます"},
     {"writer.archive_too_large", u8"アーカイブが 2 GiB に達し、形式で扱える範囲を超えてしまいます"},
-    {"writer.unknown_version", u8"アーカイブのバージョン {1} は知らない形式です"},
+    {"writer.unknown_version", u8"アーカイブのバージョン {1} は未知の形式です"},
     {"writer.bad_level", u8"圧縮レベル {1} は 0 から 9 の範囲にありません"},
 
     // list

@@ -91,7 +91,7 @@ TEST(Messages, RendersKeysInEachLanguage) {
       {"stage.packing", {}, "packing", u8"パック中"},
       // What the archive reader and an entry's data report.
       {"reader.unknown_version", {"7"}, "unknown version 7 (versions 0, 1 and 2 exist)",
-       u8"バージョン 7 は知らない形式です（あるのはバージョン 0、1、2 です）"},
+       u8"バージョン 7 は未知の形式です（存在するのはバージョン 0、1、2 です）"},
       {"reader.header_cut_short", {"2", "20", "9"}, "the header is cut short: version 2 needs 20 bytes, the file has 9",
        u8"ヘッダーが途中で切れています。バージョン 2 には 20 バイト必要ですが、ファイルは 9 バイトです"},
       {"reader.data_past_end", {"100", "40", "90"}, "the data (100 bytes at byte 40) runs past the end of the file (90 bytes)",
