@@ -133,12 +133,14 @@ std::string Report::text() const {
   return text;
 }
 
-Listing listArchive(const std::string& path) {
+Listing listArchive(const std::string& path) { return listArchive(path, Language::English); }
+
+Listing listArchive(const std::string& path, Language language) {
   pak_tool::ListResult listed = pak_tool::listArchive(path);
   Listing listing;
   listing.opened = listed.complete;
   listing.version = listed.headerRead ? listed.header.version : 0;
-  listing.problems = std::move(listed.problems);
+  for (const Message& problem : listed.problemMessages) listing.problems.push_back(pak_tool::render(language, problem));
   listing.entries.reserve(listed.entries.size());
   for (const pak_tool::IndexEntry& entry : listed.entries) {
     listing.entries.push_back({entry.name, entry.fields.size, entry.storedSize, entry.compressed()});
@@ -183,8 +185,8 @@ Report checkFolder(const std::string& folder, Language language) {
   WindowEvents events(language, unwatched, report, false);
   pak_tool::CheckResult result;
   if (!pak_tool::checkFolder(options, result, events)) return report;
-  for (const std::string& note : result.notes) {
-    report.messages.push_back(pak_tool::render(language, {"check.note", {note}}));
+  for (const pak_tool::Message& note : result.noteMessages) {
+    report.messages.push_back(pak_tool::render(language, {"check.note", {}, {note}}));
   }
   std::ostringstream rows;
   std::ostringstream unused;

@@ -36,11 +36,13 @@ struct Listing {
   bool opened = false;  // false: the archive or its index could not be read
   uint32_t version = 0;
   std::vector<ArchiveEntry> entries;  // in index order; those read before a fault
-  std::vector<std::string> problems;  // one sentence each (the reader's, in English)
+  std::vector<std::string> problems;  // one sentence each (the reader's, in the language asked for)
 };
 
 // Reads the header and the index of the archive at `path`.
 Listing listArchive(const std::string& path);
+// The same, with the problems in `language`.
+Listing listArchive(const std::string& path, pak_tool::Language language);
 
 // What an operation said: its reports (problems, warnings, information) as
 // sentences in the language asked for, one each, in the order met, and the

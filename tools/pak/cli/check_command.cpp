@@ -235,7 +235,7 @@ int runCheck(const CheckOptions& options, const Console& console) {
   CheckResult result;
   if (!checkFolder(options, result, events)) return kExitFailure;
   if (!console.quiet()) {
-    for (const std::string& note : result.notes) sayError(console, {"check.note", {note}});
+    for (const Message& note : result.noteMessages) sayError(console, {"check.note", {}, {note}});
   }
   if (options.json) {
     printJson(result.folder, result.found, result.product, console.out);
@@ -246,7 +246,7 @@ int runCheck(const CheckOptions& options, const Console& console) {
 }
 
 void printCheckText(const CheckResult& result, const Console& console) {
-  if (!result.product.summary.empty()) console.out << result.product.summary << "\n\n";
+  if (!result.product.summary.empty()) console.out << render(console.language, result.product.summaryMessage) << "\n\n";
   printText(result.folder, result.found, console);
 }
 

@@ -66,3 +66,57 @@ expect_match("${out}" "使い方: pak \\[オプション\\] \\[コマンド\\]" 
 expect_match("${out}" "終了コード: 0 成功" "pak --help under PAK_LANG=ja")
 run(EXPECT 0 ARGS --lang en --help)
 expect_match("${out}" "Exit codes" "pak --lang en --help under PAK_LANG=ja")
+
+# What the commands report, in Japanese through and through: no English
+# word is left but names and terms (pak, zlib, GiB...).
+# expect_no_english(WHAT TEXT NAMES...)
+function(expect_no_english what text)
+  string(REGEX MATCHALL "[A-Za-z][A-Za-z]+" words "${text}")
+  foreach(word IN LISTS words)
+    if(NOT word IN_LIST ARGN AND NOT word MATCHES "^(pak|zlib|NUL|GiB)$")
+      message(SEND_ERROR "${what}: the English word '${word}' in:\n${text}")
+    endif()
+  endforeach()
+endfunction()
+
+set(ENV{PAK_LANG} ja)
+# A damaged archive: too short, and of no known version.
+file(WRITE ${WORK}/short.pak "ab")
+run(EXPECT 1 ARGS verify short.pak)
+expect_match("${err}" "バイトしかなく" "verify of a 2-byte file")
+expect_no_english("verify of a 2-byte file" "${err}" short)
+file(WRITE ${WORK}/unknown.pak "abcdefgh")
+run(EXPECT 1 ARGS verify unknown.pak)
+expect_match("${err}" "未知の形式です" "verify of an unknown version")
+expect_no_english("verify of an unknown version" "${err}" unknown)
+run(EXPECT 1 ARGS list unknown.pak)
+expect_no_english("list of an unknown version" "${err}" unknown)
+run(EXPECT 1 ARGS extract unknown.pak -C out)
+expect_no_english("extract of an unknown version" "${err}" unknown out)
+
+# A folder with a stray backup: data_old.pak sorts after data.pak, which
+# hides every entry of it.
+file(MAKE_DIRECTORY ${WORK}/src/script ${WORK}/game)
+file(WRITE ${WORK}/src/script/product.ini "name=OCSAMPLE\r\n")
+run(EXPECT 0 ARGS --lang en create game/data.pak -C src script)
+file(COPY_FILE ${WORK}/game/data.pak ${WORK}/game/data_old.pak)
+run(EXPECT 1 ARGS check game)
+expect_match("${err}${out}" "紛れ込んだコピー" "check of a folder with a stray backup")
+expect_no_english("check of a folder with a stray backup" "${err}${out}" data old game script product ini)
+# The product question, answered against an identifier the data does not
+# name.
+run(EXPECT 1 ARGS check game --product-id OTHER)
+expect_match("${out}" "ランチャーは何も言わずにすぐ終了します" "check with another product identifier")
+expect_no_english("check with another product identifier" "${err}${out}" data old game script product ini
+                  OTHER OCSAMPLE id)
+# A backup whose 8.3 short name "*.pak" matches: a note, in Japanese.
+# Its entry is a name of its own, so that where it is read as an archive
+# (under Wine) it hides nothing and is hidden by nothing.
+file(MAKE_DIRECTORY ${WORK}/game2 ${WORK}/src2)
+file(WRITE ${WORK}/src2/other.txt "other\n")
+file(COPY_FILE ${WORK}/game/data.pak ${WORK}/game2/data.pak)
+run(EXPECT 0 ARGS --lang en create game2/data.pak_old -C src2 other.txt)
+run(EXPECT 0 ARGS check game2)
+expect_match("${err}" "8.3 形式の短い名前" "check of a folder with data.pak_old")
+expect_no_english("check of a folder with data.pak_old" "${err}" data pak_old old game2 Wine Windows other txt)
+unset(ENV{PAK_LANG})

@@ -97,8 +97,8 @@ int runList(const std::string& archive, bool json, const Console& console) {
     // What was read; the problems follow on stderr.
     printText(listed, console);
   }
-  for (const std::string& problem : listed.problems) {
-    sayError(console, {"list.problem", {pak_host::hostForTerminal(archive), problem}});
+  for (const Message& problem : listed.problemMessages) {
+    sayError(console, {"list.problem", {pak_host::hostForTerminal(archive)}, {problem}});
   }
   return listed.outcome == Outcome::Done ? kExitSuccess : kExitFailure;
 }

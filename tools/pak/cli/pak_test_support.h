@@ -31,6 +31,32 @@ inline Run pak(const std::vector<std::string>& args, std::istream* in = nullptr)
   return {code, out.str(), err.str()};
 }
 
+// The English words left in a Japanese report: runs of two or more ASCII
+// letters, but for the names and terms that a report shows as they are
+// (`names`, the tool's own name, zlib, NUL, GiB and the like).
+inline std::vector<std::string> englishWords(const std::string& text, const std::vector<std::string>& names = {}) {
+  static const std::vector<std::string> kTerms = {"pak", "zlib", "NUL", "GiB", "MiB", "KiB", "ini"};
+  std::vector<std::string> found;
+  for (size_t i = 0; i < text.size();) {
+    const auto letter = [&](size_t at) {
+      const char c = text[at];
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    if (!letter(i)) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && letter(end)) ++end;
+    const std::string word = text.substr(i, end - i);
+    const bool named = std::find(kTerms.begin(), kTerms.end(), word) != kTerms.end() ||
+                       std::find(names.begin(), names.end(), word) != names.end();
+    if (word.size() >= 2 && !named) found.push_back(word);
+    i = end;
+  }
+  return found;
+}
+
 // Every file below `root`, as paths with '/' between components, sorted.
 inline std::vector<std::string> filesBelow(const std::string& root, const std::string& prefix = "") {
   std::vector<std::string> names, files;

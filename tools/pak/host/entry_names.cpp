@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "tools/pak/messages/messages.h"
 
 namespace pak_tool {
 
@@ -75,29 +76,34 @@ std::string lookupKey(const std::string& name) {
 std::string effectiveName(const std::string& stored) { return stored.substr(0, stored.find('\0')); }
 
 std::optional<std::string> unsafeNameReason(const std::string& name) {
-  if (name.empty()) return "the name is empty";
-  if (name.find('\0') != std::string::npos) return "the name holds a NUL byte";
+  if (const std::optional<Message> reason = unsafeNameMessage(name)) return render(Language::English, *reason);
+  return std::nullopt;
+}
+
+std::optional<Message> unsafeNameMessage(const std::string& name) {
+  if (name.empty()) return Message{"name.empty"};
+  if (name.find('\0') != std::string::npos) return Message{"name.holds_nul"};
   unsigned first = 0;
   charAt(name, 0, &first);
-  if (isSeparator(first)) return "the name begins with a separator (an absolute path)";
+  if (isSeparator(first)) return Message{"name.absolute"};
   for (size_t i = 0; i < name.size();) {
     unsigned code = 0;
     const size_t length = charAt(name, i, &code);
-    if (code == ':') return "the name holds ':' (a drive letter or a stream)";
-    if (isForbiddenChar(code)) return "the name holds a character that Windows file names cannot hold";
+    if (code == ':') return Message{"name.holds_colon"};
+    if (isForbiddenChar(code)) return Message{"name.forbidden_character"};
     i += length;
   }
-  if (invalidTextAt(name) != std::string::npos) return "the name is not code page 932 text";
+  if (invalidTextAt(name) != std::string::npos) return Message{"name.not_cp932"};
   for (const std::string& component : splitAtSeparators(name)) {
-    if (component.empty()) return "the name has an empty component (a doubled or trailing separator)";
-    if (component == "..") return "the name has a '..' component";
-    if (component == ".") return "the name has a '.' component";
+    if (component.empty()) return Message{"name.empty_component"};
+    if (component == "..") return Message{"name.dot_dot"};
+    if (component == ".") return Message{"name.dot"};
     // The last byte of a component is a character of its own unless it is
     // the trail byte of a double-byte one; '.' and ' ' are not trail bytes.
     const char last = component.back();
-    if (last == '.' || last == ' ') return "a component ends in '.' or a space, which Windows drops";
+    if (last == '.' || last == ' ') return Message{"name.trailing_dot_or_space"};
     if (const std::optional<std::string> device = reservedDeviceName(component)) {
-      return "a component is the Windows device name " + *device;
+      return Message{"name.device", {*device}};
     }
   }
   return std::nullopt;

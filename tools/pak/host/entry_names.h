@@ -14,6 +14,8 @@
 
 namespace pak_tool {
 
+struct Message;
+
 // The name as the launcher's lookup sees it: the stored bytes up to the
 // first NUL.
 std::string effectiveName(const std::string& stored);
@@ -34,6 +36,9 @@ std::string effectiveName(const std::string& stored);
 // Whether each character has a form on this host is left to the
 // conversion of names (host.h).
 std::optional<std::string> unsafeNameReason(const std::string& name);
+// The same reason as a Message to render in the user's language; the form
+// above is its English rendering.
+std::optional<Message> unsafeNameMessage(const std::string& name);
 
 // The device that Windows opens for a file name component, or nothing:
 // CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, CONIN$ and CONOUT$, in any

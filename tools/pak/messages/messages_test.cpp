@@ -89,12 +89,57 @@ TEST(Messages, RendersKeysInEachLanguage) {
        u8"追加 1、削除 2、変更 3、大文字・小文字だけの変更 4"},
       {"check.entry", {"data.pak", "3", "a.txt"}, "data.pak entry 3 \"a.txt\"", u8"data.pak のエントリ 3「a.txt」"},
       {"stage.packing", {}, "packing", u8"パック中"},
+      // What the archive reader and an entry's data report.
+      {"reader.unknown_version", {"7"}, "unknown version 7 (versions 0, 1 and 2 exist)",
+       u8"バージョン 7 は未知の形式です（存在するのはバージョン 0、1、2 です）"},
+      {"reader.header_cut_short", {"2", "20", "9"}, "the header is cut short: version 2 needs 20 bytes, the file has 9",
+       u8"ヘッダーが途中で切れています。バージョン 2 には 20 バイト必要ですが、ファイルは 9 バイトです"},
+      {"reader.data_past_end", {"100", "40", "90"}, "the data (100 bytes at byte 40) runs past the end of the file (90 bytes)",
+       u8"データ（40 バイト目から 100 バイト）がファイルの終わり（90 バイト）を越えています"},
+      {"reader.index_too_large", {"5000", "4"}, "an index of 5000 bytes cannot come out of 4 bytes of zlib data",
+       u8"4 バイトの zlib データから 5000 バイトのインデックスは展開できません"},
+      {"reader.name_holds_nul", {}, "the name holds a NUL byte: the launcher reads it only up to there",
+       u8"名前に NUL バイトが含まれています。ランチャーはそこまでしか読みません"},
+      {"stray.mark.backup", {}, "a backup's name", u8"バックアップによくある形の名前"},
+      {"patch.lookup_fails", {"a.txt", "x"}, "a.txt: the launcher's lookup fails: x",
+       u8"a.txt: ランチャーの検索が失敗します: x"},
+      {"folder.unusable.name", {"a.pak", "x"},
+       "a.pak: the name x, so the launcher cannot open it: every lookup that reaches it shows the failure dialog "
+       "and goes on without it",
+       u8"a.pak: 名前に問題があるため（x）、ランチャーは開けません。これに行き着く検索のたびにエラーのダイアログが出て、"
+       u8"このアーカイブなしで続きます"},
+      {"patch.names_and_more", {"a, b", "3"}, "a, b and 3 more", u8"a, b ほか 3 個"},
+      {"product.expects", {"--product-id", "OCSAMPLE"}, "--product-id expects \"OCSAMPLE\"",
+       u8"--product-id が求めるのは「OCSAMPLE」"},
+      {"product.from_entry", {"data.pak", "0", "script\\product.ini"}, "data.pak entry 0 \"script\\product.ini\"",
+       u8"data.pak のエントリ 0「script\\product.ini」"},
+      {"contents.size_differs", {"3", "8"}, "the data inflates to 3 bytes, the index gives 8",
+       u8"データを展開すると 3 バイトになりますが、インデックスでは 8 バイトです"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(pak_tool::render(Language::English, c.key, c.args), c.english);
     EXPECT_EQ(pak_tool::render(Language::Japanese, c.key, c.args), c.japanese);
   }
+  // A stray copy's problem with its likely cause, and the product's
+  // verdict, each part in the language.
+  const pak_tool::Message stray{"stray.hides_one",
+                                {"data.pak", "data_old.pak", "1"},
+                                {{"stray.likely_cause", {"data_old.pak"}, {{"stray.mark.backup"}}}}};
+  EXPECT_EQ(pak_tool::render(Language::English, stray),
+            "data.pak hides every entry of data_old.pak (1 entry): the launcher never reads data_old.pak; the likely "
+            "cause: data_old.pak has a backup's name, a stray copy: move it out of the game folder");
+  EXPECT_EQ(pak_tool::render(Language::Japanese, stray),
+            u8"data.pak が data_old.pak のエントリ（1 個）をすべて隠しているため、ランチャーは data_old.pak を読みません。"
+            u8"data_old.pak はバックアップによくある形の名前なので、紛れ込んだコピーと思われます。ゲームフォルダーの外へ移動してください");
+  const pak_tool::Message names{"product.names", {"p.ini", "X"}, {{"product.from_loose_file", {"p.ini"}}}};
+  const pak_tool::Message mismatch{"product.mismatch", {}, {names, {"product.expects", {"--product-id", "Y"}}}};
+  EXPECT_EQ(pak_tool::render(Language::English, mismatch),
+            "p.ini (the loose file p.ini) names \"X\", but --product-id expects \"Y\" (compared without regard to "
+            "case): the launcher would end at once without a word");
+  EXPECT_EQ(pak_tool::render(Language::Japanese, mismatch),
+            u8"p.ini（ファイル p.ini）の製品は「X」。しかし --product-id が求めるのは「Y」です（大文字・小文字は区別せずに比べています）。"
+            u8"ランチャーは何も言わずにすぐ終了してしまいます");
   // Messages within messages: verify's verdict, each part in the language.
   const pak_tool::Message verdict{
       "verify.with_warnings",

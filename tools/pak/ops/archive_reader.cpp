@@ -5,6 +5,7 @@
 #include "error/oc_error_exception.h"
 #include "file/oc_file.h"
 #include "tools/pak/host/entry_names.h"
+#include "tools/pak/messages/messages.h"
 #include "tools/pak/ops/entry_contents.h"
 
 namespace pak_tool {
@@ -33,36 +34,42 @@ int64_t inflateInto(std::string& packed, unsigned char* out, uint32_t outSize) {
 uint64_t largestInflatedSize(uint64_t packedSize) { return packedSize * 1032; }
 
 bool ArchiveReader::open(const std::string& path, std::vector<std::string>& problems) {
+  std::vector<Message> found;
+  const bool complete = open(path, found);
+  for (const Message& m : found) problems.push_back(render(Language::English, m));
+  return complete;
+}
+
+bool ArchiveReader::open(const std::string& path, std::vector<Message>& problems) {
   path_ = path;
   std::string error;
   if (!file_.open(path, error)) {
-    problems.push_back("cannot be opened: " + error);
+    problems.push_back({"reader.cannot_open", {error}});
     return false;
   }
   const uint64_t size = file_.size();
   if (size >= kPositionLimit) {
-    problems.push_back("the file is 2 GiB or larger, beyond the 32-bit positions of the format");
+    problems.push_back({"reader.file_too_large"});
   }
 
   unsigned char head[pak::kHeaderSizeV2] = {};
   const size_t headBytes = static_cast<size_t>(std::min<uint64_t>(size, sizeof head));
   if (headBytes > 0 && !file_.readAt(0, head, headBytes)) {
-    problems.push_back("the header cannot be read");
+    problems.push_back({"reader.header_unreadable"});
     return false;
   }
   if (headBytes < 4) {
-    problems.push_back("the file is " + number(size) + " bytes long, too short to hold a version");
+    problems.push_back({"reader.too_short", {number(size)}});
     return false;
   }
   const uint32_t headerLength = pak::decodeHeader(head, headBytes, header_);
   if (!pak::isKnownVersion(header_.version)) {
-    problems.push_back("unknown version " + number(header_.version) + " (versions 0, 1 and 2 exist)");
+    problems.push_back({"reader.unknown_version", {number(header_.version)}});
     return false;
   }
   if (headerLength == 0) {
-    problems.push_back("the header is cut short: version " + number(header_.version) + " needs " +
-                       number(pak::headerSize(header_.version)) + " bytes, the file has " +
-                       number(size));
+    problems.push_back(
+        {"reader.header_cut_short", {number(header_.version), number(pak::headerSize(header_.version)), number(size)}});
     return false;
   }
   return pak::hasPackedIndex(header_.version) ? readPackedIndex(problems) : readPlainIndex(problems);
@@ -70,7 +77,7 @@ bool ArchiveReader::open(const std::string& path, std::vector<std::string>& prob
 
 // Version 0: entryCount entries after the header, each read as far as the
 // file goes.
-bool ArchiveReader::readPlainIndex(std::vector<std::string>& problems) {
+bool ArchiveReader::readPlainIndex(std::vector<Message>& problems) {
   uint64_t at = pak::kHeaderSizeV0;
   for (uint32_t i = 0; i < header_.entryCount; ++i) {
     unsigned char lengthBytes[4];
@@ -86,8 +93,7 @@ bool ArchiveReader::readPlainIndex(std::vector<std::string>& problems) {
     if (record.empty() || pak::decodeEntry(header_.version,
                                            reinterpret_cast<const unsigned char*>(record.data()),
                                            record.size(), fields) == 0) {
-      problems.push_back("the index ends early: entry " + number(i) + " of " +
-                         number(header_.entryCount) + " runs past the end of the file");
+      problems.push_back({"reader.plain_index_ends_early", {number(i), number(header_.entryCount)}});
       return false;
     }
     addEntry(fields);
@@ -98,46 +104,40 @@ bool ArchiveReader::readPlainIndex(std::vector<std::string>& problems) {
 
 // Versions 1 and 2: the stored index is inflated into indexSize bytes, as
 // the lookup does, after checking that the file and the sizes can back it.
-bool ArchiveReader::readPackedIndex(std::vector<std::string>& problems) {
+bool ArchiveReader::readPackedIndex(std::vector<Message>& problems) {
   const uint32_t headerLength = pak::headerSize(header_.version);
   const uint64_t packedSize = header_.packedIndexSize;
   const uint64_t indexSize = header_.indexSize;
   if (packedSize > file_.size() - headerLength) {
-    problems.push_back("the stored index (" + number(packedSize) +
-                       " bytes) runs past the end of the file");
+    problems.push_back({"reader.index_past_end", {number(packedSize)}});
     return false;
   }
   if (indexSize == 0) {
-    problems.push_back(
-        "the index size is 0, which the launcher refuses (it stops with an out-of-memory status)");
+    problems.push_back({"reader.index_size_zero"});
     return false;
   }
   if (indexSize > largestInflatedSize(packedSize)) {
-    problems.push_back("an index of " + number(indexSize) + " bytes cannot come out of " +
-                       number(packedSize) + " bytes of zlib data");
+    problems.push_back({"reader.index_too_large", {number(indexSize), number(packedSize)}});
     return false;
   }
   if (header_.entryCount > indexSize / pak::entrySize(header_.version, 0)) {
-    problems.push_back(number(header_.entryCount) + " entries cannot fit in an index of " +
-                       number(indexSize) + " bytes");
+    problems.push_back({"reader.too_many_entries", {number(header_.entryCount), number(indexSize)}});
     return false;
   }
 
   std::string packed(static_cast<size_t>(packedSize), '\0');
   if (!packed.empty() && !file_.readAt(headerLength, &packed[0], packed.size())) {
-    problems.push_back("the stored index cannot be read");
+    problems.push_back({"reader.index_unreadable"});
     return false;
   }
   std::vector<unsigned char> index(static_cast<size_t>(indexSize));
   const int64_t produced = inflateInto(packed, index.data(), static_cast<uint32_t>(indexSize));
   if (produced < 0) {
-    problems.push_back("the index does not inflate (corrupt or cut short zlib data, or more than " +
-                       number(indexSize) + " bytes)");
+    problems.push_back({"reader.index_does_not_inflate", {number(indexSize)}});
     return false;
   }
   if (static_cast<uint64_t>(produced) != indexSize) {
-    problems.push_back("the index inflates to " + number(static_cast<uint64_t>(produced)) +
-                       " bytes, the header gives " + number(indexSize));
+    problems.push_back({"reader.index_size_differs", {number(static_cast<uint64_t>(produced)), number(indexSize)}});
   }
 
   size_t at = 0;
@@ -146,16 +146,14 @@ bool ArchiveReader::readPackedIndex(std::vector<std::string>& problems) {
     pak::EntryFields fields;
     const size_t length = pak::decodeEntry(header_.version, index.data() + at, end - at, fields);
     if (length == 0) {
-      problems.push_back("the index ends early: entry " + number(i) + " of " +
-                         number(header_.entryCount) + " does not fit in its " + number(end) +
-                         " bytes");
+      problems.push_back({"reader.packed_index_ends_early", {number(i), number(header_.entryCount), number(end)}});
       return false;
     }
     addEntry(fields);
     at += length;
   }
   if (at < end) {
-    problems.push_back("the index has " + number(end - at) + " bytes after its last entry");
+    problems.push_back({"reader.bytes_after_index", {number(end - at)}});
   }
   return true;
 }
@@ -175,30 +173,39 @@ void ArchiveReader::addEntry(const pak::EntryFields& fields) {
 
 std::vector<std::string> ArchiveReader::nameProblems(const IndexEntry& entry) {
   std::vector<std::string> problems;
+  for (const Message& m : nameProblemMessages(entry)) problems.push_back(render(Language::English, m));
+  return problems;
+}
+
+std::vector<Message> ArchiveReader::nameProblemMessages(const IndexEntry& entry) {
+  std::vector<Message> problems;
   if (entry.fields.name.empty()) {
-    problems.push_back("the name is empty: only an empty request opens the entry");
+    problems.push_back({"reader.name_empty"});
   } else if (entry.name.size() != entry.fields.name.size()) {
-    problems.push_back("the name holds a NUL byte: the launcher reads it only up to there");
+    problems.push_back({"reader.name_holds_nul"});
   }
   return problems;
 }
 
 std::vector<std::string> ArchiveReader::dataProblems(const IndexEntry& entry) const {
   std::vector<std::string> problems;
+  for (const Message& m : dataProblemMessages(entry)) problems.push_back(render(Language::English, m));
+  return problems;
+}
+
+std::vector<Message> ArchiveReader::dataProblemMessages(const IndexEntry& entry) const {
+  std::vector<Message> problems;
   if (entry.fields.size >= kPositionLimit) {
-    problems.push_back("the entry is 2 GiB or larger, more than the launcher can open");
+    problems.push_back({"reader.entry_too_large"});
   }
   if (entry.position >= kPositionLimit) {
-    problems.push_back("the data begins at byte " + number(entry.position) +
-                       ", beyond the 2 GiB that positions reach");
+    problems.push_back({"reader.data_beyond_positions", {number(entry.position)}});
   } else if (entry.storedSize > file_.size() || entry.position > file_.size() - entry.storedSize) {
-    problems.push_back("the data (" + number(entry.storedSize) + " bytes at byte " +
-                       number(entry.position) + ") runs past the end of the file (" +
-                       number(file_.size()) + " bytes)");
+    problems.push_back(
+        {"reader.data_past_end", {number(entry.storedSize), number(entry.position), number(file_.size())}});
   }
   if (entry.compressed() && entry.fields.size > largestInflatedSize(entry.fields.packedSize)) {
-    problems.push_back(number(entry.fields.size) + " bytes cannot come out of " +
-                       number(entry.fields.packedSize) + " bytes of zlib data");
+    problems.push_back({"reader.data_too_large", {number(entry.fields.size), number(entry.fields.packedSize)}});
   }
   return problems;
 }

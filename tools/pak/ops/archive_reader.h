@@ -23,6 +23,8 @@
 
 namespace pak_tool {
 
+struct Message;
+
 struct IndexEntry {
   uint32_t number = 0;      // place in the index, from 0
   pak::EntryFields fields;  // as stored; the name whole
@@ -40,6 +42,9 @@ class ArchiveReader {
   // the entries read before the fault. True otherwise, with problems that
   // leave the index readable (such as bytes after its last entry) listed.
   bool open(const std::string& path, std::vector<std::string>& problems);
+  // The same, with each problem as a Message to render in the user's
+  // language; the form above is its English rendering.
+  bool open(const std::string& path, std::vector<Message>& problems);
 
   const pak::HeaderFields& header() const { return header_; }
   uint64_t fileSize() const { return file_.size(); }
@@ -51,6 +56,8 @@ class ArchiveReader {
   // file, a size that its zlib data cannot inflate to.
   static std::vector<std::string> nameProblems(const IndexEntry& entry);
   std::vector<std::string> dataProblems(const IndexEntry& entry) const;
+  static std::vector<Message> nameProblemMessages(const IndexEntry& entry);
+  std::vector<Message> dataProblemMessages(const IndexEntry& entry) const;
 
   // The entry's contents, whole, in memory: its stored bytes, or its zlib
   // data inflated. False with `problem` when the record places the data
@@ -62,8 +69,8 @@ class ArchiveReader {
   const std::string& path() const { return path_; }
 
  private:
-  bool readPlainIndex(std::vector<std::string>& problems);
-  bool readPackedIndex(std::vector<std::string>& problems);
+  bool readPlainIndex(std::vector<Message>& problems);
+  bool readPackedIndex(std::vector<Message>& problems);
   void addEntry(const pak::EntryFields& fields);
 
   std::string path_;

@@ -11,6 +11,7 @@
 #include "file/pak_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pak/cli/commands.h"
+#include "tools/pak/cli/pak_test_support.h"
 #include "tools/pak/ops/archive_reader.h"
 
 namespace {
@@ -207,6 +208,16 @@ TEST(Verify, DamagedArchivesFailWithWhatIsWrong) {
     options.archive = "bad.pak";
     options.directory = "out";
     EXPECT_EQ(pak_tool::runExtract(options, extract.console()), 1) << extract.err.str();
+
+    // In Japanese, what each says is Japanese through and through.
+    const std::vector<std::string> names = {"bad", "packed", "plain", "txt", "out"};
+    Output japanese;
+    pak_tool::Console ja = japanese.console();
+    ja.language = pak_tool::Language::Japanese;
+    EXPECT_EQ(pak_tool::runVerify("bad.pak", ja), 1);
+    pak_tool::runList("bad.pak", false, ja);
+    EXPECT_EQ(pak_tool::runExtract(options, ja), 1);
+    EXPECT_EQ(pak_test::englishWords(japanese.err.str(), names), std::vector<std::string>{}) << japanese.err.str();
   }
 }
 

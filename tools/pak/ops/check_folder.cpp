@@ -75,22 +75,22 @@ Findings examineFolder(const GameFolder& folder) {
 
   for (size_t a = 0; a < archives.size(); ++a) {
     const FolderArchive& archive = *archives[a];
-    for (const std::string& p : archive.problems()) {
-      found.problems.push_back({"check.archive_problem", {shownHostName(archive.hostFileName()), p}});
+    for (const Message& p : archive.problemMessages()) {
+      found.problems.push_back({"check.archive_problem", {shownHostName(archive.hostFileName())}, {p}});
     }
     for (const IndexEntry& entry : archive.entries()) {
-      for (const std::string& p : ArchiveReader::nameProblems(entry)) {
-        found.problems.push_back({"check.entry_problem", {p}, {describeEntry(folder, a, entry)}});
+      for (const Message& p : ArchiveReader::nameProblemMessages(entry)) {
+        found.problems.push_back({"check.entry_problem", {}, {p, describeEntry(folder, a, entry)}});
       }
-      for (const std::string& p : archive.reader().dataProblems(entry)) {
-        found.problems.push_back({"check.entry_problem", {p}, {describeEntry(folder, a, entry)}});
+      for (const Message& p : archive.reader().dataProblemMessages(entry)) {
+        found.problems.push_back({"check.entry_problem", {}, {p, describeEntry(folder, a, entry)}});
       }
       const ServedName& answer = found.names[place[entryAnswers[a][entry.number]]];
       if (servesItself(answer.answer, a, entry)) continue;
       found.unserved.push_back({a, &entry, reasonFor(entry, a, answer.answer), &answer});
     }
   }
-  for (const std::string& unusable : folder.unusableArchives()) found.problems.push_back({"common.detail", {unusable}});
+  for (const Message& unusable : folder.unusableArchiveMessages()) found.problems.push_back(unusable);
   for (const auto& [first, second] : folder.unorderedArchives()) {
     found.problems.push_back({"check.unordered",
                               {shownHostName(archives[first]->hostFileName()),
@@ -131,13 +131,13 @@ bool checkFolder(const CheckOptions& options, CheckResult& result, OperationEven
     return false;
   }
   result.found = examineFolder(result.folder);
-  for (std::string& problem : strayCopyProblems(result.folder)) {
-    result.found.problems.push_back({"common.detail", {std::move(problem)}});
-  }
+  for (Message& problem : strayCopyMessages(result.folder)) result.found.problems.push_back(std::move(problem));
   result.product = judgeProduct(result.folder, options.product);
-  if (!result.product.problem.empty()) result.found.problems.push_back({"common.detail", {result.product.problem}});
+  if (!result.product.problem.empty()) result.found.problems.push_back(result.product.problemMessage);
   result.notes = result.folder.notes();
   if (!result.product.note.empty()) result.notes.push_back(result.product.note);
+  result.noteMessages = result.folder.noteMessages();
+  if (!result.product.note.empty()) result.noteMessages.push_back(result.product.noteMessage);
   result.outcome = result.found.problems.empty() ? Outcome::Done : Outcome::Failed;
   return true;
 }

@@ -71,6 +71,7 @@ struct CheckResult {
   Findings found;                     // with the stray copies' and the product's problems
   ProductVerdict product;
   std::vector<std::string> notes;     // worth knowing, no fault (the folder's, the product's)
+  std::vector<Message> noteMessages;  // the same notes, to render in the user's language
 };
 
 // Opens and examines the folder; false with a Problem reported when it

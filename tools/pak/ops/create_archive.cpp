@@ -157,6 +157,34 @@ void writeArchive(const CreateOptions& options, const std::vector<Input>& inputs
 
 }  // namespace
 
+Message writerErrorMessage(const std::string& what) {
+  static const struct {
+    const char* text;
+    const char* key;
+  } kKnown[] = {
+      {"zlib cannot start compressing", "writer.zlib_cannot_start"},
+      {"zlib cannot compress", "writer.zlib_cannot_compress"},
+      {"the compressed index does not fit the room left for it", "writer.index_does_not_fit"},
+      {"read past the end of an entry", "writer.read_past_entry"},
+      {"version 0 stores every entry plainly: it cannot compress", "writer.version_0_cannot_compress"},
+      {"the index would reach 2 GiB, beyond what the format can address", "writer.index_too_large"},
+      {"the entry would reach 2 GiB, beyond what the format can address", "writer.entry_too_large"},
+      {"the archive would reach 2 GiB, beyond what the format can address", "writer.archive_too_large"},
+  };
+  for (const auto& known : kKnown) {
+    if (what == known.text) return {known.key};
+  }
+  const std::string version = "unknown archive version ";
+  if (what.compare(0, version.size(), version) == 0) return {"writer.unknown_version", {what.substr(version.size())}};
+  const std::string level = "compression level ";
+  const std::string range = " is not 0-9";
+  if (what.size() > level.size() + range.size() && what.compare(0, level.size(), level) == 0 &&
+      what.compare(what.size() - range.size(), range.size(), range) == 0) {
+    return {"writer.bad_level", {what.substr(level.size(), what.size() - level.size() - range.size())}};
+  }
+  return {"common.detail", {what}};
+}
+
 CreateResult createArchive(const CreateOptions& options, OperationEvents& events, std::istream* in) {
   CreateResult result;
   result.output = pak_host::hostForTerminal(options.output);
@@ -195,10 +223,10 @@ CreateResult createArchive(const CreateOptions& options, OperationEvents& events
     events.progressEnded();
     // A limit or a failure of one entry names its file.
     if (e.entry) {
-      events.report(Severity::Problem,
-                    {"create.entry_failed", {pak_host::hostForTerminal(inputs[*e.entry].source), e.what()}});
+      events.report(Severity::Problem, {"create.entry_failed", {pak_host::hostForTerminal(inputs[*e.entry].source)},
+                                        {writerErrorMessage(e.what())}});
     } else {
-      events.report(Severity::Problem, {"create.failed", {e.what()}});
+      events.report(Severity::Problem, {"create.failed", {}, {writerErrorMessage(e.what())}});
     }
   } catch (const std::bad_alloc&) {
     events.progressEnded();

@@ -150,3 +150,35 @@ TEST(Progress, TheLineInJapanese) {
 }
 
 }  // namespace
+
+// The writer's errors, as create reports them: the English as the writer
+// says it, the Japanese in Japanese; a text the writer did not make (a
+// host's reason) is shown as it is.
+TEST(CreateArchive, TheWritersErrorsInEachLanguage) {
+  struct Case {
+    std::string writer;
+    std::string key;
+    std::string japanese;
+  };
+  const Case cases[] = {
+      {"the archive would reach 2 GiB, beyond what the format can address", "writer.archive_too_large",
+       u8"アーカイブが 2 GiB に達し、形式で扱える範囲を超えてしまいます"},
+      {"the entry would reach 2 GiB, beyond what the format can address", "writer.entry_too_large",
+       u8"エントリが 2 GiB に達し、形式で扱える範囲を超えてしまいます"},
+      {"the index would reach 2 GiB, beyond what the format can address", "writer.index_too_large",
+       u8"インデックスが 2 GiB に達し、形式で扱える範囲を超えてしまいます"},
+      {"zlib cannot compress", "writer.zlib_cannot_compress", u8"zlib で圧縮できません"},
+      {"unknown archive version 7", "writer.unknown_version", u8"アーカイブのバージョン 7 は未知の形式です"},
+      {"compression level 12 is not 0-9", "writer.bad_level", u8"圧縮レベル 12 は 0 から 9 の範囲にありません"},
+      {"version 0 stores every entry plainly: it cannot compress", "writer.version_0_cannot_compress",
+       u8"バージョン 0 のアーカイブはすべてのエントリをそのまま格納するため、圧縮できません"},
+      {"a.txt: permission denied", "common.detail", "a.txt: permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.writer);
+    const pak_tool::Message message = pak_tool::writerErrorMessage(c.writer);
+    EXPECT_EQ(message.key, c.key);
+    EXPECT_EQ(pak_tool::render(pak_tool::Language::English, message), c.writer);
+    EXPECT_EQ(pak_tool::render(pak_tool::Language::Japanese, message), c.japanese);
+  }
+}

@@ -65,8 +65,8 @@ std::optional<ContentSource> serveOn(Side& side, const std::string& name) {
 void readArchive(Side& side) {
   side.archive = std::make_unique<FolderArchive>(side.path, side.path, side.path);
   const FolderArchive& archive = *side.archive;
-  for (const std::string& p : archive.problems()) {
-    side.problems.push_back({"list.problem", {shownHostName(side.path), p}});
+  for (const Message& p : archive.problemMessages()) {
+    side.problems.push_back({"list.problem", {shownHostName(side.path)}, {p}});
   }
   if (!archive.readWhole()) return;
   for (const IndexEntry& entry : archive.entries()) {
@@ -84,8 +84,8 @@ void readFolder(Side& side) {
     return;
   }
   for (const auto& archive : folder.archives()) {
-    for (const std::string& p : archive->problems()) {
-      side.problems.push_back({"list.problem", {shownHostName(archive->path()), p}});
+    for (const Message& p : archive->problemMessages()) {
+      side.problems.push_back({"list.problem", {shownHostName(archive->path())}, {p}});
     }
   }
   const auto ask = [&](const std::string& name) {
@@ -179,10 +179,8 @@ DiffResult diffSides(const std::string& first, const std::string& second, Operat
     for (const Message& p : side->problems) events.report(Severity::Problem, p);
     result.trouble = result.trouble || !side->problems.empty();
     if (side->folder) {
-      for (const std::string& note : side->folder->notes()) events.report(Severity::Info, {"common.detail", {note}});
-      for (const std::string& note : side->folder->unusableArchives()) {
-        events.report(Severity::Info, {"common.detail", {note}});
-      }
+      for (const Message& note : side->folder->noteMessages()) events.report(Severity::Info, note);
+      for (const Message& note : side->folder->unusableArchiveMessages()) events.report(Severity::Info, note);
     }
   }
   if (result.trouble) return result;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "tools/pak/messages/messages.h"
+
 namespace pak_tool {
 
 struct EntryContents::Inflater {
@@ -21,7 +23,7 @@ EntryContents::EntryContents(pak_host::InputFile& file, const IndexEntry& entry)
   inflater_.reset(new Inflater);
   // The launcher's reader: zlib's default window, the zlib header required.
   if (inflateInit(&inflater_->stream) != Z_OK) {
-    fail("zlib cannot start inflating");
+    fail("contents.zlib_cannot_start");
     return;
   }
   inflater_->started = true;
@@ -34,15 +36,19 @@ bool EntryContents::next(const unsigned char*& data, size_t& size) {
   return entry_.compressed() ? nextInflated(data, size) : nextStored(data, size);
 }
 
-bool EntryContents::fail(const std::string& problem) {
-  problem_ = problem;
+bool EntryContents::fail(const std::string& key, std::vector<std::string> args) {
+  problemKey_ = key;
+  problemArgs_ = std::move(args);
+  problem_ = render(Language::English, problemMessage());
   return false;
 }
+
+Message EntryContents::problemMessage() const { return {problemKey_, problemArgs_}; }
 
 bool EntryContents::readChunk(size_t& got) {
   got = static_cast<size_t>(std::min<uint64_t>(kPieceSize, entry_.storedSize - storedRead_));
   if (got > 0 && !file_.readAt(entry_.position + storedRead_, input_.get(), got)) {
-    return fail("the data cannot be read");
+    return fail("contents.unreadable");
   }
   storedRead_ += got;
   return true;
@@ -59,8 +65,6 @@ bool EntryContents::nextStored(const unsigned char*& data, size_t& size) {
 
 bool EntryContents::nextInflated(const unsigned char*& data, size_t& size) {
   const uint64_t expected = entry_.fields.size;
-  const std::string notInflating = "the data does not inflate (corrupt or cut short zlib data, or more than " +
-                                   std::to_string(expected) + " bytes)";
   z_stream& stream = inflater_->stream;
   while (!ended_) {
     if (stream.avail_in == 0 && storedRead_ < entry_.storedSize) {
@@ -80,11 +84,11 @@ bool EntryContents::nextInflated(const unsigned char*& data, size_t& size) {
     if (result == Z_STREAM_END) {
       ended_ = true;
     } else if (result != Z_OK && result != Z_BUF_ERROR) {
-      return fail(notInflating);
+      return fail("contents.does_not_inflate", {std::to_string(expected)});
     } else if (made == 0 && stream.avail_in == inBefore) {
       // No progress: the stored bytes ran out before the stream's end, or
       // the stream goes on past the entry's size.
-      return fail(notInflating);
+      return fail("contents.does_not_inflate", {std::to_string(expected)});
     }
     if (made > 0) {
       produced_ += made;
@@ -94,8 +98,7 @@ bool EntryContents::nextInflated(const unsigned char*& data, size_t& size) {
     }
   }
   if (produced_ != expected) {
-    return fail("the data inflates to " + std::to_string(produced_) + " bytes, the index gives " +
-                std::to_string(expected));
+    return fail("contents.size_differs", {std::to_string(produced_), std::to_string(expected)});
   }
   return false;
 }

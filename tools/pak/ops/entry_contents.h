@@ -48,6 +48,9 @@ class EntryContents {
 
   // Empty, or what is wrong with the entry's data.
   const std::string& problem() const { return problem_; }
+  // The same as a Message to render in the user's language (an empty key
+  // when there is none); problem() is its English rendering.
+  Message problemMessage() const;
   // Whether the zlib stream reached its end: a compressed entry whose only
   // fault is that it inflates to fewer bytes than its size (which the
   // launcher opens, zero-filling the rest).
@@ -58,7 +61,7 @@ class EntryContents {
   bool nextInflated(const unsigned char*& data, size_t& size);
   // Reads the next chunk of stored bytes into the input buffer.
   bool readChunk(size_t& got);
-  bool fail(const std::string& problem);
+  bool fail(const std::string& key, std::vector<std::string> args = {});
 
   struct Inflater;
   pak_host::InputFile& file_;
@@ -70,6 +73,8 @@ class EntryContents {
   std::unique_ptr<Inflater> inflater_;
   bool ended_ = false;        // the zlib stream has ended
   std::string problem_;
+  std::string problemKey_;
+  std::vector<std::string> problemArgs_;
 };
 
 // The whole contents of `entry` into `out` (through EntryContents), for

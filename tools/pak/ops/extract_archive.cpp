@@ -23,8 +23,8 @@ bool writeToStream(const ArchiveReader& reader, const std::vector<const IndexEnt
                    std::ostream& out, OperationEvents& events) {
   bool ok = indexOk;
   for (const IndexEntry* e : chosen) {
-    for (const std::string& p : reader.dataProblems(*e)) {
-      events.report(Severity::Problem, {"extract.data_problem", {p}, {entryShown(*e)}});
+    for (const Message& p : reader.dataProblemMessages(*e)) {
+      events.report(Severity::Problem, {"extract.data_problem", {}, {p, entryShown(*e)}});
       ok = false;
     }
   }
@@ -40,10 +40,10 @@ bool writeToStream(const ArchiveReader& reader, const std::vector<const IndexEnt
 ExtractResult extractArchive(const ExtractOptions& options, OperationEvents& events, std::ostream* contentsOut) {
   ExtractResult result;
   ArchiveReader reader;
-  std::vector<std::string> problems;
+  std::vector<Message> problems;
   const bool complete = reader.open(options.archive, problems);
-  for (const std::string& p : problems) {
-    events.report(Severity::Problem, {"list.problem", {pak_host::hostForTerminal(options.archive), p}});
+  for (const Message& p : problems) {
+    events.report(Severity::Problem, {"list.problem", {pak_host::hostForTerminal(options.archive)}, {p}});
   }
   if (!complete) return result;
 

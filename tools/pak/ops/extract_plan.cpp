@@ -133,7 +133,14 @@ bool chooseEntries(const std::vector<IndexEntry>& entries, const std::vector<std
 }
 
 bool planName(const IndexEntry& entry, PlannedFile& planned, std::string& why) {
-  if (const std::optional<std::string> reason = unsafeNameReason(entry.fields.name)) {
+  Message reason;
+  const bool ok = planName(entry, planned, reason);
+  why = ok ? std::string() : render(Language::English, reason);
+  return ok;
+}
+
+bool planName(const IndexEntry& entry, PlannedFile& planned, Message& why) {
+  if (const std::optional<Message> reason = unsafeNameMessage(entry.fields.name)) {
     why = *reason;
     return false;
   }
@@ -143,7 +150,7 @@ bool planName(const IndexEntry& entry, PlannedFile& planned, std::string& why) {
     std::string host;
     std::string problem;
     if (!pak_host::hostFromStored(component, host, problem)) {
-      why = "the name " + problem;
+      why = {"name.host", {problem}};
       return false;
     }
     planned.components.push_back(host);
@@ -210,14 +217,14 @@ bool planTargets(const std::vector<IndexEntry>& entries, const std::vector<const
   // Each entry on its own: its name, its host form, its data, its length.
   for (const IndexEntry* e : chosen) {
     PlannedFile planned;
-    std::string refusal;
+    Message refusal;
     if (!planName(*e, planned, refusal)) {
-      refuse(*e, {"common.detail", {refusal}});
+      refuse(*e, refusal);
       continue;
     }
     bool dataOk = true;
-    for (const std::string& p : reader.dataProblems(*e)) {
-      events.report(Severity::Problem, {"extract.data_problem", {p}, {shown(*e)}});
+    for (const Message& p : reader.dataProblemMessages(*e)) {
+      events.report(Severity::Problem, {"extract.data_problem", {}, {p, shown(*e)}});
       ok = false;
       dataOk = false;
     }

@@ -51,6 +51,7 @@ struct PlannedFile {
 // The host names of an entry's target, or false with why extract refuses
 // the name (unsafeNameReason, or no host form).
 bool planName(const IndexEntry& entry, PlannedFile& planned, std::string& why);
+bool planName(const IndexEntry& entry, PlannedFile& planned, Message& why);
 
 // Pairs of planned entries that land on one file, or where one's file is
 // another's folder, each described with both names, the path below `root`

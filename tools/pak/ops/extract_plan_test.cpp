@@ -55,6 +55,36 @@ TEST(ExtractPlan, EntriesThatLandOnOneFileAreRefusedWhole) {
   }
 }
 
+// In Japanese, why extract refuses a name (and verify's warning that it
+// would) is Japanese through and through.
+TEST(ExtractPlan, RefusalsOfUnsafeNamesInJapanese) {
+  struct Case {
+    std::string name;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"..\\evil.txt", u8"名前に '..' の要素があります"},
+      {"a:b.txt", u8"名前に ':' が含まれています"},
+      {"\\abs.txt", u8"名前が区切り文字で始まっています"},
+      {"dir\\CON.txt", u8"要素が Windows のデバイス名 CON です"},
+      {"dir.\\a.txt", u8"要素の末尾が '.' か空白で"},
+      {"a\\\\b.txt", u8"名前に空の要素があります"},
+  };
+  const std::vector<std::string> names = {"evil", "txt", "abs", "dir", "CON", "Windows", "out", "game", "extract"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::ScopedTempDir dir;
+    testing_support::writeFile("game.pak", archiveOf({"ok.txt", c.name}));
+    const pak_test::Run r = pak({"--lang", "ja", "extract", "game.pak", "-C", "out"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(contains(r.err, c.expected)) << r.err;
+    EXPECT_EQ(pak_test::englishWords(r.err, names), std::vector<std::string>{}) << r.err;
+    const pak_test::Run verified = pak({"--lang", "ja", "verify", "game.pak"});
+    EXPECT_TRUE(contains(verified.err, c.expected)) << verified.err;
+    EXPECT_EQ(pak_test::englishWords(verified.err, names), std::vector<std::string>{}) << verified.err;
+  }
+}
+
 #ifndef _WIN32
 // 100 kanji are 200 bytes in the archive and 300 as a UTF-8 file name.
 TEST(ExtractPlan, TheLengthThatCountsIsTheHostNames) {

@@ -14,6 +14,7 @@
 #include "tools/pak/host/entry_names.h"
 #include "tools/pak/host/folder_probe.h"
 #include "tools/pak/host/host.h"
+#include "tools/pak/messages/messages.h"
 #include "tools/pak/ops/windows_path.h"
 
 namespace pak_tool {
@@ -57,9 +58,20 @@ bool keyLess(const Pair& a, const std::string& key) {
 
 FolderArchive::FolderArchive(std::string fileName, std::string hostFileName, std::string path)
     : fileName_(std::move(fileName)), hostFileName_(std::move(hostFileName)), path_(std::move(path)) {
-  readWhole_ = reader_.open(path_, problems_);
+  std::vector<Message> found;
+  readWhole_ = reader_.open(path_, found);
+  for (const Message& m : found) {
+    problems_.push_back(render(Language::English, m));
+    problemKeys_.emplace_back(m.key, m.args);
+  }
   for (const IndexEntry& e : reader_.entries()) byKey_.emplace_back(lookupKey(e.name), e.number);
   std::sort(byKey_.begin(), byKey_.end());
+}
+
+std::vector<Message> FolderArchive::problemMessages() const {
+  std::vector<Message> messages;
+  for (const auto& [key, args] : problemKeys_) messages.push_back({key, args});
+  return messages;
 }
 
 const IndexEntry* FolderArchive::firstMatch(const std::string& asked) const {
@@ -139,7 +151,7 @@ void GameFolder::listLooseFiles(std::string& error) {
         error = listError;
         return;
       }
-      notes_.push_back(listError + " (not looked into)");
+      note("folder.not_looked_into", {listError});
       continue;
     }
     for (const std::string& hostName : names) {
@@ -147,7 +159,7 @@ void GameFolder::listLooseFiles(std::string& error) {
       std::string storedPart;
       std::string why;
       if (!pak_host::storedFromHost(hostName, storedPart, why)) {
-        notes_.push_back(shownHostName(hostPath) + ": the name " + why + "; the game cannot ask for it");
+        note("folder.name_unaskable", {shownHostName(hostPath), why});
         continue;
       }
       const std::string name = stored.empty() ? storedPart : stored + "\\" + storedPart;
@@ -190,8 +202,12 @@ void GameFolder::listArchives(const std::string& leaveOut) {
         leftOut_ = found.name;
         continue;
       }
-      if (const std::optional<std::string> why = unusableArchiveReason(found.name)) {
-        unusable_.push_back(shownHostName(hostNameOf(found.name)) + ": " + *why);
+      if (const std::optional<Reason> why = unusableArchiveReason(found.name)) {
+        std::vector<std::string> args = {shownHostName(hostNameOf(found.name))};
+        args.insert(args.end(), why->second.begin(), why->second.end());
+        const Message unusable{why->first, args};
+        unusable_.push_back(render(Language::English, unusable));
+        unusableKeys_.emplace_back(unusable.key, unusable.args);
         continue;
       }
       names.push_back(found.name);
@@ -215,13 +231,11 @@ void GameFolder::listArchives(const std::string& leaveOut) {
   }
   noteShortNameArchives();
   if (nonAscii) {
-    notes_.push_back(
-        "some archive names hold characters outside ASCII: Windows orders those by the player's "
-        "locale, so the order shown may not be the player's; ASCII names order the same everywhere");
+    note("folder.non_ascii_order", {});
   }
 }
 
-std::optional<std::string> GameFolder::unusableArchiveReason(const std::string& fileName) {
+std::optional<GameFolder::Reason> GameFolder::unusableArchiveReason(const std::string& fileName) {
   const std::string path = pak_host::joinPath(directory_, hostNameOf(fileName));
   // Only a regular file is opened: opening a FIFO would wait for a writer,
   // and a device could be anything.
@@ -231,10 +245,10 @@ std::optional<std::string> GameFolder::unusableArchiveReason(const std::string& 
       // Listed, but no file has the name listed: the listing could give the
       // name only in a lossy form (characters outside the code page), and
       // the launcher's listing gives it the same way.
-      return std::string("no file has the name the listing gives, so the launcher cannot open it either");
+      return Reason{"folder.unusable.no_such_name", {}};
     default:
       nonRegularArchives_ = true;
-      return std::string("not a regular file; the tool does not read it, and the launcher cannot use it as an archive");
+      return Reason{"folder.unusable.not_regular", {}};
   }
 #ifndef _WIN32
   // The launcher lists and opens files by their code page 932 names; a
@@ -244,9 +258,7 @@ std::optional<std::string> GameFolder::unusableArchiveReason(const std::string& 
   std::string stored;
   std::string why;
   if (!pak_host::storedFromHost(fileName, stored, why)) {
-    return "the name " + why +
-           ", so the launcher cannot open it: every lookup that reaches it shows the failure dialog and goes on "
-           "without it";
+    return Reason{"folder.unusable.name", {why}};
   }
 #endif
   return std::nullopt;
@@ -267,15 +279,29 @@ void GameFolder::noteShortNameArchives() {
     const bool listed = pak_host::launcherFromHost(loose.hostName, launcherName, why) &&
                         archiveNumber(launcherName) < archives_.size();
     if (listed) {
-      notes_.push_back(shownName(loose.name) +
-                       ": read as an archive: \"*.pak\" matches its 8.3 short name; "
-                       "move it out of the game folder");
+      note("folder.short_name_archive", {shownName(loose.name)});
     } else {
-      notes_.push_back(shownName(loose.name) +
-                       ": Wine, and Windows where files have 8.3 short names, read it "
-                       "as an archive too (\"*.pak\" matches its short name); move it out of the game folder");
+      note("folder.maybe_short_name_archive", {shownName(loose.name)});
     }
   }
+}
+
+void GameFolder::note(std::string key, std::vector<std::string> args) {
+  const Message message{std::move(key), std::move(args)};
+  notes_.push_back(render(Language::English, message));
+  noteKeys_.emplace_back(message.key, message.args);
+}
+
+std::vector<Message> GameFolder::noteMessages() const {
+  std::vector<Message> messages;
+  for (const auto& [key, args] : noteKeys_) messages.push_back({key, args});
+  return messages;
+}
+
+std::vector<Message> GameFolder::unusableArchiveMessages() const {
+  std::vector<Message> messages;
+  for (const auto& [key, args] : unusableKeys_) messages.push_back({key, args});
+  return messages;
 }
 
 bool GameFolder::allArchivesReadWhole() const {

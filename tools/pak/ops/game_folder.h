@@ -54,6 +54,8 @@ class FolderArchive {
   const std::vector<IndexEntry>& entries() const { return reader_.entries(); }
   // What is wrong with the index (ArchiveReader::open).
   const std::vector<std::string>& problems() const { return problems_; }
+  // The same problems as Messages, to render in the user's language.
+  std::vector<Message> problemMessages() const;
   // The index was read to its end without a fault, so the tool's search
   // gives the lookup's answer.
   bool readWhole() const { return readWhole_ && problems_.empty(); }
@@ -73,6 +75,9 @@ class FolderArchive {
   std::string path_;
   ArchiveReader reader_;
   std::vector<std::string> problems_;
+  // problemMessages(), as keys and their arguments (a reader's problem has
+  // no parts).
+  std::vector<std::pair<std::string, std::vector<std::string>>> problemKeys_;
   bool readWhole_ = false;
   // (lookup key, index number) of every entry, sorted: the entries that can
   // match a request have keys that begin with the request's key, so they lie
@@ -135,6 +140,10 @@ class GameFolder {
   // form), one sentence each. They are not in archives(): the launcher
   // serves from the rest.
   const std::vector<std::string>& unusableArchives() const { return unusable_; }
+  // notes() and unusableArchives() as Messages to render in the user's
+  // language; the texts above are their English rendering.
+  std::vector<Message> noteMessages() const;
+  std::vector<Message> unusableArchiveMessages() const;
   // The file name of the archive left out by open(), as listed; empty when
   // the folder held none of that name.
   const std::string& leftOut() const { return leftOut_; }
@@ -162,7 +171,10 @@ class GameFolder {
   void listLooseFiles(std::string& error);
   void listArchives(const std::string& leaveOut);
   void noteShortNameArchives();
-  std::optional<std::string> unusableArchiveReason(const std::string& fileName);
+  // The reason as a catalogue key and its arguments.
+  using Reason = std::pair<std::string, std::vector<std::string>>;
+  std::optional<Reason> unusableArchiveReason(const std::string& fileName);
+  void note(std::string key, std::vector<std::string> args);
   Served looseAnswer(const std::string& request) const;
   Served lookupAnswer(const std::string& request) const;
 
@@ -172,6 +184,8 @@ class GameFolder {
   std::vector<LooseFile> looseFiles_;
   std::vector<std::string> notes_;
   std::vector<std::string> unusable_;
+  std::vector<Reason> noteKeys_;      // notes_ as keys and their arguments
+  std::vector<Reason> unusableKeys_;  // unusable_ likewise
   bool nonRegularArchives_ = false;
   std::string leftOut_;
   std::vector<std::pair<size_t, size_t>> unordered_;

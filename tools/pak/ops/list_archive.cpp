@@ -70,7 +70,8 @@ ListResult listArchive(const std::string& archive) {
   ListResult result;
   result.archive = archive;
   ArchiveReader reader;
-  result.complete = reader.open(archive, result.problems);
+  result.complete = reader.open(archive, result.problemMessages);
+  for (const Message& m : result.problemMessages) result.problems.push_back(render(Language::English, m));
   result.headerRead = pak::isKnownVersion(reader.header().version) && reader.fileSize() > 0;
   result.header = reader.header();
   result.entries = reader.entries();

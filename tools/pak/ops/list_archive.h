@@ -28,6 +28,7 @@ struct ListResult {
   pak::HeaderFields header;
   std::vector<IndexEntry> entries;
   std::vector<std::string> problems;  // one sentence each (English: the reader's)
+  std::vector<Message> problemMessages;  // the same problems, to render in the user's language
 };
 
 ListResult listArchive(const std::string& archive);

@@ -95,7 +95,7 @@ PatchResult preparePatch(const PatchOptions& given, OperationEvents& events, std
   if (!folder.open(options.gameFolder, error, patchName)) return refuse({{"common.detail", {error}}});
   std::vector<Message> damaged;
   for (const auto& archive : folder.archives()) {
-    for (const std::string& p : archive->problems()) damaged.push_back({"list.problem", {shownHostName(archive->path()), p}});
+    for (const Message& p : archive->problemMessages()) damaged.push_back({"list.problem", {shownHostName(archive->path())}, {p}});
   }
   if (!damaged.empty()) {
     damaged.push_back({"patch.mend_folder", {shownHostName(options.gameFolder)}});
@@ -112,7 +112,7 @@ PatchResult preparePatch(const PatchOptions& given, OperationEvents& events, std
     const size_t replaced = today->archiveNumber(folder.leftOut());
     if (replaced < today->archives().size()) {
       const FolderArchive& archive = *today->archives()[replaced];
-      for (const std::string& p : archive.problems()) damaged.push_back({"list.problem", {shownHostName(archive.path()), p}});
+      for (const Message& p : archive.problemMessages()) damaged.push_back({"list.problem", {shownHostName(archive.path())}, {p}});
       if (!damaged.empty()) {
         damaged.push_back({"patch.mend_replaced", {shownName(folder.leftOut())}});
         return refuse(damaged);
@@ -120,13 +120,13 @@ PatchResult preparePatch(const PatchOptions& given, OperationEvents& events, std
     }
     events.report(Severity::Info, {"patch.replaces", {shownName(folder.leftOut())}});
   }
-  for (const std::string& note : folder.unusableArchives()) events.report(Severity::Info, {"common.detail", {note}});
+  for (const Message& note : folder.unusableArchiveMessages()) events.report(Severity::Info, note);
 
   result.plan = planPatch(folder, patchName, inputs, today.get());
   today.reset();
   const PatchPlan& plan = result.plan;
   std::vector<Message> reasons;
-  for (const std::string& r : plan.refusals) reasons.push_back({"common.detail", {r}});
+  for (const Message& r : plan.refusalMessages) reasons.push_back(r);
   if (plan.mustPrecede && !sortsAhead(folder, patchName, *plan.mustPrecede)) {
     const std::string archive = shownHostName(folder.archives()[*plan.mustPrecede]->hostFileName());
     if (const std::optional<std::string> proposal = proposeName(folder, patchName, *plan.mustPrecede)) {

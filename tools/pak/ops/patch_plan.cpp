@@ -56,7 +56,7 @@ void carryReplaced(const GameFolder& today, const GameFolder& without,
       std::string error;
       const std::optional<bool> same = sameContent(today.contentOf(now), without.contentOf(after), error);
       if (!same) {
-        plan.refusals.push_back(shownName(name) + ": cannot be compared: " + error);
+        plan.refuse({"patch.cannot_compare", {shownName(name), error}});
         continue;
       }
       if (*same) continue;
@@ -72,18 +72,15 @@ void carryReplaced(const GameFolder& today, const GameFolder& without,
   if (lost.empty()) return;
   const std::string archive = shownName(without.leftOut());
   constexpr size_t kShown = 8;
-  std::string names;
-  for (size_t i = 0; i < lost.size() && i < kShown; ++i) names += (i == 0 ? "" : ", ") + shownName(lost[i]);
-  if (lost.size() > kShown) names += " and " + std::to_string(lost.size() - kShown) + " more";
+  std::string shown;
+  for (size_t i = 0; i < lost.size() && i < kShown; ++i) shown += (i == 0 ? "" : ", ") + shownName(lost[i]);
+  const Message names = lost.size() > kShown ? Message{"patch.names_and_more", {shown, std::to_string(lost.size() - kShown)}}
+                                             : Message{"common.detail", {shown}};
   std::string hostName;  // the archive's file name as the host spells it, for the command shown
   if (!pak_host::hostFromLauncher(without.leftOut(), hostName)) hostName = without.leftOut();
-  plan.refusals.push_back(archive + " has the patch's name, so the patch replaces it; but it serves " +
-                          std::to_string(lost.size()) + (lost.size() == 1 ? " name" : " names") +
-                          " that the new data lacks and that the game would then lose or get otherwise (" + names +
-                          "): put " + (lost.size() == 1 ? "it" : "them") + " in the new data ('pak extract " +
-                          shownHostName(pak_host::joinPath(without.directory(), hostName)) +
-                          " -C DIR' gives " + (lost.size() == 1 ? "it) and it is" : "them) and they are") +
-                          " carried unchanged, or give the patch another name");
+  plan.refuse({lost.size() == 1 ? "patch.replaced_loses_one" : "patch.replaced_loses",
+               {archive, std::to_string(lost.size()), shownHostName(pak_host::joinPath(without.directory(), hostName))},
+               {names}});
 }
 
 }  // namespace
@@ -136,12 +133,11 @@ PatchPlan planPatch(const GameFolder& folder, const std::string& patchName, cons
       continue;
     }
     if (today.kind == Served::Kind::LooseFolder) {
-      plan.refusals.push_back(shownName(input.name) + ": the game folder holds a folder of that name, which the "
-                              "launcher takes before any archive (and fails to open)");
+      plan.refuse({"patch.folder_of_that_name", {shownName(input.name)}});
       continue;
     }
     if (today.kind == Served::Kind::LookupFails) {
-      plan.refusals.push_back(shownName(input.name) + ": the launcher's lookup fails: " + today.failure);
+      plan.refuse({"patch.lookup_fails", {shownName(input.name), today.failure}});
       continue;
     }
     ContentSource mine;
@@ -149,13 +145,11 @@ PatchPlan planPatch(const GameFolder& folder, const std::string& patchName, cons
     std::string error;
     const std::optional<bool> same = sameContent(now.contentOf(today), mine, error);
     if (!same) {
-      plan.refusals.push_back(shownName(input.name) + ": cannot be compared: " + error);
+      plan.refuse({"patch.cannot_compare", {shownName(input.name), error}});
     } else if (*same) {
       ++plan.unchanged;
     } else if (today.kind == Served::Kind::LooseFile) {
-      plan.refusals.push_back(shownName(input.name) + ": changed, but the game folder has it as the loose file " +
-                              shownHostName(today.hostPath) +
-                              ", which the launcher takes before any archive; ship the loose file instead");
+      plan.refuse({"patch.loose_file", {shownName(input.name), shownHostName(today.hostPath)}});
     } else {
       why[i] = PatchPlan::Why::Changed;
     }
@@ -182,9 +176,7 @@ PatchPlan planPatch(const GameFolder& folder, const std::string& patchName, cons
       const Served today = folder.serve(name);
       if (today.kind != Served::Kind::Entry || today.archive < place) continue;
       if (input == inputByKey.end()) {
-        plan.refusals.push_back(shownName(name) + ": the patch's entry " + shownName(inputs[i].name) +
-                                " would be served for it (its name begins with it); put " + shownName(name) +
-                                " in the new data, and it is packed unchanged");
+        plan.refuse({"patch.served_for_beginning", {shownName(name), shownName(inputs[i].name)}});
         continue;
       }
       // It was left out as unchanged; now it goes in.

@@ -8,6 +8,7 @@
 
 #include "tests/support/temp_dir.h"
 #include "tools/pak/cli/folder_test_support.h"
+#include "tools/pak/cli/pak_test_support.h"
 #include "tools/pak/host/host.h"
 
 namespace {
@@ -99,6 +100,10 @@ TEST(PatchPlan, PacksWhatDiffersFromWhatTheFolderServes) {
         at = plan.refusals[0].find(part, at);
         EXPECT_NE(at, std::string::npos) << part << " in " << plan.refusals[0];
       }
+      // The same refusal in Japanese holds no English sentence.
+      ASSERT_EQ(plan.refusalMessages.size(), 1u);
+      const std::string japanese = pak_tool::render(pak_tool::Language::Japanese, plan.refusalMessages[0]);
+      EXPECT_EQ(pak_test::englishWords(japanese, {"game", "dat", "txt", "bak"}), std::vector<std::string>{}) << japanese;
     }
     if (c.mustPrecede) {
       ASSERT_TRUE(plan.mustPrecede.has_value());

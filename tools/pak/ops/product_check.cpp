@@ -40,24 +40,22 @@ Expected fromLauncher(const std::string& path, const std::string& shown, bool na
   std::string image;
   std::string error;
   if (!pak_host::readFile(path, image, error)) {
-    verdict.problem = error;
+    verdict.problemMessage = {"common.detail", {error}};
     return expected;
   }
   std::string value;
   if (!readVersionString(image, kProductIdentifierKey, value, error)) {
     const bool noValue = error.find(kProductIdentifierKey) != std::string::npos;
-    const std::string text = shown + ": " + error;
     if (noValue && !named) {
       // A launcher built before the identifier was written into it.
-      verdict.note = text + "; the product file is not checked (name the identifier with --product-id)";
+      verdict.noteMessage = {"product.not_checked", {shown, error}};
     } else {
-      verdict.problem = text + (noValue ? " (name the identifier with --product-id)" : "");
+      verdict.problemMessage = {noValue ? "product.no_identifier" : "product.launcher_unreadable", {shown, error}};
     }
     return expected;
   }
   if (value.empty() || std::any_of(value.begin(), value.end(), [](char c) { return c < 0x20 || c > 0x7E; })) {
-    verdict.problem = shown + ": its " + std::string(kProductIdentifierKey) +
-                      " is empty or not printable ASCII, which no launcher build writes";
+    verdict.problemMessage = {"product.identifier_unprintable", {shown, kProductIdentifierKey}};
     return expected;
   }
   expected.id = value;  // ASCII: the same bytes in code page 932
@@ -75,38 +73,44 @@ const LooseFile* folderLauncher(const GameFolder& folder) {
 }
 
 // Where the served product file comes from, for messages.
-std::string servedFrom(const GameFolder& folder, const Served& served) {
-  if (served.kind == Served::Kind::LooseFile) return "the loose file " + shownHostName(served.hostPath);
-  return shownHostName(folder.archives()[served.archive]->fileName()) + " entry " +
-         std::to_string(served.entry.number) + " \"" + shownName(served.entry.name) + "\"";
+Message servedFrom(const GameFolder& folder, const Served& served) {
+  if (served.kind == Served::Kind::LooseFile) return {"product.from_loose_file", {shownHostName(served.hostPath)}};
+  return {"product.from_entry",
+          {shownHostName(folder.archives()[served.archive]->fileName()), std::to_string(served.entry.number),
+           shownName(served.entry.name)}};
 }
 
 // The product file's bytes, as the launcher reads them.
-bool readServed(const GameFolder& folder, const Served& served, std::string& bytes, std::string& error) {
+bool readServed(const GameFolder& folder, const Served& served, std::string& bytes, Message& why) {
   ContentReader reader;
-  if (!reader.open(folder.contentOf(served), error)) return false;
+  std::string error;
+  if (!reader.open(folder.contentOf(served), error)) {
+    why = {"common.detail", {error}};
+    return false;
+  }
   if (reader.size() > kLargestProductFile) {
-    error = "it holds " + std::to_string(reader.size()) + " bytes, too many for a product file";
+    why = {"product.file_too_large", {std::to_string(reader.size())}};
     return false;
   }
   std::vector<unsigned char> piece(64 * 1024);
   for (;;) {
     size_t got = 0;
-    if (!reader.read(piece.data(), piece.size(), &got, error)) return false;
+    if (!reader.read(piece.data(), piece.size(), &got, error)) {
+      why = {"common.detail", {error}};
+      return false;
+    }
     if (got == 0) return true;
     bytes.append(reinterpret_cast<const char*>(piece.data()), got);
   }
 }
 
-}  // namespace
-
-ProductVerdict judgeProduct(const GameFolder& folder, const ProductSource& source) {
+ProductVerdict judgeProductMessages(const GameFolder& folder, const ProductSource& source) {
   ProductVerdict verdict;
   Expected expected;
   if (!source.productId.empty()) {
     std::string why;
     if (!pak_host::storedFromArgument(source.productId, expected.id, why)) {
-      verdict.problem = "--product-id " + pak_host::hostForTerminal(source.productId) + ": " + why;
+      verdict.problemMessage = {"product.bad_product_id", {pak_host::hostForTerminal(source.productId), why}};
       return verdict;
     }
     expected.where = "--product-id";
@@ -118,22 +122,21 @@ ProductVerdict judgeProduct(const GameFolder& folder, const ProductSource& sourc
   }
   if (!expected.known) return verdict;
   verdict.expected = expected.id;
-  const std::string expects = expected.where + " expects \"" + shownName(expected.id) + "\"";
+  const Message expects{"product.expects", {expected.where, shownName(expected.id)}};
 
   const Served served = folder.serve(kProductFile);
   const std::string product = shownName(kProductFile);
   if (served.kind != Served::Kind::LooseFile && served.kind != Served::Kind::Entry) {
-    verdict.problem = product + " is neither a loose file nor an archive entry the launcher opens (" +
-                      (served.kind == Served::Kind::Nothing ? std::string("none found")
-                       : served.kind == Served::Kind::LooseFolder ? std::string("a folder has its name")
-                                                                   : "the lookup fails: " + served.failure) +
-                      "): the launcher asks Abort, Retry or Ignore and ends; " + expects;
+    const Message reason = served.kind == Served::Kind::Nothing       ? Message{"product.none_found"}
+                           : served.kind == Served::Kind::LooseFolder ? Message{"product.folder_has_its_name"}
+                                                                      : Message{"product.lookup_fails", {served.failure}};
+    verdict.problemMessage = {"product.not_served", {product}, {reason, expects}};
     return verdict;
   }
   std::string bytes;
-  std::string error;
+  Message error;
   if (!readServed(folder, served, bytes, error)) {
-    verdict.problem = product + " (" + servedFrom(folder, served) + ") cannot be read as the launcher reads it: " + error;
+    verdict.problemMessage = {"product.unreadable", {product}, {servedFrom(folder, served), error}};
     return verdict;
   }
 
@@ -145,17 +148,25 @@ ProductVerdict judgeProduct(const GameFolder& folder, const ProductSource& sourc
   verdict.passes = productTextPasses(fileText, expected.id.c_str(), foundValue) == 1;
   if (foundValue.cursor() != nullptr) verdict.found = foundValue.cursor();
 
-  const std::string names =
-      product + " (" + servedFrom(folder, served) + ") " +
-      (verdict.found.empty() ? "names no product (no key name with a value in section [" + shownName("製品情報") + "])"
-                             : "names \"" + shownName(verdict.found) + "\"");
+  const Message names = verdict.found.empty()
+                            ? Message{"product.names_nothing", {product, shownName("製品情報")}, {servedFrom(folder, served)}}
+                            : Message{"product.names", {product, shownName(verdict.found)}, {servedFrom(folder, served)}};
   if (verdict.passes) {
-    verdict.summary = "Product: " + names + "; " + expects + ": the launcher goes on";
+    verdict.summaryMessage = {"product.summary_passes", {}, {names, expects}};
   } else {
-    verdict.summary = "Product: " + names + ", but " + expects + ": the launcher ends at once, silently";
-    verdict.problem = names + ", but " + expects +
-                      " (compared without regard to case): the launcher would end at once without a word";
+    verdict.summaryMessage = {"product.summary_fails", {}, {names, expects}};
+    verdict.problemMessage = {"product.mismatch", {}, {names, expects}};
   }
+  return verdict;
+}
+
+}  // namespace
+
+ProductVerdict judgeProduct(const GameFolder& folder, const ProductSource& source) {
+  ProductVerdict verdict = judgeProductMessages(folder, source);
+  if (!verdict.summaryMessage.key.empty()) verdict.summary = render(Language::English, verdict.summaryMessage);
+  if (!verdict.problemMessage.key.empty()) verdict.problem = render(Language::English, verdict.problemMessage);
+  if (!verdict.noteMessage.key.empty()) verdict.note = render(Language::English, verdict.noteMessage);
   return verdict;
 }
 

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "tools/pak/messages/messages.h"
 #include "tools/pak/ops/game_folder.h"
 
 namespace pak_tool {
@@ -29,6 +30,11 @@ struct ProductVerdict {
   std::string problem;   // why the launcher would stop, or why the question
                          // could not be answered; empty when all is well
   std::string note;      // something worth knowing that is no fault
+  // The same three as Messages to render in the user's language (an empty
+  // key where the text is empty); the texts are their English rendering.
+  Message summaryMessage;
+  Message problemMessage;
+  Message noteMessage;
 };
 
 // The name of the version-block value that holds the identifier.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "tools/pak/host/host.h"
+#include "tools/pak/messages/messages.h"
 
 namespace pak_tool {
 
@@ -41,28 +42,39 @@ bool hasCopyNumber(const std::string& name) {
 }  // namespace
 
 std::string copyNameMark(const std::string& hostName) {
+  const std::string key = copyNameMarkKey(hostName);
+  return key.empty() ? std::string() : render(Language::English, key);
+}
+
+std::string copyNameMarkKey(const std::string& hostName) {
   // Compared as code page 932 bytes, which is what the literals below are
   // compiled to on every host.
   std::string stored;
   std::string why;
   if (!pak_host::storedFromHost(hostName, stored, why)) stored = hostName;
   const std::string name = lowerSingleBytes(stored);
-  if (name.find("コピー") != std::string::npos) return "Explorer's name for a copy";
+  if (name.find("コピー") != std::string::npos) return "stray.mark.explorer_copy";
   if (name.find(" - copy") != std::string::npos || name.rfind("copy of ", 0) == 0) {
-    return "Explorer's name for a copy";
+    return "stray.mark.explorer_copy";
   }
-  if (hasCopyNumber(name)) return "the name Windows gives a second copy";
+  if (hasCopyNumber(name)) return "stray.mark.second_copy";
   for (const char* end : {".pak_old", ".pak.old", ".pak.bak", ".pak_bak", ".pak~", ".pak.orig"}) {
-    if (endsWith(name, end)) return "a backup's name";
+    if (endsWith(name, end)) return "stray.mark.backup";
   }
   for (const char* mark : {"backup", "_old", ".old", "_bak", ".bak", "_orig"}) {
-    if (name.find(mark) != std::string::npos) return "a backup's name";
+    if (name.find(mark) != std::string::npos) return "stray.mark.backup";
   }
   return "";
 }
 
 std::vector<std::string> strayCopyProblems(const GameFolder& folder) {
   std::vector<std::string> problems;
+  for (const Message& m : strayCopyMessages(folder)) problems.push_back(render(Language::English, m));
+  return problems;
+}
+
+std::vector<Message> strayCopyMessages(const GameFolder& folder) {
+  std::vector<Message> problems;
   const auto& archives = folder.archives();
   for (size_t later = 1; later < archives.size(); ++later) {
     const FolderArchive& archive = *archives[later];
@@ -82,21 +94,17 @@ std::vector<std::string> strayCopyProblems(const GameFolder& folder) {
 
     const std::string& hiderName = archives[*hider]->hostFileName();
     const size_t count = archive.entries().size();
-    std::string text = shownHostName(hiderName) + " hides every entry of " + shownHostName(archive.hostFileName()) +
-                       " (" + std::to_string(count) + (count == 1 ? " entry" : " entries") +
-                       "): the launcher never reads " + shownHostName(archive.hostFileName());
-    const std::string hiderMark = copyNameMark(hiderName);
-    const std::string laterMark = copyNameMark(archive.hostFileName());
+    const std::string hiderMark = copyNameMarkKey(hiderName);
+    const std::string laterMark = copyNameMarkKey(archive.hostFileName());
+    Message cause{"stray.cause_unknown"};
     if (!hiderMark.empty()) {
-      text += "; the likely cause: " + shownHostName(hiderName) + " has " + hiderMark +
-              ", a stray copy: move it out of the game folder";
+      cause = {"stray.likely_cause", {shownHostName(hiderName)}, {Message{hiderMark}}};
     } else if (!laterMark.empty()) {
-      text += "; the likely cause: " + shownHostName(archive.hostFileName()) + " has " + laterMark +
-              ", a stray copy: move it out of the game folder";
-    } else {
-      text += "; if one of them is a stray copy, move it out of the game folder";
+      cause = {"stray.likely_cause", {shownHostName(archive.hostFileName())}, {Message{laterMark}}};
     }
-    problems.push_back(text);
+    problems.push_back({count == 1 ? "stray.hides_one" : "stray.hides",
+                        {shownHostName(hiderName), shownHostName(archive.hostFileName()), std::to_string(count)},
+                        {cause}});
   }
   return problems;
 }

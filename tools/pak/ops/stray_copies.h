@@ -17,9 +17,14 @@ namespace pak_tool {
 // from one single earlier archive instead, naming both and, when either
 // name looks like a copy or a backup, that one as the likely cause.
 std::vector<std::string> strayCopyProblems(const GameFolder& folder);
+// The same problems as Messages to render in the user's language; the form
+// above is their English rendering.
+std::vector<Message> strayCopyMessages(const GameFolder& folder);
 
 // Why a host file name looks like a copy or a backup ("Explorer's copy
 // name", ...); empty when it does not.
 std::string copyNameMark(const std::string& hostName);
+// The same as the key of its catalogue text ("stray.mark.backup").
+std::string copyNameMarkKey(const std::string& hostName);
 
 }  // namespace pak_tool

@@ -63,11 +63,11 @@ std::vector<Message> extractWarnings(const std::vector<IndexEntry>& entries) {
   for (const IndexEntry& entry : entries) {
     if (!ArchiveReader::nameProblems(entry).empty()) continue;  // a problem already
     PlannedFile planned;
-    std::string why;
+    Message why;
     if (planName(entry, planned, why)) {
       plan.push_back(std::move(planned));
     } else {
-      warnings.push_back({"verify.extract_refuses_entry", {why}, {entryShown(entry)}});
+      warnings.push_back({"verify.extract_refuses_entry", {}, {why, entryShown(entry)}});
     }
   }
   for (const Message& clash : findClashes(entries, plan, ".")) {
@@ -81,14 +81,14 @@ std::vector<Message> extractWarnings(const std::vector<IndexEntry>& entries) {
 VerifyResult verifyArchive(const std::string& archive, OperationEvents& events, bool strict, unsigned threads) {
   VerifyResult result;
   ArchiveReader reader;
-  std::vector<std::string> problems;
+  std::vector<Message> problems;
   auto report = [&](const Message& what) {
     events.report(Severity::Problem, what);
     ++result.problems;
   };
 
   const bool complete = reader.open(archive, problems);
-  for (const std::string& p : problems) report({"common.detail", {p}});
+  for (const Message& p : problems) report(p);
   if (!complete) return result;
   result.indexRead = true;
   result.version = reader.header().version;
@@ -111,9 +111,9 @@ VerifyResult verifyArchive(const std::string& archive, OperationEvents& events, 
     if (stop) return;
     const IndexEntry& entry = entries[index];
     std::vector<Message>& out = found[index];
-    for (const std::string& p : ArchiveReader::nameProblems(entry)) out.push_back({"common.detail", {p}});
-    const std::vector<std::string> dataProblems = reader.dataProblems(entry);
-    for (const std::string& p : dataProblems) out.push_back({"common.detail", {p}});
+    for (const Message& p : ArchiveReader::nameProblemMessages(entry)) out.push_back(p);
+    const std::vector<Message> dataProblems = reader.dataProblemMessages(entry);
+    for (const Message& p : dataProblems) out.push_back(p);
     if (!dataProblems.empty() || !entry.compressed()) return;
     std::unique_ptr<pak_host::InputFile>& file = files[worker];
     if (!file) {
@@ -129,7 +129,7 @@ VerifyResult verifyArchive(const std::string& archive, OperationEvents& events, 
     const unsigned char* data = nullptr;
     size_t size = 0;
     while (!stop && contents.next(data, size)) done += size;
-    if (!stop && !contents.problem().empty()) out.push_back({"common.detail", {contents.problem()}});
+    if (!stop && !contents.problem().empty()) out.push_back(contents.problemMessage());
   };
   std::function<void()> tick = [&] {
     if (!stop && events.cancelRequested()) stop = true;

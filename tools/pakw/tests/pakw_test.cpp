@@ -381,6 +381,14 @@ TEST_F(Scratch, WhatCannotBeReadOrPacked) {
   const VerifyReport verified = verifyArchive(root_ + "\\notes.txt", kEnglish);
   EXPECT_FALSE(verified.report.succeeded());
   EXPECT_FALSE(verified.report.messages.empty());
+  // In Japanese, the reader's problem is the catalogue's Japanese.
+  const Listing japanese = listArchive(root_ + "\\notes.txt", kJapanese);
+  EXPECT_EQ(japanese.problems, std::vector<std::string>{render(kJapanese, "reader.unknown_version", {"1629515630"})});
+  const VerifyReport verifiedJapanese = verifyArchive(root_ + "\\notes.txt", kJapanese);
+  ASSERT_FALSE(verifiedJapanese.report.messages.empty());
+  EXPECT_NE(verifiedJapanese.report.messages[0].find(render(kJapanese, "reader.unknown_version", {"1629515630"})),
+            std::string::npos)
+      << verifiedJapanese.report.messages[0];
 
   CreateDirectoryW(wideFromUtf8(root_ + "\\empty").c_str(), nullptr);
   for (Language language : {kEnglish, kJapanese}) {
