@@ -1,8 +1,8 @@
 # The pak tool's layers, held to their order: a folder's code includes
 # nothing from a layer above it.
 #
-#   host/      neither messages/, ops/, cli/ nor tools/pakw/
-#   messages/  neither ops/, cli/ nor tools/pakw/
+#   messages/  neither host/, ops/, cli/ nor tools/pakw/
+#   host/      neither ops/, cli/ nor tools/pakw/
 #   ops/       neither cli/ nor tools/pakw/
 #   cli/       not tools/pakw/
 #
@@ -12,7 +12,7 @@
 
 set(OC_PAK_LAYER_ROOT ${CMAKE_CURRENT_LIST_DIR})
 set(OC_PAK_LAYER_FAULTS "")
-foreach(rule "host:messages|ops|cli" "messages:ops|cli" "ops:cli" "cli:")
+foreach(rule "messages:host|ops|cli" "host:ops|cli" "ops:cli" "cli:")
   string(REGEX REPLACE ":.*" "" layer "${rule}")
   string(REGEX REPLACE "^[^:]*:" "" above "${rule}")
   set(pattern "#[ \t]*include[ \t]*\"tools/pakw/")

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pak/host/language.h"
+#include "tools/pak/messages/language.h"
 #include "tools/pak/ops/operation_events.h"
 
 namespace pak_tool {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/pak/host/language.h"
+#include "tools/pak/messages/language.h"
 
 namespace pakw {
 

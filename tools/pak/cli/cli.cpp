@@ -14,7 +14,7 @@
 #include "tools/pak/cli/patch_command.h"
 #include "tools/pak/cli/third_party.h"
 #include "tools/pak/host/host.h"
-#include "tools/pak/host/language.h"
+#include "tools/pak/messages/language.h"
 
 namespace pak_tool {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "file/pak_writer.h"
-#include "tools/pak/host/language.h"
+#include "tools/pak/messages/language.h"
 #include "tools/pak/ops/create_archive.h"
 #include "tools/pak/ops/extract_archive.h"
 

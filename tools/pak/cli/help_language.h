@@ -5,7 +5,7 @@
 // group from it), and nameCommandGroup once every command is added.
 #pragma once
 
-#include "tools/pak/host/language.h"
+#include "tools/pak/messages/language.h"
 
 namespace CLI {
 class App;

@@ -15,7 +15,7 @@
 #include <ostream>
 #include <string>
 
-#include "tools/pak/host/language.h"
+#include "tools/pak/messages/language.h"
 
 namespace pak_tool {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pak/host/language.h"
+#include "tools/pak/messages/language.h"
 
 namespace pak_tool {
 

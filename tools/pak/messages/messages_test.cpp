@@ -9,7 +9,7 @@
 #include <set>
 
 #include "tools/pak/cli/pak_test_support.h"
-#include "tools/pak/host/language.h"
+#include "tools/pak/messages/language.h"
 #include "tools/pak/messages/messages.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/pak/host/language.h"
+#include "tools/pak/messages/language.h"
 
 #include <cstdlib>
 

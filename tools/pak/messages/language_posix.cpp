@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "tools/pak/host/language.h"
+#include "tools/pak/messages/language.h"
 
 namespace pak_tool {
 
