@@ -386,7 +386,7 @@ void MainWindow::openArchive(const std::wstring& path) {
   SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(resources_.format(IDS_STATUS_READING, {path}).c_str()));
   worker_->start(
       [this, path]() -> std::function<void()> {
-        auto listing = std::make_shared<Listing>(listArchive(utf8FromWide(path)));
+        auto listing = std::make_shared<Listing>(listArchive(utf8FromWide(path), language_));
         return [this, path, listing] { showListing(path, std::move(*listing)); };
       },
       [this] { message(text(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONERROR); updateStatus(); });

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/pak/messages/messages.h"
+
 namespace pak_host {
 
 // ---- Names -----------------------------------------------------------------
@@ -34,11 +36,15 @@ namespace pak_host {
 // use instead (U+FF5E FULLWIDTH TILDE). So two host names never become one
 // stored name but for names that only composing makes equal.
 bool storedFromHost(const std::string& hostName, std::string& stored, std::string& why);
+// The same, with `why` as a Message to render in the user's language; the
+// form above is its English rendering.
+bool storedFromHost(const std::string& hostName, std::string& stored, pak_tool::Message& why);
 
 // One stored component as a host file name: code page 932 converted to
 // UTF-8. Refused when the bytes are not code page 932 text, or hold a
 // character with no Unicode form.
 bool hostFromStored(const std::string& stored, std::string& hostName, std::string& why);
+bool hostFromStored(const std::string& stored, std::string& hostName, pak_tool::Message& why);
 
 // A name given on the command line (the NAME of find and extract) as
 // stored bytes, converted part by part as storedFromHost does. The parts

@@ -85,12 +85,11 @@ constexpr Replacement kCodePage932Replacements[] = {
 
 }  // namespace
 
-std::string whyNotStorable(uint32_t c) {
-  std::string why = "has " + describeCharacter(c) + ", which has no code page 932 form";
+pak_tool::Message whyNotStorable(uint32_t c) {
   for (const Replacement& r : kCodePage932Replacements) {
-    if (r.from == c) why += "; use " + describeCharacter(r.to) + " instead";
+    if (r.from == c) return {"host.name.no_cp932_form_use", {describeCharacter(c), describeCharacter(r.to)}};
   }
-  return why;
+  return {"host.name.no_cp932_form", {describeCharacter(c)}};
 }
 
 }  // namespace detail

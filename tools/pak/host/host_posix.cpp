@@ -189,8 +189,15 @@ std::string characterName(uint32_t c) {
 // ---- Names -------------------------------------------------------------------
 
 bool storedFromHost(const std::string& hostName, std::string& stored, std::string& why) {
+  pak_tool::Message reason;
+  if (storedFromHost(hostName, stored, reason)) return true;
+  why = pak_tool::render(pak_tool::Language::English, reason);
+  return false;
+}
+
+bool storedFromHost(const std::string& hostName, std::string& stored, pak_tool::Message& why) {
   if (hostName.find('\\') != std::string::npos) {
-    why = "holds a backslash, which an archive takes as a separator";
+    why = {"host.name.backslash"};
     return false;
   }
   // ASCII is itself in code page 932 (the backslash aside, refused above).
@@ -204,7 +211,7 @@ bool storedFromHost(const std::string& hostName, std::string& stored, std::strin
   std::string roundTrip;
   unicode.toUTF8String(roundTrip);
   if (roundTrip != hostName) {
-    why = "is not UTF-8 text";
+    why = {"host.name.not_utf8"};
     return false;
   }
   // Character by character, so that a refusal names the character: false
@@ -238,7 +245,7 @@ bool storedFromHost(const std::string& hostName, std::string& stored, std::strin
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
   const icu::UnicodeString composed = U_SUCCESS(status) ? nfc->normalize(unicode, status) : unicode;
   if (U_FAILURE(status)) {
-    why = "cannot be composed (NFC)";
+    why = {"host.name.not_composable"};
     return false;
   }
   if (convertAll(composed, stored, c)) return true;
@@ -247,9 +254,16 @@ bool storedFromHost(const std::string& hostName, std::string& stored, std::strin
 }
 
 bool hostFromStored(const std::string& stored, std::string& hostName, std::string& why) {
+  pak_tool::Message reason;
+  if (hostFromStored(stored, hostName, reason)) return true;
+  why = pak_tool::render(pak_tool::Language::English, reason);
+  return false;
+}
+
+bool hostFromStored(const std::string& stored, std::string& hostName, pak_tool::Message& why) {
   size_t failedAt = 0;
   if (pak_tool::invalidTextAt(stored) != std::string::npos || !convert("UTF-8", "CP932", stored, hostName, &failedAt)) {
-    why = "is not valid code page 932 text";
+    why = {"host.name.not_cp932"};
     return false;
   }
   return true;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/pak/messages/messages.h"
+
 namespace pak_host::detail {
 
 // One code page 932 character (1 or 2 bytes, well formed) appended to `out`
@@ -23,7 +25,7 @@ std::string characterName(uint32_t c);
 // Why a host name holding character `c` cannot be stored: "has U+301C WAVE
 // DASH (〜), which has no code page 932 form; use U+FF5E FULLWIDTH TILDE
 // (～) instead", the advice only for the well-known pairs.
-std::string whyNotStorable(uint32_t c);
+pak_tool::Message whyNotStorable(uint32_t c);
 
 // Character `c` as UTF-8.
 std::string utf8Of(uint32_t c);

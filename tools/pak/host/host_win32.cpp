@@ -194,8 +194,15 @@ std::string characterName(uint32_t c) { return pak_tool::knownCharacterName(c); 
 }  // namespace detail
 
 bool storedFromHost(const std::string& hostName, std::string& stored, std::string& why) {
+  pak_tool::Message reason;
+  if (storedFromHost(hostName, stored, reason)) return true;
+  why = pak_tool::render(pak_tool::Language::English, reason);
+  return false;
+}
+
+bool storedFromHost(const std::string& hostName, std::string& stored, pak_tool::Message& why) {
   if (hostName.find('\\') != std::string::npos) {
-    why = "holds a backslash, which an archive takes as a separator";
+    why = {"host.name.backslash"};
     return false;
   }
   // ASCII is itself in code page 932 (the backslash aside, refused above).
@@ -207,7 +214,7 @@ bool storedFromHost(const std::string& hostName, std::string& stored, std::strin
   }
   std::wstring wide;
   if (!wideFromUtf8(hostName, wide)) {
-    why = "is not UTF-8 text";
+    why = {"host.name.not_utf8"};
     return false;
   }
   // A name whose every character has a form is taken as it is: composing
@@ -223,9 +230,16 @@ bool storedFromHost(const std::string& hostName, std::string& stored, std::strin
 }
 
 bool hostFromStored(const std::string& stored, std::string& hostName, std::string& why) {
+  pak_tool::Message reason;
+  if (hostFromStored(stored, hostName, reason)) return true;
+  why = pak_tool::render(pak_tool::Language::English, reason);
+  return false;
+}
+
+bool hostFromStored(const std::string& stored, std::string& hostName, pak_tool::Message& why) {
   std::wstring wide;
   if (pak_tool::invalidTextAt(stored) != std::string::npos || !wideFrom932(stored, wide)) {
-    why = "is not valid code page 932 text";
+    why = {"host.name.not_cp932"};
     return false;
   }
   hostName = utf8FromWide(wide);

@@ -107,6 +107,14 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"name.device", "a component is the Windows device name {1}"},
     {"name.host", "the name {1}"},
 
+    // Why a name on this host cannot become a stored one, or the reverse.
+    {"host.name.backslash", "holds a backslash, which an archive takes as a separator"},
+    {"host.name.not_utf8", "is not UTF-8 text"},
+    {"host.name.not_composable", "cannot be composed (NFC)"},
+    {"host.name.no_cp932_form", "has {1}, which has no code page 932 form"},
+    {"host.name.no_cp932_form_use", "has {1}, which has no code page 932 form; use {2} instead"},
+    {"host.name.not_cp932", "is not valid code page 932 text"},
+
     // An archive that an earlier one hides whole (stray_copies.h).
     {"stray.hides_one", "{1} hides every entry of {2} ({3} entry): the launcher never reads {2}{4}"},
     {"stray.hides", "{1} hides every entry of {2} ({3} entries): the launcher never reads {2}{4}"},

@@ -111,6 +111,14 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"name.device", u8"要素が Windows のデバイス名 {1} です"},
     {"name.host", u8"名前に問題があります: {1}"},
 
+    // Why a name on this host cannot become a stored one, or the reverse.
+    {"host.name.backslash", u8"バックスラッシュが含まれています（アーカイブでは区切り文字になります）"},
+    {"host.name.not_utf8", u8"UTF-8 のテキストではありません"},
+    {"host.name.not_composable", u8"合成（NFC）できません"},
+    {"host.name.no_cp932_form", u8"{1} が含まれていますが、コードページ 932 にない文字です"},
+    {"host.name.no_cp932_form_use", u8"{1} が含まれていますが、コードページ 932 にない文字です。代わりに {2} を使ってください"},
+    {"host.name.not_cp932", u8"コードページ 932 のテキストとして正しくありません"},
+
     // An archive that an earlier one hides whole (stray_copies.h).
     {"stray.hides_one", u8"{1} が {2} のエントリ（{3} 個）をすべて隠しているため、ランチャーは {2} を読みません{4}"},
     {"stray.hides", u8"{1} が {2} のエントリ（{3} 個）をすべて隠しているため、ランチャーは {2} を読みません{4}"},

@@ -123,9 +123,9 @@ void Collector::addFile(const std::string& source, const std::vector<std::string
   std::string name;
   for (const std::string& component : components) {
     std::string stored;
-    std::string why;
+    Message why;
     if (!pak_host::storedFromHost(component, stored, why)) {
-      fail({"create.bad_name", {shownPath(source), why}});
+      fail({"create.bad_name", {shownPath(source)}, {why}});
       return;
     }
     if (!name.empty()) name += '\\';

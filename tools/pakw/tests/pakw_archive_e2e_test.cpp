@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "file/pak_test_damage.h"
+#include "tools/pak/messages/messages.h"
 #include "tools/pak/ops/archive_reader.h"
 #include "tools/pakw/tests/pakw_driver.h"
 #include "tools/pakw/tests/pakw_e2e_support.h"
@@ -167,12 +168,14 @@ TEST_F(PakwTest, ShowsWhatItCanOfADamagedIndex) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(pakw_test::itemText(dialog, 1030), windowsIsJapanese() ? L"damaged.pak: 索引に問題があります。"
                                                                      : L"damaged.pak: the index has problems.");
-    // The reader's own sentences.
+    // The reader's own sentences, in pakw's language.
     pak_tool::ArchiveReader reader;
-    std::vector<std::string> problems;
+    std::vector<pak_tool::Message> problems;
     reader.open(pakw_test::utf8(damaged), problems);
+    const pak_tool::Language language =
+        windowsIsJapanese() ? pak_tool::Language::Japanese : pak_tool::Language::English;
     std::string said;
-    for (const std::string& problem : problems) said += problem + "\r\n";
+    for (const pak_tool::Message& problem : problems) said += pak_tool::render(language, problem) + "\r\n";
     EXPECT_EQ(pakw_test::itemText(dialog, 1031), wide(said));
     pakw_test::press(dialog, IDOK);
     EXPECT_TRUE(waitForRows(c.rows));
