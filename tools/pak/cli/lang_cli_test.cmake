@@ -119,4 +119,15 @@ run(EXPECT 0 ARGS --lang en create game2/data.pak_old -C src2 other.txt)
 run(EXPECT 0 ARGS check game2)
 expect_match("${err}" "8.3 形式の短い名前" "check of a folder with data.pak_old")
 expect_no_english("check of a folder with data.pak_old" "${err}" data pak_old old game2 Wine Windows other txt)
+# A file whose name has no code page 932 form: the reason, and the
+# character to use instead, in Japanese.
+file(MAKE_DIRECTORY ${WORK}/wave)
+file(WRITE ${WORK}/wave/wave〜.txt "wave\n")
+run(EXPECT 1 ARGS create wave.pak -C wave .)
+set(line "pak: wave[/\\\\]wave〜\\.txt: この名前は使えません（U\\+301C WAVE DASH \\(〜\\) が含まれていますが、"
+         "コードページ 932 にない文字です。代わりに U\\+FF5E FULLWIDTH TILDE \\(～\\) を使ってください）\n")
+string(JOIN "" line ${line})
+if(NOT err MATCHES "^${line}pak: 何も書き込みませんでした\n$")
+  message(SEND_ERROR "create of a name without a code page 932 form:\n${err}")
+endif()
 unset(ENV{PAK_LANG})

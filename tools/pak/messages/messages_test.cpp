@@ -115,6 +115,15 @@ TEST(Messages, RendersKeysInEachLanguage) {
        u8"data.pak のエントリ 0「script\\product.ini」"},
       {"contents.size_differs", {"3", "8"}, "the data inflates to 3 bytes, the index gives 8",
        u8"データを展開すると 3 バイトになりますが、インデックスでは 8 バイトです"},
+      {"host.name.backslash", {}, "holds a backslash, which an archive takes as a separator",
+       u8"バックスラッシュが含まれています（アーカイブでは区切り文字になります）"},
+      {"host.name.not_utf8", {}, "is not UTF-8 text", u8"UTF-8 のテキストではありません"},
+      {"host.name.not_composable", {}, "cannot be composed (NFC)", u8"合成（NFC）できません"},
+      {"host.name.no_cp932_form", {"U+00E9 X (x)"}, "has U+00E9 X (x), which has no code page 932 form",
+       u8"U+00E9 X (x) が含まれていますが、コードページ 932 にない文字です"},
+      {"host.name.no_cp932_form_use", {"A", "B"}, "has A, which has no code page 932 form; use B instead",
+       u8"A が含まれていますが、コードページ 932 にない文字です。代わりに B を使ってください"},
+      {"host.name.not_cp932", {}, "is not valid code page 932 text", u8"コードページ 932 のテキストとして正しくありません"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
