@@ -77,6 +77,7 @@ std::string hostToUtf8(const std::string& hostText);
 // component (false, `why` naming the character, when one has no form);
 // POSIX: as it is, as the launcher's POSIX calls take host paths.
 bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, std::string& why);
+bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, pak_tool::Message& why);
 // A name the launcher's calls gave (a listing's) as a host path: Windows:
 // code page 932 to UTF-8, false when it is not code page 932 text; POSIX:
 // as it is.

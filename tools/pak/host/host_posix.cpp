@@ -292,6 +292,11 @@ bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, st
   return true;
 }
 
+bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, pak_tool::Message&) {
+  launcherPath = hostPath;
+  return true;
+}
+
 bool hostFromLauncher(const std::string& launcherPath, std::string& hostPath) {
   hostPath = launcherPath;
   return true;

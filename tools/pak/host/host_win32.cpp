@@ -311,6 +311,13 @@ std::string toUtf8(const std::string& stored) {
 std::string hostToUtf8(const std::string& hostText) { return hostText; }
 
 bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, std::string& why) {
+  pak_tool::Message reason;
+  if (launcherFromHost(hostPath, launcherPath, reason)) return true;
+  why = pak_tool::render(pak_tool::Language::English, reason);
+  return false;
+}
+
+bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, pak_tool::Message& why) {
   launcherPath.clear();
   size_t start = 0;
   for (;;) {

@@ -157,6 +157,8 @@ const std::vector<CatalogueEntry> kEnglish = {
 
     // What a game folder holds besides its archives (game_folder.h).
     {"folder.not_looked_into", "{1} (not looked into)"},
+    {"folder.open.not_a_folder", "{1}: not a folder"},
+    {"folder.open.path_unnamable", "{1}: the path {2}, so the launcher's calls cannot name the folder"},
     {"folder.name_unaskable", "{1}: the name {2}; the game cannot ask for it"},
     {"folder.non_ascii_order", "some archive names hold characters outside ASCII: Windows orders those by the player's locale, so the order shown may not be the player's; ASCII names order the same everywhere"},
     {"folder.unusable.no_such_name", "{1}: no file has the name the listing gives, so the launcher cannot open it either"},

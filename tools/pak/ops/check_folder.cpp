@@ -125,9 +125,9 @@ Findings examineFolder(const GameFolder& folder) {
 }
 
 bool checkFolder(const CheckOptions& options, CheckResult& result, OperationEvents& events) {
-  std::string error;
+  Message error;
   if (!result.folder.open(options.folder, error)) {
-    events.report(Severity::Problem, {"common.detail", {error}});
+    events.report(Severity::Problem, {"common.detail", {}, {error}});
     return false;
   }
   result.found = examineFolder(result.folder);

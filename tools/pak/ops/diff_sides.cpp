@@ -78,9 +78,9 @@ void readArchive(Side& side) {
 void readFolder(Side& side) {
   side.folder = std::make_unique<GameFolder>();
   GameFolder& folder = *side.folder;
-  std::string error;
+  Message error;
   if (!folder.open(side.path, error)) {
-    side.problems.push_back({"common.detail", {error}});
+    side.problems.push_back({"common.detail", {}, {error}});
     return;
   }
   for (const auto& archive : folder.archives()) {

@@ -105,28 +105,36 @@ GameFolder::GameFolder() = default;
 GameFolder::~GameFolder() = default;
 
 bool GameFolder::open(const std::string& directory, std::string& error, const std::string& leaveOut) {
+  Message reason;
+  if (open(directory, reason, leaveOut)) {
+    error.clear();
+    return true;
+  }
+  error = render(Language::English, reason);
+  return false;
+}
+
+bool GameFolder::open(const std::string& directory, Message& error, const std::string& leaveOut) {
   directory_ = directory.empty() ? "." : directory;
   const pak_host::NodeKind kind = pak_host::nodeKind(directory_);
   if (kind != pak_host::NodeKind::Directory && kind != pak_host::NodeKind::LinkedDirectory) {
-    error = shownHostName(directory_) + ": not a folder";
+    error = {"folder.open.not_a_folder", {shownHostName(directory_)}};
     return false;
   }
   // The folder as the launcher's calls name it (code page 932 on Windows).
   std::string launcherForm;
-  std::string why;
+  Message why;
   if (!pak_host::launcherFromHost(directory_, launcherForm, why)) {
-    error = shownHostName(directory_) + ": the path " + why + ", so the launcher's calls cannot name the folder";
+    error = {"folder.open.path_unnamable", {shownHostName(directory_)}, {why}};
     return false;
   }
   launcherDirectory_ = launcherDirectory(launcherForm);
-  error.clear();
-  listLooseFiles(error);
-  if (!error.empty()) return false;
+  if (!listLooseFiles(error)) return false;
   listArchives(leaveOut);
   return true;
 }
 
-void GameFolder::listLooseFiles(std::string& error) {
+bool GameFolder::listLooseFiles(Message& error) {
   // Folders still to list. A folder reached twice (through a link) is
   // listed once.
   struct Pending {
@@ -148,8 +156,8 @@ void GameFolder::listLooseFiles(std::string& error) {
     std::string listError;
     if (!pak_host::listDirectory(path, names, listError)) {
       if (stored.empty()) {
-        error = listError;
-        return;
+        error = {"common.detail", {listError}};
+        return false;
       }
       note("folder.not_looked_into", {listError});
       continue;
@@ -188,6 +196,7 @@ void GameFolder::listLooseFiles(std::string& error) {
             [](const LooseFile& a, const LooseFile& b) { return lookupOrderLess(a.name, b.name); });
   std::sort(looseByKey_.begin(), looseByKey_.end());
   std::sort(folderKeys_.begin(), folderKeys_.end());
+  return true;
 }
 
 void GameFolder::listArchives(const std::string& leaveOut) {

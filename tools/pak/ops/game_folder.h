@@ -128,6 +128,9 @@ class GameFolder {
   // failure: their problems are in archives(), and notes() says what else
   // was met (names the launcher cannot be asked for, links not entered).
   bool open(const std::string& directory, std::string& error, const std::string& leaveOut = "");
+  // The same, with `error` as a Message to render in the user's language;
+  // the form above is its English rendering.
+  bool open(const std::string& directory, Message& error, const std::string& leaveOut = "");
 
   const std::string& directory() const { return directory_; }
   // In the launcher's order.
@@ -168,7 +171,7 @@ class GameFolder {
   std::string orderingPath(const std::string& fileName) const;
 
  private:
-  void listLooseFiles(std::string& error);
+  bool listLooseFiles(Message& error);
   void listArchives(const std::string& leaveOut);
   void noteShortNameArchives();
   // The reason as a catalogue key and its arguments.

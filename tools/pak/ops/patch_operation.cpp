@@ -91,8 +91,8 @@ PatchResult preparePatch(const PatchOptions& given, OperationEvents& events, std
   for (const Input& input : collected) inputs.push_back({input.source, input.name});
 
   GameFolder folder;
-  std::string error;
-  if (!folder.open(options.gameFolder, error, patchName)) return refuse({{"common.detail", {error}}});
+  Message error;
+  if (!folder.open(options.gameFolder, error, patchName)) return refuse({{"common.detail", {}, {error}}});
   std::vector<Message> damaged;
   for (const auto& archive : folder.archives()) {
     for (const Message& p : archive->problemMessages()) damaged.push_back({"list.problem", {shownHostName(archive->path())}, {p}});
@@ -108,7 +108,7 @@ PatchResult preparePatch(const PatchOptions& given, OperationEvents& events, std
   std::unique_ptr<GameFolder> today;
   if (!folder.leftOut().empty()) {
     today = std::make_unique<GameFolder>();
-    if (!today->open(options.gameFolder, error)) return refuse({{"common.detail", {error}}});
+    if (!today->open(options.gameFolder, error)) return refuse({{"common.detail", {}, {error}}});
     const size_t replaced = today->archiveNumber(folder.leftOut());
     if (replaced < today->archives().size()) {
       const FolderArchive& archive = *today->archives()[replaced];
