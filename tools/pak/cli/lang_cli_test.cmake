@@ -135,4 +135,11 @@ run(EXPECT 1 ARGS check no-such-folder)
 if(NOT err STREQUAL "pak: no-such-folder: フォルダーではありません\n")
   message(SEND_ERROR "check of a folder that is not there:\n${err}")
 endif()
+# An archive whose one entry (24 stored bytes at byte 318) runs past its
+# end, 330 bytes: its content cannot be compared.
+file(COPY_FILE ${TESTDATA}/cut_entry.pak ${WORK}/cut_entry.pak)
+run(EXPECT 2 ARGS diff cut_entry.pak cut_entry.pak)
+if(NOT err STREQUAL "pak: cut_entry.pak: エントリのデータ（バイト 318 からの 24 バイト）がアーカイブの終わりを越えています\n")
+  message(SEND_ERROR "diff of an archive whose entry runs past its end:\n${err}")
+endif()
 unset(ENV{PAK_LANG})

@@ -93,6 +93,14 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"contents.does_not_inflate", "the data does not inflate (corrupt or cut short zlib data, or more than {1} bytes)"},
     {"contents.size_differs", "the data inflates to {1} bytes, the index gives {2}"},
 
+    // Why the content of a loose file or an entry cannot be compared.
+    {"source.past_end", "{1}: the entry's data ({2} bytes at byte {3}) runs past the end of the archive"},
+    {"source.stored_short", "{1}: a stored entry of {2} bytes has only {3} bytes of data"},
+    {"source.too_large", "{1}: an entry of {2} bytes is more than an index can record"},
+    {"source.unreadable", "{1}: cannot be read"},
+    {"source.compressed_entry_fails", "{1}: a compressed entry: {2}"},
+    {"source.stored_entry_fails", "{1}: a stored entry: {2}"},
+
     // What makes a stored name unsafe to write as a file.
     {"name.empty", "the name is empty"},
     {"name.holds_nul", "the name holds a NUL byte"},

@@ -97,6 +97,14 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"contents.does_not_inflate", u8"データを展開できません（zlib データが壊れているか途中で切れているか、{1} バイトを超えます）"},
     {"contents.size_differs", u8"データを展開すると {1} バイトになりますが、インデックスでは {2} バイトです"},
 
+    // Why the content of a loose file or an entry cannot be compared.
+    {"source.past_end", u8"{1}: エントリのデータ（バイト {3} からの {2} バイト）がアーカイブの終わりを越えています"},
+    {"source.stored_short", u8"{1}: {2} バイトの無圧縮エントリに {3} バイトのデータしかありません"},
+    {"source.too_large", u8"{1}: {2} バイトのエントリはインデックスに記録できる大きさを超えています"},
+    {"source.unreadable", u8"{1}: 読めません"},
+    {"source.compressed_entry_fails", u8"{1}: 圧縮エントリ: {2}"},
+    {"source.stored_entry_fails", u8"{1}: 無圧縮エントリ: {2}"},
+
     // What makes a stored name unsafe to write as a file.
     {"name.empty", u8"名前が空です"},
     {"name.holds_nul", u8"名前に NUL バイトが含まれています"},

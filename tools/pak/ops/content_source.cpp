@@ -19,26 +19,36 @@ ContentReader::ContentReader() = default;
 ContentReader::~ContentReader() = default;
 
 bool ContentReader::open(const ContentSource& source, std::string& error) {
+  Message reason;
+  if (open(source, reason)) return true;
+  error = render(Language::English, reason);
+  return false;
+}
+
+bool ContentReader::open(const ContentSource& source, Message& error) {
   source_ = source;
-  if (!file_.open(source.path, error)) return false;
+  std::string cannotOpen;
+  if (!file_.open(source.path, cannotOpen)) {
+    error = {"common.detail", {cannotOpen}};
+    return false;
+  }
   if (source.kind == ContentSource::Kind::LooseFile) {
     size_ = file_.size();
     return true;
   }
   if (source.position > file_.size() || source.storedSize > file_.size() - source.position) {
-    error = pak_host::hostForTerminal(source.path) + ": the entry's data (" + std::to_string(source.storedSize) +
-            " bytes at byte " + std::to_string(source.position) + ") runs past the end of the archive";
+    error = {"source.past_end", {pak_host::hostForTerminal(source.path), std::to_string(source.storedSize),
+                                 std::to_string(source.position)}};
     return false;
   }
   const bool compressed = source.kind == ContentSource::Kind::CompressedEntry;
   if (!compressed && source.storedSize < source.size) {
-    error = pak_host::hostForTerminal(source.path) + ": a stored entry of " + std::to_string(source.size) +
-            " bytes has only " + std::to_string(source.storedSize) + " bytes of data";
+    error = {"source.stored_short", {pak_host::hostForTerminal(source.path), std::to_string(source.size),
+                                     std::to_string(source.storedSize)}};
     return false;
   }
   if (source.size > UINT32_MAX) {
-    error = pak_host::hostForTerminal(source.path) + ": an entry of " + std::to_string(source.size) +
-            " bytes is more than an index can record";
+    error = {"source.too_large", {pak_host::hostForTerminal(source.path), std::to_string(source.size)}};
     return false;
   }
   size_ = source.size;
@@ -53,6 +63,13 @@ bool ContentReader::open(const ContentSource& source, std::string& error) {
 }
 
 bool ContentReader::read(unsigned char* dest, size_t capacity, size_t* got, std::string& error) {
+  Message reason;
+  if (read(dest, capacity, got, reason)) return true;
+  error = render(Language::English, reason);
+  return false;
+}
+
+bool ContentReader::read(unsigned char* dest, size_t capacity, size_t* got, Message& error) {
   *got = 0;
   const size_t want = static_cast<size_t>(std::min<uint64_t>(capacity, size_ - delivered_));
   const bool ok = source_.kind == ContentSource::Kind::LooseFile ? readLoose(dest, want, error)
@@ -63,15 +80,15 @@ bool ContentReader::read(unsigned char* dest, size_t capacity, size_t* got, std:
   return true;
 }
 
-bool ContentReader::readLoose(unsigned char* dest, size_t want, std::string& error) {
+bool ContentReader::readLoose(unsigned char* dest, size_t want, Message& error) {
   if (want > 0 && !file_.readAt(delivered_, dest, want)) {
-    error = pak_host::hostForTerminal(source_.path) + ": cannot be read";
+    error = {"source.unreadable", {pak_host::hostForTerminal(source_.path)}};
     return false;
   }
   return true;
 }
 
-bool ContentReader::readEntry(unsigned char* dest, size_t want, std::string& error) {
+bool ContentReader::readEntry(unsigned char* dest, size_t want, Message& error) {
   size_t filled = 0;
   // Invariant: dest[0, filled) holds the content's next bytes; piece_
   // holds pieceLeft_ bytes that follow them.
@@ -100,7 +117,7 @@ bool ContentReader::readEntry(unsigned char* dest, size_t want, std::string& err
   return true;
 }
 
-bool ContentReader::nextPiece(std::string& error) {
+bool ContentReader::nextPiece(Message& error) {
   pieceLeft_ = 0;
   if (zeros_) return true;
   if (contents_->next(piece_, pieceLeft_)) return true;
@@ -112,12 +129,20 @@ bool ContentReader::nextPiece(std::string& error) {
     zeros_ = true;
     return true;
   }
-  error = pak_host::hostForTerminal(source_.path) + ": a " +
-          (entry_.compressed() ? "compressed" : "stored") + " entry: " + contents_->problem();
+  error = {entry_.compressed() ? "source.compressed_entry_fails" : "source.stored_entry_fails",
+           {pak_host::hostForTerminal(source_.path)},
+           {contents_->problemMessage()}};
   return false;
 }
 
 std::optional<bool> sameContent(const ContentSource& a, const ContentSource& b, std::string& error) {
+  Message reason;
+  const std::optional<bool> same = sameContent(a, b, reason);
+  if (!same) error = render(Language::English, reason);
+  return same;
+}
+
+std::optional<bool> sameContent(const ContentSource& a, const ContentSource& b, Message& error) {
   ContentReader readerA;
   ContentReader readerB;
   if (!readerA.open(a, error) || !readerB.open(b, error)) return std::nullopt;

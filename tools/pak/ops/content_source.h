@@ -19,6 +19,7 @@
 #include <string>
 
 #include "tools/pak/host/host.h"
+#include "tools/pak/messages/messages.h"
 #include "tools/pak/ops/archive_reader.h"
 #include "tools/pak/ops/entry_contents.h"
 
@@ -45,6 +46,9 @@ class ContentReader {
   // False, with `error` naming the path, when the file cannot be opened or
   // the data does not lie inside it.
   bool open(const ContentSource& source, std::string& error);
+  // The same, with `error` as a Message to render in the user's language;
+  // the form above is its English rendering. So for read() and sameContent.
+  bool open(const ContentSource& source, Message& error);
 
   // Bytes of the content (a loose file: as it is now).
   uint64_t size() const { return size_; }
@@ -53,14 +57,15 @@ class ContentReader {
   // `*got` (0 only at the end). False with `error` when the data cannot be
   // read or inflated; the reader is then spent.
   bool read(unsigned char* dest, size_t capacity, size_t* got, std::string& error);
+  bool read(unsigned char* dest, size_t capacity, size_t* got, Message& error);
 
  private:
-  bool readLoose(unsigned char* dest, size_t want, std::string& error);
-  bool readEntry(unsigned char* dest, size_t want, std::string& error);
+  bool readLoose(unsigned char* dest, size_t want, Message& error);
+  bool readEntry(unsigned char* dest, size_t want, Message& error);
   // Takes the entry's next piece into piece_ and pieceLeft_ (0: none, the
   // rest reads as zeros or every byte is out). False with `error` when the
   // launcher would refuse the data.
-  bool nextPiece(std::string& error);
+  bool nextPiece(Message& error);
 
   ContentSource source_;
   pak_host::InputFile file_;
@@ -80,5 +85,6 @@ class ContentReader {
 // both read side by side in pieces. Nothing when either cannot be read
 // (`error` says why).
 std::optional<bool> sameContent(const ContentSource& a, const ContentSource& b, std::string& error);
+std::optional<bool> sameContent(const ContentSource& a, const ContentSource& b, Message& error);
 
 }  // namespace pak_tool

@@ -127,10 +127,10 @@ void compareOneSided(const std::string& name, const ContentSource& mine, Side& o
     missing.push_back(name);
     return;
   }
-  std::string error;
+  Message error;
   const std::optional<bool> same = sameContent(mine, *theirs, error);
   if (!same) {
-    d.problems.push_back({"common.detail", {error}});
+    d.problems.push_back({"common.detail", {}, {error}});
   } else if (!*same) {
     d.changed.push_back(name);
   }
@@ -148,10 +148,10 @@ Differences compare(Side& a, Side& b) {
       continue;
     }
     if (there->second.name != name.name) d.caseRenamed.emplace_back(there->second.name, name.name);
-    std::string error;
+    Message error;
     const std::optional<bool> same = sameContent(there->second.source, name.source, error);
     if (!same) {
-      d.problems.push_back({"common.detail", {error}});
+      d.problems.push_back({"common.detail", {}, {error}});
     } else if (!*same) {
       d.changed.push_back(name.name);
     }

@@ -53,10 +53,10 @@ void carryReplaced(const GameFolder& today, const GameFolder& without,
     if (input != inputByKey.end() && why[input->second]) continue;  // packed already
     const Served after = without.serve(name);
     if (after.kind == Served::Kind::Entry || after.kind == Served::Kind::LooseFile) {
-      std::string error;
+      Message error;
       const std::optional<bool> same = sameContent(today.contentOf(now), without.contentOf(after), error);
       if (!same) {
-        plan.refuse({"patch.cannot_compare", {shownName(name), error}});
+        plan.refuse({"patch.cannot_compare", {shownName(name)}, {error}});
         continue;
       }
       if (*same) continue;
@@ -142,10 +142,10 @@ PatchPlan planPatch(const GameFolder& folder, const std::string& patchName, cons
     }
     ContentSource mine;
     mine.path = input.source;
-    std::string error;
+    Message error;
     const std::optional<bool> same = sameContent(now.contentOf(today), mine, error);
     if (!same) {
-      plan.refuse({"patch.cannot_compare", {shownName(input.name), error}});
+      plan.refuse({"patch.cannot_compare", {shownName(input.name)}, {error}});
     } else if (*same) {
       ++plan.unchanged;
     } else if (today.kind == Served::Kind::LooseFile) {

@@ -83,9 +83,9 @@ Message servedFrom(const GameFolder& folder, const Served& served) {
 // The product file's bytes, as the launcher reads them.
 bool readServed(const GameFolder& folder, const Served& served, std::string& bytes, Message& why) {
   ContentReader reader;
-  std::string error;
+  Message error;
   if (!reader.open(folder.contentOf(served), error)) {
-    why = {"common.detail", {error}};
+    why = {"common.detail", {}, {error}};
     return false;
   }
   if (reader.size() > kLargestProductFile) {
@@ -96,7 +96,7 @@ bool readServed(const GameFolder& folder, const Served& served, std::string& byt
   for (;;) {
     size_t got = 0;
     if (!reader.read(piece.data(), piece.size(), &got, error)) {
-      why = {"common.detail", {error}};
+      why = {"common.detail", {}, {error}};
       return false;
     }
     if (got == 0) return true;
