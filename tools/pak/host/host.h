@@ -96,6 +96,7 @@ std::string sameFileKey(const std::string& hostName);
 // UTF-16 units) and, on Windows, the whole path below MAX_PATH. `why` says
 // which component or path is too long.
 bool pathFits(const std::string& root, const std::vector<std::string>& components, std::string& why);
+bool pathFits(const std::string& root, const std::vector<std::string>& components, pak_tool::Message& why);
 
 // ---- Files and directories ----------------------------------------------------
 
@@ -109,6 +110,8 @@ std::string joinPath(const std::string& a, const std::string& b);
 // absolute path, a drive letter (Windows), a `..` component.
 bool relativeComponents(const std::string& hostPath, std::vector<std::string>& components,
                         std::string& why);
+bool relativeComponents(const std::string& hostPath, std::vector<std::string>& components,
+                        pak_tool::Message& why);
 
 enum class NodeKind {
   Missing,

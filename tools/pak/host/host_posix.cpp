@@ -340,11 +340,18 @@ size_t nameMaxBelow(const std::string& root) {
 }
 
 bool pathFits(const std::string& root, const std::vector<std::string>& components, std::string& why) {
+  pak_tool::Message reason;
+  if (pathFits(root, components, reason)) return true;
+  why = pak_tool::render(pak_tool::Language::English, reason);
+  return false;
+}
+
+bool pathFits(const std::string& root, const std::vector<std::string>& components, pak_tool::Message& why) {
   const size_t nameMax = nameMaxBelow(root);
   for (const std::string& component : components) {
     if (component.size() > nameMax) {
-      why = "the name \"" + hostForTerminal(component) + "\" is " + std::to_string(component.size()) +
-            " bytes long, more than the " + std::to_string(nameMax) + " the file system allows";
+      why = {"host.path.name_too_long_bytes",
+             {hostForTerminal(component), std::to_string(component.size()), std::to_string(nameMax)}};
       return false;
     }
   }
@@ -363,9 +370,17 @@ std::string joinPath(const std::string& a, const std::string& b) {
 
 bool relativeComponents(const std::string& hostPath, std::vector<std::string>& components,
                         std::string& why) {
+  pak_tool::Message reason;
+  if (relativeComponents(hostPath, components, reason)) return true;
+  why = pak_tool::render(pak_tool::Language::English, reason);
+  return false;
+}
+
+bool relativeComponents(const std::string& hostPath, std::vector<std::string>& components,
+                        pak_tool::Message& why) {
   components.clear();
   if (!hostPath.empty() && hostPath[0] == '/') {
-    why = "is an absolute path";
+    why = {"host.path.absolute"};
     return false;
   }
   size_t start = 0;
@@ -373,7 +388,7 @@ bool relativeComponents(const std::string& hostPath, std::vector<std::string>& c
     const size_t end = hostPath.find('/', start);
     const std::string part = hostPath.substr(start, end - start);
     if (part == "..") {
-      why = "has a '..' component";
+      why = {"host.path.dot_dot"};
       return false;
     }
     if (!part.empty() && part != ".") components.push_back(part);

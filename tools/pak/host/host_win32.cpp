@@ -264,6 +264,13 @@ std::string sameFileKey(const std::string& hostName) {
 }
 
 bool pathFits(const std::string& root, const std::vector<std::string>& components, std::string& why) {
+  pak_tool::Message reason;
+  if (pathFits(root, components, reason)) return true;
+  why = pak_tool::render(pak_tool::Language::English, reason);
+  return false;
+}
+
+bool pathFits(const std::string& root, const std::vector<std::string>& components, pak_tool::Message& why) {
   // NTFS takes 255 UTF-16 units in a name; the calls without the long-path
   // prefix (\\?\) take paths below MAX_PATH (260 with its NUL) in all.
   constexpr size_t kNameMax = 255;
@@ -271,8 +278,8 @@ bool pathFits(const std::string& root, const std::vector<std::string>& component
   for (const std::string& component : components) {
     const std::wstring wide = wideFromUtf8(component);
     if (wide.size() > kNameMax) {
-      why = "the name \"" + hostForTerminal(component) + "\" is " + std::to_string(wide.size()) +
-            " characters long, more than the " + std::to_string(kNameMax) + " Windows allows";
+      why = {"host.path.name_too_long_characters",
+             {hostForTerminal(component), std::to_string(wide.size()), std::to_string(kNameMax)}};
       return false;
     }
     path = joinPath(path, component);
@@ -280,8 +287,9 @@ bool pathFits(const std::string& root, const std::vector<std::string>& component
   wchar_t full[MAX_PATH * 2];
   const DWORD length = GetFullPathNameW(wideFromUtf8(path).c_str(), MAX_PATH * 2, full, nullptr);
   if (length == 0 || length >= MAX_PATH) {
-    why = "the path " + hostForTerminal(length == 0 || length >= MAX_PATH * 2 ? path : utf8FromWide(full, length)) +
-          " is longer than the " + std::to_string(MAX_PATH - 1) + " characters Windows programs can use";
+    why = {"host.path.too_long",
+           {hostForTerminal(length == 0 || length >= MAX_PATH * 2 ? path : utf8FromWide(full, length)),
+            std::to_string(MAX_PATH - 1)}};
     return false;
   }
   return true;
@@ -351,13 +359,21 @@ std::string joinPath(const std::string& a, const std::string& b) {
 
 bool relativeComponents(const std::string& hostPath, std::vector<std::string>& components,
                         std::string& why) {
+  pak_tool::Message reason;
+  if (relativeComponents(hostPath, components, reason)) return true;
+  why = pak_tool::render(pak_tool::Language::English, reason);
+  return false;
+}
+
+bool relativeComponents(const std::string& hostPath, std::vector<std::string>& components,
+                        pak_tool::Message& why) {
   components.clear();
   if (!hostPath.empty() && isSeparatorAt(hostPath, 0)) {
-    why = "is an absolute path";
+    why = {"host.path.absolute"};
     return false;
   }
   if (hostPath.size() >= 2 && hostPath[1] == ':') {
-    why = "begins with a drive letter";
+    why = {"host.path.drive_letter"};
     return false;
   }
   size_t start = 0;
@@ -365,7 +381,7 @@ bool relativeComponents(const std::string& hostPath, std::vector<std::string>& c
     const size_t end = hostPath.find_first_of("\\/", start);
     const std::string part = hostPath.substr(start, end - start);
     if (part == "..") {
-      why = "has a '..' component";
+      why = {"host.path.dot_dot"};
       return false;
     }
     if (!part.empty() && part != ".") components.push_back(part);

@@ -122,6 +122,13 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"host.name.no_cp932_form", "has {1}, which has no code page 932 form"},
     {"host.name.no_cp932_form_use", "has {1}, which has no code page 932 form; use {2} instead"},
     {"host.name.not_cp932", "is not valid code page 932 text"},
+    // Why a path given, or one to write, will not do.
+    {"host.path.absolute", "is an absolute path"},
+    {"host.path.drive_letter", "begins with a drive letter"},
+    {"host.path.dot_dot", "has a '..' component"},
+    {"host.path.name_too_long_bytes", "the name \"{1}\" is {2} bytes long, more than the {3} the file system allows"},
+    {"host.path.name_too_long_characters", "the name \"{1}\" is {2} characters long, more than the {3} Windows allows"},
+    {"host.path.too_long", "the path {1} is longer than the {2} characters Windows programs can use"},
 
     // An archive that an earlier one hides whole (stray_copies.h).
     {"stray.hides_one", "{1} hides every entry of {2} ({3} entry): the launcher never reads {2}{4}"},

@@ -126,6 +126,13 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"host.name.no_cp932_form", u8"{1} が含まれていますが、コードページ 932 にない文字です"},
     {"host.name.no_cp932_form_use", u8"{1} が含まれていますが、コードページ 932 にない文字です。代わりに {2} を使ってください"},
     {"host.name.not_cp932", u8"コードページ 932 のテキストとして正しくありません"},
+    // Why a path given, or one to write, will not do.
+    {"host.path.absolute", u8"絶対パスです"},
+    {"host.path.drive_letter", u8"ドライブ文字で始まっています"},
+    {"host.path.dot_dot", u8"'..' の要素があります"},
+    {"host.path.name_too_long_bytes", u8"名前「{1}」は {2} バイトあり、ファイルシステムが許す {3} バイトを超えています"},
+    {"host.path.name_too_long_characters", u8"名前「{1}」は {2} 文字あり、Windows が許す {3} 文字を超えています"},
+    {"host.path.too_long", u8"パス {1} は、Windows のプログラムが使える {2} 文字より長くなっています"},
 
     // An archive that an earlier one hides whole (stray_copies.h).
     {"stray.hides_one", u8"{1} が {2} のエントリ（{3} 個）をすべて隠しているため、ランチャーは {2} を読みません{4}"},

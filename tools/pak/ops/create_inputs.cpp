@@ -192,9 +192,9 @@ bool collectInputs(const CreateOptions& options, OperationEvents& events, std::i
   std::vector<std::vector<std::string>> paths;
   for (const std::string& path : given) {
     std::vector<std::string> components;
-    std::string why;
+    Message why;
     if (!pak_host::relativeComponents(path, components, why)) {
-      events.report(Severity::Problem, {"create.path_not_relative", {shownPath(path), why}});
+      events.report(Severity::Problem, {"create.path_not_relative", {shownPath(path)}, {why}});
       usage = true;
       return false;
     }

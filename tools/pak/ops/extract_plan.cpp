@@ -228,9 +228,9 @@ bool planTargets(const std::vector<IndexEntry>& entries, const std::vector<const
       ok = false;
       dataOk = false;
     }
-    std::string why;
+    Message why;
     if (!pak_host::pathFits(options.directory, planned.components, why)) {
-      refuse(*e, {"common.detail", {why}});
+      refuse(*e, {"common.detail", {}, {why}});
       continue;
     }
     if (dataOk) plan.push_back(std::move(planned));
