@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "tools/pak/host/host.h"
 #include "tools/pak/host/known_character_names.h"
@@ -100,6 +102,51 @@ TEST(HostNames, RefusalsNameTheCharacter) {
     EXPECT_FALSE(pak_host::storedFromHost(c.host, stored, why)) << c.host;
     EXPECT_EQ(why, c.why);
   }
+}
+
+// The same refusals as messages, in Japanese: the key and its arguments.
+TEST(HostNames, RefusalsInJapanese) {
+  struct Case {
+    std::string host;
+    std::string key;
+    std::string japanese;
+  };
+  const Case cases[] = {
+      {"\xE3\x80\x9C", "host.name.no_cp932_form_use",
+       u8"U+301C WAVE DASH (〜) が含まれていますが、コードページ 932 にない文字です。"
+       u8"代わりに U+FF5E FULLWIDTH TILDE (～) を使ってください"},
+      {"caf\xC3\xA9", "host.name.no_cp932_form",
+       u8"U+00E9 LATIN SMALL LETTER E WITH ACUTE (é) が含まれていますが、コードページ 932 にない文字です"},
+      {"a\\b", "host.name.backslash", u8"バックスラッシュが含まれています（アーカイブでは区切り文字になります）"},
+      {"bad\xFF", "host.name.not_utf8", u8"UTF-8 のテキストではありません"},
+  };
+  for (const Case& c : cases) {
+    std::string stored;
+    pak_tool::Message why;
+    EXPECT_FALSE(pak_host::storedFromHost(c.host, stored, why)) << c.host;
+    EXPECT_EQ(why.key, c.key);
+    EXPECT_EQ(pak_tool::render(pak_tool::Language::Japanese, why), c.japanese);
+  }
+  std::string host;
+  pak_tool::Message why;
+  EXPECT_FALSE(pak_host::hostFromStored("bad\xFF", host, why));
+  EXPECT_EQ(pak_tool::render(pak_tool::Language::Japanese, why), u8"コードページ 932 のテキストとして正しくありません");
+}
+
+// Paths refused, as messages in Japanese.
+TEST(HostNames, PathRefusalsInJapanese) {
+  std::vector<std::string> components;
+  pak_tool::Message why;
+  EXPECT_FALSE(pak_host::relativeComponents("../a", components, why));
+  EXPECT_EQ(pak_tool::render(pak_tool::Language::Japanese, why), u8"'..' の要素があります");
+  const std::string longName(300, 'a');
+  EXPECT_FALSE(pak_host::pathFits(".", {longName}, why));
+#ifdef _WIN32
+  EXPECT_EQ(why.key, "host.path.name_too_long_characters");
+#else
+  EXPECT_EQ(why.key, "host.path.name_too_long_bytes");
+#endif
+  EXPECT_EQ(why.args.at(1), "300");
 }
 
 // One key for the names one file on Windows would have.
