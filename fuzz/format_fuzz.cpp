@@ -37,6 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     va_copy(pass, args);
     const int64_t measured = text_internal::writeFormatted(nullptr, 0, extended.c_str(), pass);
     va_end(pass);
+    // A width or precision may ask for a gigabyte of text, which is right
+    // but more than the fuzzer's memory once the copies below are held
+    // (seen: four copies of 1.3 GB from a "%*...f" whose width came from
+    // its argument): such a case is checked up to its count.
+    constexpr int64_t kLongestWritten = int64_t{16} << 20;
+    if (measured > kLongestWritten) return;
     // The output and a guard byte after it; a writer that writes past the
     // room changes the guard (or ASan sees it).
     const size_t room = measured >= 0 ? static_cast<size_t>(measured) + 1 : 4096;
