@@ -188,13 +188,6 @@ std::string characterName(uint32_t c) {
 
 // ---- Names -------------------------------------------------------------------
 
-bool storedFromHost(const std::string& hostName, std::string& stored, std::string& why) {
-  pak_tool::Message reason;
-  if (storedFromHost(hostName, stored, reason)) return true;
-  why = pak_tool::render(pak_tool::Language::English, reason);
-  return false;
-}
-
 bool storedFromHost(const std::string& hostName, std::string& stored, pak_tool::Message& why) {
   if (hostName.find('\\') != std::string::npos) {
     why = {"host.name.backslash"};
@@ -250,13 +243,6 @@ bool storedFromHost(const std::string& hostName, std::string& stored, pak_tool::
   }
   if (convertAll(composed, stored, c)) return true;
   why = detail::whyNotStorable(static_cast<uint32_t>(c));
-  return false;
-}
-
-bool hostFromStored(const std::string& stored, std::string& hostName, std::string& why) {
-  pak_tool::Message reason;
-  if (hostFromStored(stored, hostName, reason)) return true;
-  why = pak_tool::render(pak_tool::Language::English, reason);
   return false;
 }
 
@@ -339,13 +325,6 @@ size_t nameMaxBelow(const std::string& root) {
   return cachedMax;
 }
 
-bool pathFits(const std::string& root, const std::vector<std::string>& components, std::string& why) {
-  pak_tool::Message reason;
-  if (pathFits(root, components, reason)) return true;
-  why = pak_tool::render(pak_tool::Language::English, reason);
-  return false;
-}
-
 bool pathFits(const std::string& root, const std::vector<std::string>& components, pak_tool::Message& why) {
   const size_t nameMax = nameMaxBelow(root);
   for (const std::string& component : components) {
@@ -366,14 +345,6 @@ std::string joinPath(const std::string& a, const std::string& b) {
   if (a.empty()) return b;
   if (a.back() == '/') return a + b;
   return a + '/' + b;
-}
-
-bool relativeComponents(const std::string& hostPath, std::vector<std::string>& components,
-                        std::string& why) {
-  pak_tool::Message reason;
-  if (relativeComponents(hostPath, components, reason)) return true;
-  why = pak_tool::render(pak_tool::Language::English, reason);
-  return false;
 }
 
 bool relativeComponents(const std::string& hostPath, std::vector<std::string>& components,

@@ -193,13 +193,6 @@ std::string characterName(uint32_t c) { return pak_tool::knownCharacterName(c); 
 
 }  // namespace detail
 
-bool storedFromHost(const std::string& hostName, std::string& stored, std::string& why) {
-  pak_tool::Message reason;
-  if (storedFromHost(hostName, stored, reason)) return true;
-  why = pak_tool::render(pak_tool::Language::English, reason);
-  return false;
-}
-
 bool storedFromHost(const std::string& hostName, std::string& stored, pak_tool::Message& why) {
   if (hostName.find('\\') != std::string::npos) {
     why = {"host.name.backslash"};
@@ -229,13 +222,6 @@ bool storedFromHost(const std::string& hostName, std::string& stored, pak_tool::
   return false;
 }
 
-bool hostFromStored(const std::string& stored, std::string& hostName, std::string& why) {
-  pak_tool::Message reason;
-  if (hostFromStored(stored, hostName, reason)) return true;
-  why = pak_tool::render(pak_tool::Language::English, reason);
-  return false;
-}
-
 bool hostFromStored(const std::string& stored, std::string& hostName, pak_tool::Message& why) {
   std::wstring wide;
   if (pak_tool::invalidTextAt(stored) != std::string::npos || !wideFrom932(stored, wide)) {
@@ -261,13 +247,6 @@ std::string sameFileKey(const std::string& hostName) {
   std::wstring wide = wideFromUtf8(hostName);
   if (!wide.empty()) CharUpperBuffW(&wide[0], static_cast<DWORD>(wide.size()));
   return utf8FromWide(wide);
-}
-
-bool pathFits(const std::string& root, const std::vector<std::string>& components, std::string& why) {
-  pak_tool::Message reason;
-  if (pathFits(root, components, reason)) return true;
-  why = pak_tool::render(pak_tool::Language::English, reason);
-  return false;
 }
 
 bool pathFits(const std::string& root, const std::vector<std::string>& components, pak_tool::Message& why) {
@@ -355,14 +334,6 @@ std::string joinPath(const std::string& a, const std::string& b) {
   if (a.empty()) return b;
   if (a.back() == '\\' || a.back() == '/') return a + b;
   return a + '\\' + b;
-}
-
-bool relativeComponents(const std::string& hostPath, std::vector<std::string>& components,
-                        std::string& why) {
-  pak_tool::Message reason;
-  if (relativeComponents(hostPath, components, reason)) return true;
-  why = pak_tool::render(pak_tool::Language::English, reason);
-  return false;
 }
 
 bool relativeComponents(const std::string& hostPath, std::vector<std::string>& components,
