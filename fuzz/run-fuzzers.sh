@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the libFuzzer targets with the fuzz preset (clang, ASan, UBSan) and
-# runs each for a bounded time on a scratch copy of its seed corpus.
+# runs each for a bounded time on a scratch copy of its seed corpus, as many
+# at once as there are cores.
 #
 #   fuzz/run-fuzzers.sh [SECONDS]     seconds per target, default 60
 #
@@ -34,20 +35,51 @@ cmake --build "$build" -j "$jobs" --target $names
 # works in a folder of its own, as a game does).
 build=$(cd "$build" && pwd)
 
-status=0
-for t in $targets; do
-  target=${t%%:*}
-  seeds=${t#*:}
+# Each target runs alone on one core, so as many run at once as there are
+# cores: the step takes about SECONDS × targets / cores. A target's output
+# goes to a log that is printed when it ends, so that runs never interleave.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+
+run_target() {
+  target=$1
+  seeds=$2
   scratch=$(mktemp -d)
   cp "$seeds"/* "$scratch"/
-  echo "=== $target: $seconds s"
-  if ! "$build/fuzz/$target" "$scratch" \
+  if "$build/fuzz/$target" "$scratch" \
       -max_total_time="$seconds" -timeout=60 \
       -malloc_limit_mb=2600 -rss_limit_mb=4096 \
-      -print_final_stats=1 -artifact_prefix="$build/$target-"; then
+      -print_final_stats=1 -artifact_prefix="$build/$target-" >"$logs/$target.log" 2>&1; then
+    : >"$logs/$target.ok"
+  fi
+  rm -rf "$scratch"
+}
+
+# Prints a finished target's log and says whether it found anything.
+report() {
+  target=$1
+  echo "=== $target: $seconds s"
+  tail -n 30 "$logs/$target.log"
+  if [ ! -f "$logs/$target.ok" ]; then
     echo "$target: FINDING (see $build/$target-*)"
     status=1
   fi
-  rm -rf "$scratch"
+}
+
+status=0
+running=""
+count=0
+for t in $targets; do
+  run_target "${t%%:*}" "${t#*:}" &
+  running="$running ${t%%:*}"
+  count=$((count + 1))
+  if [ "$count" -ge "$jobs" ]; then
+    wait
+    for r in $running; do report "$r"; done
+    running=""
+    count=0
+  fi
 done
+wait
+for r in $running; do report "$r"; done
 exit $status

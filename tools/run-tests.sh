@@ -31,8 +31,9 @@ selected=${*:-$all_steps}
 tools/install-deps.sh || exit 1
 
 jobs=$(nproc 2>/dev/null || echo 2)
-# Seconds per fuzz target: seven targets at 40 s keep the step near five
-# minutes; a longer run by hand: fuzz/run-fuzzers.sh SECONDS.
+# Seconds per fuzz target: the targets run as many at once as there are
+# cores, so seven at 40 s take under three minutes on two cores; a longer
+# run by hand: fuzz/run-fuzzers.sh SECONDS.
 fuzz_seconds=${FUZZ_SECONDS:-40}
 failed=""
 summary=""
