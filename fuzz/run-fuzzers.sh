@@ -37,7 +37,8 @@ build=$(cd "$build" && pwd)
 
 # Each target runs alone on one core, so as many run at once as there are
 # cores: the step takes about SECONDS × targets / cores. A target's output
-# goes to a log that is printed when it ends, so that runs never interleave.
+# goes to a log that is printed when it ends (its last lines, or all of it
+# after a finding), so that runs never interleave.
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
@@ -59,8 +60,10 @@ run_target() {
 report() {
   target=$1
   echo "=== $target: $seconds s"
-  tail -n 30 "$logs/$target.log"
-  if [ ! -f "$logs/$target.ok" ]; then
+  if [ -f "$logs/$target.ok" ]; then
+    tail -n 12 "$logs/$target.log"
+  else
+    cat "$logs/$target.log"
     echo "$target: FINDING (see $build/$target-*)"
     status=1
   fi
