@@ -171,6 +171,10 @@ const std::vector<CatalogueEntry> kEnglishHelp = {
      "folds it) is shown as renamed. Contents are compared byte for byte as the\n"
      "launcher reads them (a compressed entry inflated).\n"
      "\n"
+     "--data-only leaves out a folder's own archives and the programs at its top\n"
+     "(*.exe, *.dll): 'pak diff --data-only game data-1.1' after a patch says whether\n"
+     "the game now serves the new data.\n"
+     "\n"
      "Exit codes, as diff's: 0 the same, 1 different, 2 trouble (a side that cannot be\n"
      "read whole, a damaged archive, a content that does not read) or bad usage."},
     {"help.patch.footer",
@@ -241,6 +245,7 @@ const std::vector<CatalogueEntry> kEnglishHelp = {
     {"help.check.launcher", "The launcher whose product identifier the data must name (default: GAMEDIR's launcher.exe)"},
     {"help.check.product_id", "The product identifier the data must name, instead of reading it from a launcher"},
     {"help.diff", "Compare what two archives or game folders serve"},
+    {"help.diff.data_only", "Compare only the game's data: leave out a folder's own archives and its programs (*.exe, *.dll)"},
     {"help.diff.side", "An archive or a game folder"},
     {"help.patch", "Pack what changed since a game folder into a patch archive"},
     {"help.patch.out", "The patch archive to write"},

@@ -165,6 +165,10 @@ const std::vector<CatalogueEntry> kJapaneseHelp = {
      u8"・小文字だけ違う名前（ランチャーの同一視による）は名前の変更として表示します。内容は\n"
      u8"ランチャーが読むとおりに（圧縮されたエントリは展開して）1バイトずつ比べます。\n"
      u8"\n"
+     u8"--data-only は、フォルダーのアーカイブそのものと、その直下のプログラム（*.exe、\n"
+     u8"*.dll）を除いて比べます。パッチのあとの 'pak diff --data-only game data-1.1' で、\n"
+     u8"ゲームが新しいデータを返すかどうかがわかります。\n"
+     u8"\n"
      u8"終了コードは diff と同じです: 0 同じ、1 違う、2 トラブル（最後まで読めない側、\n"
      u8"壊れたアーカイブ、読めない内容）または使い方の誤り。"},
     {"help.patch.footer",
@@ -235,6 +239,7 @@ const std::vector<CatalogueEntry> kJapaneseHelp = {
      u8"データが示すべき製品識別子を持つランチャー（既定: GAMEDIR の launcher.exe）"},
     {"help.check.product_id", u8"データが示すべき製品識別子（ランチャーから読む代わりに指定）"},
     {"help.diff", u8"2つのアーカイブまたはゲームフォルダーが返すものを比べます"},
+    {"help.diff.data_only", u8"ゲームのデータだけを比べます。フォルダーのアーカイブそのものとプログラム（*.exe、*.dll）は除きます"},
     {"help.diff.side", u8"アーカイブまたはゲームフォルダー"},
     {"help.patch", u8"ゲームフォルダーから変わったものをパッチ アーカイブにパックします"},
     {"help.patch.out", u8"書き出すパッチ アーカイブ"},

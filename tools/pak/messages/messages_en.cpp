@@ -347,6 +347,7 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"diff.removed", "removed  {1}"},
     {"diff.case", "case     {1} -> {2}"},
     {"diff.changed", "changed  {1}"},
+    {"diff.no_differences", "no differences: {1} and {2} serve the same names with the same contents"},
     {"diff.summary", "{1} added, {2} removed, {3} changed, {4} renamed in letter case"},
 
     // patch

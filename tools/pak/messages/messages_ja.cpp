@@ -351,6 +351,7 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"diff.removed", u8"削除      {1}"},
     {"diff.case", u8"大小文字  {1} -> {2}"},
     {"diff.changed", u8"変更      {1}"},
+    {"diff.no_differences", u8"違いはありません: {1} と {2} は同じ名前を同じ内容で返します"},
     {"diff.summary", u8"追加 {1}、削除 {2}、変更 {3}、大文字・小文字だけの変更 {4}"},
 
     // patch
