@@ -37,7 +37,10 @@ int WINAPI engine_run(HINSTANCE instance, int showCommand, const char* title);
 /* What the window shows of the file, in UTF-16 units. */
 #define SHOWN_UNITS 4096
 
+/* The file's text as the window shows it, and its bytes as read (static:
+ * one game window, and no large frame on the stack). */
 static wchar_t shown[SHOWN_UNITS];
+static char bytes[SHOWN_UNITS];
 
 /* `text` (code page 932, `length` bytes, or -1 up to its NUL) as UTF-16 in
  * `out` of `room` units, always terminated. */
@@ -51,7 +54,6 @@ static void from932(const char* text, int length, wchar_t* out, int room)
  * read. */
 static void read_shown_file(const char* name)
 {
-    char bytes[SHOWN_UNITS];
     size_t got;
     ocd_file* f = ocd_open(name);
 
