@@ -156,7 +156,12 @@ const std::vector<CatalogueEntry> kEnglishHelp = {
      "script\\product.ini equals the identifier it was built with.\n"
      "check reads that identifier from the launcher's version block (--launcher FILE,\n"
      "else the folder's own launcher.exe) or takes it from --product-id, and asks the\n"
-     "launcher's own test about the product file the folder serves."},
+     "launcher's own test about the product file the folder serves. A relative\n"
+     "--launcher FILE not found in the current folder is looked for in GAMEDIR.\n"
+     "\n"
+     "The engine: the folder's system.dll must be a DLL of the launcher's kind (32-bit\n"
+     "when no launcher is known) that exports ?run@@YGHPAUHINSTANCE__@@HPBD@Z under\n"
+     "exactly that name; else the launcher cannot load it, or ends at once, silently."},
     {"help.diff.footer",
      "A and B are archives or game folders, in any mix. An archive serves the names of\n"
      "its entries; a folder serves what the launcher serves when started there: its\n"
