@@ -5,7 +5,7 @@ it), and what pak check says of an engine exported the obvious way.
 
     engine_lines.py engines --sdk SDK --examples DIR --guide EN.md --guide-ja JA.md
                     --cc-prefix PREFIX --toolchain-arch ARCH --cmake CMAKE --objdump OBJDUMP
-                    --pak PAK --work WORK
+                    --pak PAK --launcher LAUNCHER --work WORK
         Runs the mingw-w64 C, C++ and CMake lines of the section "A minimal
         engine" of the English guide (the Japanese guide must show the same
         lines), with PREFIX (i686-w64-mingw32, or x86_64-w64-mingw32 for the
@@ -14,7 +14,7 @@ it), and what pak check says of an engine exported the obvious way.
         must export the launcher's entry and import only Windows' own DLLs.
         Then a DLL with `__declspec(dllexport) int __stdcall run(...)`,
         built with the guide's C++ line, must make `PAK check` fail with
-        the name the DLL exports instead.
+        the name the DLL exports instead (beside the build's LAUNCHER).
     engine_lines.py msvc --sdk SDK --examples DIR --machine x86|x64 --cc CC --clang CLANG
                     --lld-link LLD_LINK --objdump OBJDUMP --work WORK
         What can be proven here of the Visual C++ lines, with an
@@ -143,6 +143,7 @@ def engines(args):
     if game.exists():
         shutil.rmtree(game)
     game.mkdir()
+    shutil.copy(args.launcher, game / "launcher.exe")  # the machine type to match
     if run(line + f" && mv system.dll {shlex.quote(str(game))}/", kit, shell=True).returncode != 0:
         problems.append("the DLL exported the obvious way does not build")
     else:
@@ -216,7 +217,7 @@ def main(argv):
     commands = parser.add_subparsers(dest="command", required=True)
     p = commands.add_parser("engines")
     for option in ("sdk", "examples", "guide", "guide-ja", "cc-prefix", "toolchain-arch", "cmake", "objdump", "pak",
-                   "work"):
+                   "launcher", "work"):
         p.add_argument(f"--{option}", required=True)
     p = commands.add_parser("msvc")
     for option in ("sdk", "examples", "machine", "cc", "clang", "lld-link", "objdump", "mingw-lib", "work"):
