@@ -8,7 +8,7 @@ lines of the `sh` blocks run here, in the kit's folder, as on the Linux
 machine the guide describes. The Japanese guide must show the same
 commands.
 
-    walkthrough.py --build BUILD --guide EN.md --guide-ja JA.md --runner WINE_RUN
+    walkthrough.py --build BUILD --cmake CMAKE --guide EN.md --guide-ja JA.md --runner WINE_RUN
                    --cc-prefix PREFIX --work WORK
 
 Between blocks the script does what the text asks of a person and no
@@ -113,7 +113,7 @@ def walkthrough(args):
     if work.exists():
         shutil.rmtree(work)
     kit = work / "ocgame-kit"
-    install = subprocess.run(["cmake", "--install", args.build, "--prefix", kit], capture_output=True, text=True)
+    install = subprocess.run([args.cmake, "--install", args.build, "--prefix", kit], capture_output=True, text=True)
     if install.returncode != 0:
         return fail(["the kit does not install: " + install.stderr])
 
@@ -152,7 +152,7 @@ def walkthrough(args):
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    for option in ("build", "guide", "guide-ja", "runner", "cc-prefix", "work"):
+    for option in ("build", "cmake", "guide", "guide-ja", "runner", "cc-prefix", "work"):
         parser.add_argument(f"--{option}", required=True)
     return walkthrough(parser.parse_args(argv[1:]))
 
