@@ -1,5 +1,8 @@
 #include "tools/pak/ops/pe_image.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace pak_tool {
 
 uint16_t peU16(const std::string& b, size_t at) {
@@ -96,19 +99,19 @@ bool PeImage::fileOffset(uint32_t rva, uint32_t length, size_t& offset) const {
 }
 
 bool PeImage::textAt(uint32_t rva, size_t limit, std::string& text) const {
-  size_t start = 0;
-  if (!fileOffset(rva, 1, start)) return false;
-  // The text may run to the end of its section's raw data, no further.
-  for (size_t length = 0; length <= limit; ++length) {
-    size_t at = 0;
-    if (length > 0xFFFFFFFFu - uint64_t{rva} || !fileOffset(static_cast<uint32_t>(rva + length), 1, at) ||
-        at != start + length) {
-      return false;
-    }
-    if ((*image_)[at] == '\0') {
-      text = image_->substr(start, length);
-      return true;
-    }
+  // The text may run to the end of its section's raw data (and of the
+  // file), no further.
+  for (const Section& s : sections_) {
+    if (rva < s.virtualAddress || uint64_t{rva} - s.virtualAddress >= s.rawSize) continue;
+    const uint64_t into = uint64_t{rva} - s.virtualAddress;
+    const uint64_t start = uint64_t{s.rawOffset} + into;
+    if (start >= image_->size()) return false;
+    const uint64_t end = std::min<uint64_t>({uint64_t{s.rawOffset} + s.rawSize, image_->size(), start + limit + 1});
+    const char* first = image_->data() + start;
+    const void* nul = std::memchr(first, '\0', static_cast<size_t>(end - start));
+    if (nul == nullptr) return false;
+    text.assign(first, static_cast<const char*>(nul));
+    return true;
   }
   return false;
 }

@@ -55,9 +55,9 @@ class PeImage {
   // data of one section and inside the file.
   bool fileOffset(uint32_t rva, uint32_t length, size_t& offset) const;
 
-  // The file offset of the NUL-terminated text at `rva`, when the text and
-  // its NUL lie in one section and inside the file; at most `limit` bytes
-  // before the NUL.
+  // The NUL-terminated text at `rva` (without its NUL), when the text and
+  // its NUL lie in the raw data of one section and inside the file, with at
+  // most `limit` bytes before the NUL.
   bool textAt(uint32_t rva, size_t limit, std::string& text) const;
 
   const std::string& bytes() const { return *image_; }
