@@ -36,6 +36,11 @@ REQUIRED = [
     "sdk/lib/cmake/OCGame/OCGameConfig.cmake",
     "sdk/lib/cmake/OCGame/OCGameConfigVersion.cmake",
     "sdk/examples/read_asset.c",
+    "sdk/examples/minimal_engine/minimal_engine.c",
+    "sdk/examples/minimal_engine/minimal_engine.def",
+    "sdk/examples/minimal_engine/CMakeLists.txt",
+    "sdk/cmake/mingw-i686.cmake",
+    "sdk/cmake/mingw-x86_64.cmake",
     # What a person reads first, the licences and the guides.
     "README.txt",
     "はじめにお読みください.txt",

@@ -29,6 +29,24 @@ LINKS = [(re.compile(r'href="(guide\.(?:en|ja))\.md">guide\.(en|ja)\.md<'), r'hr
          (re.compile(r'href="pak\.1"'), 'href="pak.1.html"')]
 
 
+# Characters of Japanese text: kana, kanji, and the full-width forms and
+# punctuation. Japanese puts no space between words, so a line break
+# between two of them in a source paragraph is no space either (a browser
+# would show one).
+CJK = "\u3000-\u30ff\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff\uff00-\uffef"
+CJK_LINE_BREAK = re.compile(f"(?<=[{CJK}])\n(?=[{CJK}])")
+PRE = re.compile(r"(<pre[\s>].*?</pre>)", re.S)
+
+
+def join_japanese_lines(body):
+    """The HTML `body` with each line break between two Japanese characters
+    removed, outside <pre> blocks (whose lines are the reader's to copy)."""
+    parts = PRE.split(body)
+    for i in range(0, len(parts), 2):
+        parts[i] = CJK_LINE_BREAK.sub("", parts[i])
+    return "".join(parts)
+
+
 def page(title, body, lang):
     return (f'<!DOCTYPE html>\n<html lang="{lang}">\n<head>\n<meta charset="utf-8">\n'
             f'<title>{html.escape(title)}</title>\n<style>\n{STYLE}\n</style>\n</head>\n<body>\n'
@@ -46,6 +64,7 @@ def markdown_page(source, output, title):
     for pattern, replacement in LINKS:
         body = pattern.sub(replacement, body)
     lang = "ja" if ".ja." in pathlib.Path(source).name else "en"
+    body = join_japanese_lines(body)
     pathlib.Path(output).write_text(page(title, body, lang), encoding="utf-8", newline="\n")
 
 

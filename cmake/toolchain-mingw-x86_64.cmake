@@ -1,5 +1,7 @@
 # Cross build for Windows with mingw-w64 (x86_64). The -posix variants of the
-# compilers provide std::thread and std::mutex, which GoogleTest needs.
+# compilers provide std::thread and std::mutex, which the SDK's libraries
+# (built with them) and GoogleTest need. The release kit ships this file as
+# sdk/cmake/mingw-x86_64.cmake, for engines built against the kit's SDK.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

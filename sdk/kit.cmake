@@ -17,6 +17,9 @@
 #   lib/cmake/OCGame/           the CMake package: find_package(OCGame)
 #                               gives OCGame::ocdata, OCGame::ocdata_dll and
 #                               OCGame::ocgame
+#   cmake/mingw-i686.cmake, cmake/mingw-x86_64.cmake
+#                               the build's own mingw-w64 toolchain files,
+#                               for an engine's CMake project
 #
 # packaging.cmake installs the folder as the kit's sdk/. Nothing here is
 # made at install time: the kit's tests read the same folder the kit packs.
@@ -98,6 +101,11 @@ add_custom_target(sdk_kit ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
           ${kit_cmake}/OCGameConfig.cmake ${kit_cmake}/OCGameConfigVersion.cmake
           ${OC_SDK_KIT}/lib/cmake/OCGame/
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${OC_SDK_KIT}/cmake
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/cmake/toolchain-mingw-i686.cmake
+          ${OC_SDK_KIT}/cmake/mingw-i686.cmake
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/cmake/toolchain-mingw-x86_64.cmake
+          ${OC_SDK_KIT}/cmake/mingw-x86_64.cmake
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/include/ocdata.h
   COMMENT "Laying out the SDK in ${OC_SDK_KIT}"
   VERBATIM)

@@ -13,6 +13,7 @@ packages="
   zip unzip pigz time
   libcli11-dev nlohmann-json3-dev libicu-dev
   python3-markdown mandoc
+  llvm lld
   wine wine64 xvfb x11-utils x11-apps fonts-ipafont-gothic locales
 "
 

@@ -259,19 +259,29 @@ def compare(expected, got, where):
     return problems
 
 
-def idata_strings(objdump, library, section):
-    """The names in `section` of each member: a hint (2 bytes) before each in .idata$6."""
-    text = subprocess.run([objdump, "-s", "-j", section, library], capture_output=True, text=True,
-                          check=True).stdout
-    found = []
-    for block in re.split(r"Contents of section [^\n]*:\n", text)[1:]:
-        data = bytearray()
-        for line in block.splitlines():
-            match = re.match(r" [0-9a-f]{4,} ((?:[0-9a-f]{2,8} ?){1,4})", line)
-            if not match:
-                break
-            data += bytes.fromhex(match.group(1).replace(" ", ""))
-        found.append(bytes(data))
+def short_imports(library):
+    """The (imported name, DLL) of each short import object in the archive
+    `library`, the format Microsoft's tools write: a header of 20 bytes
+    (signatures 0 and 0xFFFF, the name type in bits 2-4 of the last field),
+    then the symbol and the DLL's name, NUL-terminated."""
+    data = pathlib.Path(library).read_bytes()
+    if not data.startswith(b"!<arch>\n"):
+        return None
+    found, at = [], 8
+    while at + 60 <= len(data):
+        size = int(data[at + 48:at + 58].decode().strip())
+        member = data[at + 60:at + 60 + size]
+        at += 60 + size + (size & 1)
+        if len(member) < 20 or member[0:4] != b"\0\0\xff\xff":
+            continue
+        symbol, dll = member[20:].split(b"\0")[:2]
+        symbol = symbol.decode()
+        name_type = (int.from_bytes(member[18:20], "little") >> 2) & 7
+        if name_type in (2, 3):  # no prefix; undecorated
+            symbol = symbol.lstrip("?@_")
+        if name_type == 3:
+            symbol = symbol.split("@", 1)[0]
+        found.append((symbol, dll.decode()))
     return found
 
 
@@ -285,13 +295,16 @@ def exports(args):
         # i686 prefixes C names with "_": __imp__ocd_open; x86_64 does not.
         imports = {m for m in re.findall(r" I __imp__?(\w+)$", symbols, flags=re.M)}
         problems += compare(declared, imports, "ocdata.lib's import symbols")
-        names = {chunk[2:].split(b"\0")[0].decode() for chunk in idata_strings(args.objdump, args.lib, ".idata$6")
-                 if len(chunk) > 2}
-        problems += compare(declared, names, "ocdata.lib's import names")
-        dlls = {chunk.split(b"\0")[0].decode() for chunk in idata_strings(args.objdump, args.lib, ".idata$7")
-                if chunk.strip(b"\0")}
-        if dlls != {"ocdata.dll"}:
-            problems.append(f"ocdata.lib imports from {sorted(dlls)}, not from ocdata.dll alone")
+        # Short import objects, which every linker of Windows reads, also
+        # with /SAFESEH.
+        members = short_imports(args.lib)
+        if not members:
+            problems.append("ocdata.lib holds no short import objects (Microsoft's format)")
+        else:
+            problems += compare(declared, {name for name, _ in members}, "ocdata.lib's import names")
+            dlls = {dll for _, dll in members}
+            if dlls != {"ocdata.dll"}:
+                problems.append(f"ocdata.lib imports from {sorted(dlls)}, not from ocdata.dll alone")
     if args.dll:
         text = subprocess.run([args.objdump, "-p", args.dll], capture_output=True, text=True, check=True).stdout
         table = text.split("[Ordinal/Name Pointer] Table", 1)

@@ -19,7 +19,7 @@ constexpr int kExitDiffer = 1;
 constexpr int kExitTrouble = 2;
 
 
-void printText(const Differences& d, const Console& console) {
+void printText(const DiffOptions& options, const Differences& d, const Console& console) {
   std::ostream& out = console.out;
   for (const std::string& name : d.added) out << textFor(console, "diff.added", {shownName(name)}) << '\n';
   for (const std::string& name : d.removed) out << textFor(console, "diff.removed", {shownName(name)}) << '\n';
@@ -27,7 +27,11 @@ void printText(const Differences& d, const Console& console) {
     out << textFor(console, "diff.case", {shownName(from), shownName(to)}) << '\n';
   }
   for (const std::string& name : d.changed) out << textFor(console, "diff.changed", {shownName(name)}) << '\n';
-  if (d.equal() || console.quiet()) return;
+  if (console.quiet()) return;
+  if (d.equal()) {
+    out << textFor(console, "diff.no_differences", {shownHostName(options.first), shownHostName(options.second)}) << '\n';
+    return;
+  }
   out << textFor(console, "diff.summary",
                  {std::to_string(d.added.size()), std::to_string(d.removed.size()), std::to_string(d.changed.size()),
                   std::to_string(d.caseRenamed.size())})
@@ -66,14 +70,16 @@ void printJson(const DiffOptions& options, const Differences& d, std::ostream& o
 
 int runDiff(const DiffOptions& options, const Console& console) {
   ConsoleEvents events(console);
-  const DiffResult result = diffSides(options.first, options.second, events);
+  DiffSidesOptions sides;
+  sides.dataOnly = options.dataOnly;
+  const DiffResult result = diffSides(options.first, options.second, events, sides);
   const Differences& d = result.differences;
   if (result.trouble && d.problems.empty()) return kExitTrouble;
   for (const Message& p : d.problems) sayError(console, p);
   if (options.json) {
     printJson(options, d, console.out);
   } else {
-    printText(d, console);
+    printText(options, d, console);
   }
   if (!d.problems.empty()) return kExitTrouble;
   return d.equal() ? kExitSuccess : kExitDiffer;
@@ -85,6 +91,7 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options, Language language)
   command->add_option("A", options.first, help("help.diff.side"))->required();
   command->add_option("B", options.second, help("help.diff.side"))->required();
   command->add_flag("--json", options.json, help("help.json"));
+  command->add_flag("--data-only", options.dataOnly, help("help.diff.data_only"));
   command->footer(help("help.diff.footer"));
   return command;
 }

@@ -23,6 +23,7 @@ struct DiffOptions {
   std::string first;
   std::string second;
   bool json = false;
+  bool dataOnly = false;  // --data-only (diff_sides.h)
 };
 
 // Like diff(1): exit code 0 when both sides serve the same names with the

@@ -76,6 +76,9 @@ TEST(DiffCommand, AFolderServesWhatTheLauncherServes) {
 
   folder_test::Result r = pak({"diff", "game", "data"});
   EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "no differences: game and data serve the same names with the same contents\n");
+  r = pak({"-q", "diff", "game", "data"});
+  EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "");
 
   putNamed("data", "c.txt", "C");
@@ -110,8 +113,8 @@ TEST(DiffCommand, ComparesWhatThePlayerGetsNotTheNames) {
        "added    bb\nadded    data.pak\n2 added, 0 removed, 0 changed, 0 renamed in letter case\n"},
       {"prefix", "loose-b-other", 1,
        "removed  bb\nremoved  data.pak\nchanged  b\n0 added, 2 removed, 1 changed, 0 renamed in letter case\n"},
-      {"upper", "lower", 0, ""},
-      {"lower", "upper", 0, ""},
+      {"upper", "lower", 0, "no differences: upper and lower serve the same names with the same contents\n"},
+      {"lower", "upper", 0, "no differences: lower and upper serve the same names with the same contents\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " and " + c.b);
@@ -122,6 +125,33 @@ TEST(DiffCommand, ComparesWhatThePlayerGetsNotTheNames) {
   // An archive serves by prefix as well.
   const folder_test::Result r = pak({"diff", pak_host::joinPath("prefix", "data.pak"), "loose-b"});
   EXPECT_EQ(r.out, "removed  bb\n0 added, 1 removed, 0 changed, 0 renamed in letter case\n");
+}
+
+// --data-only: a shipped game folder against the data it was packed
+// from and patched with. Its archives and its programs are no data; a
+// loose data file, below a folder or at the top, still is.
+TEST(DiffCommand, DataOnlyLeavesOutTheFoldersArchivesAndPrograms) {
+  testing_support::ScopedTempDir dir;
+  put(pak_host::joinPath("game", "data.pak"), archive({{"script\\a.ini", "old", {}}, {"b.txt", "b", {}}}));
+  put(pak_host::joinPath("game", "0patch.pak"), archive({{"script\\a.ini", "new", {}}}));
+  put(pak_host::joinPath("game", "launcher.exe"), "MZ launcher");
+  put(pak_host::joinPath("game", "System.DLL"), "MZ engine");
+  putNamed("data", "script\\a.ini", "new");
+  putNamed("data", "b.txt", "b");
+
+  folder_test::Result r = pak({"diff", "game", "data"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out,
+            "removed  0patch.pak\nremoved  data.pak\nremoved  launcher.exe\nremoved  System.DLL\n"
+            "0 added, 4 removed, 0 changed, 0 renamed in letter case\n");
+  r = pak({"diff", "game", "data", "--data-only"});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "no differences: game and data serve the same names with the same contents\n");
+
+  putNamed("game", "readme.txt", "a loose file is data");
+  r = pak({"diff", "--data-only", "game", "data"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "removed  readme.txt\n0 added, 1 removed, 0 changed, 0 renamed in letter case\n");
 }
 
 TEST(DiffCommand, TroubleExitsWithTwo) {

@@ -156,7 +156,12 @@ const std::vector<CatalogueEntry> kEnglishHelp = {
      "script\\product.ini equals the identifier it was built with.\n"
      "check reads that identifier from the launcher's version block (--launcher FILE,\n"
      "else the folder's own launcher.exe) or takes it from --product-id, and asks the\n"
-     "launcher's own test about the product file the folder serves."},
+     "launcher's own test about the product file the folder serves. A relative\n"
+     "--launcher FILE not found in the current folder is looked for in GAMEDIR.\n"
+     "\n"
+     "The engine: the folder's system.dll must be a DLL of the launcher's kind (32-bit\n"
+     "when no launcher is known) that exports ?run@@YGHPAUHINSTANCE__@@HPBD@Z under\n"
+     "exactly that name; else the launcher cannot load it, or ends at once, silently."},
     {"help.diff.footer",
      "A and B are archives or game folders, in any mix. An archive serves the names of\n"
      "its entries; a folder serves what the launcher serves when started there: its\n"
@@ -170,6 +175,10 @@ const std::vector<CatalogueEntry> kEnglishHelp = {
      "or nothing, is a difference. A name spelled in another case (as the launcher\n"
      "folds it) is shown as renamed. Contents are compared byte for byte as the\n"
      "launcher reads them (a compressed entry inflated).\n"
+     "\n"
+     "--data-only leaves out a folder's own archives and the programs at its top\n"
+     "(*.exe, *.dll): 'pak diff --data-only game data-1.1' after a patch says whether\n"
+     "the game now serves the new data.\n"
      "\n"
      "Exit codes, as diff's: 0 the same, 1 different, 2 trouble (a side that cannot be\n"
      "read whole, a damaged archive, a content that does not read) or bad usage."},
@@ -241,6 +250,7 @@ const std::vector<CatalogueEntry> kEnglishHelp = {
     {"help.check.launcher", "The launcher whose product identifier the data must name (default: GAMEDIR's launcher.exe)"},
     {"help.check.product_id", "The product identifier the data must name, instead of reading it from a launcher"},
     {"help.diff", "Compare what two archives or game folders serve"},
+    {"help.diff.data_only", "Compare only the game's data: leave out a folder's own archives and its programs (*.exe, *.dll)"},
     {"help.diff.side", "An archive or a game folder"},
     {"help.patch", "Pack what changed since a game folder into a patch archive"},
     {"help.patch.out", "The patch archive to write"},

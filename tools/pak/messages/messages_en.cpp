@@ -134,6 +134,7 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"stray.hides_one", "{1} hides every entry of {2} ({3} entry): the launcher never reads {2}{4}"},
     {"stray.hides", "{1} hides every entry of {2} ({3} entries): the launcher never reads {2}{4}"},
     {"stray.likely_cause", "; the likely cause: {1} has {2}, a stray copy: move it out of the game folder"},
+    {"stray.hides_with_others", "{1} and {4} hide every entry of {2} ({3} entries), and {1} holds them all: the launcher never reads {2}{5}"},
     {"stray.cause_unknown", "; if one of them is a stray copy, move it out of the game folder"},
     {"stray.mark.explorer_copy", "Explorer's name for a copy"},
     {"stray.mark.second_copy", "the name Windows gives a second copy"},
@@ -159,6 +160,22 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"product.summary_passes", "Product: {1}; {2}: the launcher goes on"},
     {"product.summary_fails", "Product: {1}, but {2}: the launcher ends at once, silently"},
     {"product.mismatch", "{1}, but {2} (compared without regard to case): the launcher would end at once without a word"},
+
+    // The launcher given with --launcher, when it is not found.
+    {"product.launcher_missing", "{1}: no such file, neither in the current folder nor in the game folder {2}"},
+    {"product.launcher_missing_here", "{1}: no such file"},
+    {"product.summary_unchecked", "Product: not checked: {1}"},
+
+    // The engine question of check (engine_check.h).
+    {"engine.unreadable", "{1} cannot be read: {2}"},
+    {"engine.not_a_dll", u8"{1} is not a Windows DLL: the launcher cannot load it and shows \"DLLをロードできません。\""},
+    {"engine.wrong_machine", u8"{1} is a {2} DLL, but the launcher is a {3} program: it cannot load the DLL and shows \"DLLをロードできません。\""},
+    {"engine.machine.i386", "32-bit (i386)"},
+    {"engine.machine.amd64", "64-bit (x86-64)"},
+    {"engine.machine.other", "machine type 0x{1}"},
+    {"engine.exports_damaged", "{1}: its export table is damaged: the launcher would not find its entry and would end at once without a word"},
+    {"engine.no_entry", "{1} exports no {2}: the launcher would end at once without a word (export the engine's run under this name with a .def file; the guide's engine chapter shows how)"},
+    {"engine.entry_misnamed", "{1} exports {2} but not {3}: the launcher would end at once without a word (export the engine's run under this name with a .def file; the guide's engine chapter shows how)"},
 
     // Why a patch cannot be made as asked (patch_plan.h).
     {"patch.cannot_compare", "{1}: cannot be compared: {2}"},
@@ -330,6 +347,7 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"diff.removed", "removed  {1}"},
     {"diff.case", "case     {1} -> {2}"},
     {"diff.changed", "changed  {1}"},
+    {"diff.no_differences", "no differences: {1} and {2} serve the same names with the same contents"},
     {"diff.summary", "{1} added, {2} removed, {3} changed, {4} renamed in letter case"},
 
     // patch

@@ -138,6 +138,7 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"stray.hides_one", u8"{1} が {2} のエントリ（{3} 個）をすべて隠しているため、ランチャーは {2} を読みません{4}"},
     {"stray.hides", u8"{1} が {2} のエントリ（{3} 個）をすべて隠しているため、ランチャーは {2} を読みません{4}"},
     {"stray.likely_cause", u8"。{1} は{2}なので、紛れ込んだコピーと思われます。ゲームフォルダーの外へ移動してください"},
+    {"stray.hides_with_others", u8"{1} と {4} が {2} のエントリ（{3} 個）をすべて隠し、{1} はそのすべてを持っているため、ランチャーは {2} を読みません{5}"},
     {"stray.cause_unknown", u8"。どちらかが紛れ込んだコピーなら、ゲームフォルダーの外へ移動してください"},
     {"stray.mark.explorer_copy", u8"エクスプローラーがコピーに付ける形の名前"},
     {"stray.mark.second_copy", u8"Windows が 2 つ目のコピーに付ける形の名前"},
@@ -163,6 +164,22 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"product.summary_passes", u8"製品: {1}。{2}です。ランチャーはそのまま進みます"},
     {"product.summary_fails", u8"製品: {1}。しかし {2}です。ランチャーは何も言わずにすぐ終了します"},
     {"product.mismatch", u8"{1}。しかし {2}です（大文字・小文字は区別せずに比べています）。ランチャーは何も言わずにすぐ終了してしまいます"},
+
+    // --launcher で指定したランチャーが見つからないとき。
+    {"product.launcher_missing", u8"{1} は、現在のフォルダーにもゲームフォルダー {2} にもありません"},
+    {"product.launcher_missing_here", u8"{1} が見つかりません"},
+    {"product.summary_unchecked", u8"製品: 検査できません: {1}"},
+
+    // check のエンジンの検査（engine_check.h）。
+    {"engine.unreadable", u8"{1} を読めません: {2}"},
+    {"engine.not_a_dll", u8"{1} は Windows の DLL ではありません。ランチャーは読み込めず「DLLをロードできません。」と表示します"},
+    {"engine.wrong_machine", u8"{1} は {2} の DLL ですが、ランチャーは {3} のプログラムです。ランチャーは DLL を読み込めず「DLLをロードできません。」と表示します"},
+    {"engine.machine.i386", u8"32 ビット（i386）"},
+    {"engine.machine.amd64", u8"64 ビット（x86-64）"},
+    {"engine.machine.other", u8"マシン種別 0x{1}"},
+    {"engine.exports_damaged", u8"{1} のエクスポート表が壊れています。ランチャーはエントリを見つけられず、何も言わずにすぐ終了してしまいます"},
+    {"engine.no_entry", u8"{1} は {2} をエクスポートしていません。ランチャーは何も言わずにすぐ終了してしまいます（エンジンの run を .def ファイルでこの名前でエクスポートしてください。ガイドのエンジンの章に方法があります）"},
+    {"engine.entry_misnamed", u8"{1} がエクスポートしているのは {2} で、{3} ではありません。ランチャーは何も言わずにすぐ終了してしまいます（エンジンの run を .def ファイルでこの名前でエクスポートしてください。ガイドのエンジンの章に方法があります）"},
 
     // Why a patch cannot be made as asked (patch_plan.h).
     {"patch.cannot_compare", u8"{1}: 比較できません: {2}"},
@@ -334,6 +351,7 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"diff.removed", u8"削除      {1}"},
     {"diff.case", u8"大小文字  {1} -> {2}"},
     {"diff.changed", u8"変更      {1}"},
+    {"diff.no_differences", u8"違いはありません: {1} と {2} は同じ名前を同じ内容で返します"},
     {"diff.summary", u8"追加 {1}、削除 {2}、変更 {3}、大文字・小文字だけの変更 {4}"},
 
     // patch

@@ -6,6 +6,7 @@
 #include "file/pak_lookup.h"
 #include "tools/pak/host/entry_names.h"
 #include "tools/pak/host/host.h"
+#include "tools/pak/ops/engine_check.h"
 #include "tools/pak/ops/stray_copies.h"
 
 namespace pak_tool {
@@ -134,6 +135,9 @@ bool checkFolder(const CheckOptions& options, CheckResult& result, OperationEven
   for (Message& problem : strayCopyMessages(result.folder)) result.found.problems.push_back(std::move(problem));
   result.product = judgeProduct(result.folder, options.product);
   if (!result.product.problem.empty()) result.found.problems.push_back(result.product.problemMessage);
+  for (Message& problem : engineProblems(result.folder, result.product.launcherPath)) {
+    result.found.problems.push_back(std::move(problem));
+  }
   result.notes = result.folder.notes();
   if (!result.product.note.empty()) result.notes.push_back(result.product.note);
   result.noteMessages = result.folder.noteMessages();

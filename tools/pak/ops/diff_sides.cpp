@@ -1,6 +1,7 @@
 #include "tools/pak/ops/diff_sides.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <optional>
@@ -75,7 +76,21 @@ void readArchive(Side& side) {
   }
 }
 
-void readFolder(Side& side) {
+// A file at the top of a game folder that is no data of the game: one of
+// its archives, or a program or library (ASCII letters of the extension in
+// any case).
+bool isFolderMachinery(const GameFolder& folder, const LooseFile& loose) {
+  if (loose.name.find('\\') != std::string::npos) return false;
+  for (const auto& archive : folder.archives()) {
+    if (archive->hostFileName() == loose.hostName) return true;
+  }
+  if (loose.name.size() < 4) return false;
+  std::string end = loose.name.substr(loose.name.size() - 4);
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".exe" || end == ".dll";
+}
+
+void readFolder(Side& side, const DiffSidesOptions& options) {
   side.folder = std::make_unique<GameFolder>();
   GameFolder& folder = *side.folder;
   Message error;
@@ -92,19 +107,21 @@ void readFolder(Side& side) {
     if (side.names.count(lookupKey(name)) > 0 || !askedAsItIs(name)) return;
     if (const std::optional<ContentSource> source = serveOn(side, name)) addName(side, name, *source);
   };
-  for (const LooseFile& loose : folder.looseFiles()) ask(loose.name);
+  for (const LooseFile& loose : folder.looseFiles()) {
+    if (!options.dataOnly || !isFolderMachinery(folder, loose)) ask(loose.name);
+  }
   for (const auto& archive : folder.archives()) {
     for (const IndexEntry& entry : archive->entries()) ask(entry.name);
   }
 }
 
-Side readSide(const std::string& path) {
+Side readSide(const std::string& path, const DiffSidesOptions& options) {
   Side side;
   side.path = path;
   switch (pak_host::nodeKind(path)) {
     case pak_host::NodeKind::File: readArchive(side); break;
     case pak_host::NodeKind::Directory:
-    case pak_host::NodeKind::LinkedDirectory: readFolder(side); break;
+    case pak_host::NodeKind::LinkedDirectory: readFolder(side, options); break;
     case pak_host::NodeKind::Missing: side.problems.push_back({"diff.missing", {shownHostName(path)}}); break;
     case pak_host::NodeKind::DanglingLink: side.problems.push_back({"diff.dangling_link", {shownHostName(path)}}); break;
     case pak_host::NodeKind::Other:
@@ -171,10 +188,11 @@ Differences compare(Side& a, Side& b) {
 
 }  // namespace
 
-DiffResult diffSides(const std::string& first, const std::string& second, OperationEvents& events) {
+DiffResult diffSides(const std::string& first, const std::string& second, OperationEvents& events,
+                     const DiffSidesOptions& options) {
   DiffResult result;
-  Side a = readSide(first);
-  Side b = readSide(second);
+  Side a = readSide(first, options);
+  Side b = readSide(second, options);
   for (const Side* side : {&a, &b}) {
     for (const Message& p : side->problems) events.report(Severity::Problem, p);
     result.trouble = result.trouble || !side->problems.empty();

@@ -25,11 +25,21 @@ struct DiffResult {
   Differences differences;
 };
 
+// What to compare of a folder side.
+struct DiffSidesOptions {
+  // Only the game's data: a folder's own archives and the programs and
+  // libraries at its top (*.exe, *.dll: the launcher, system.dll) are left
+  // out of the names it serves, so that a game folder compares equal to
+  // the folder of data it was packed from.
+  bool dataOnly = false;
+};
+
 // Reads both sides and compares them. Each side's problems are Problem
 // events and each folder's notes Info events (a side's problems first,
 // then its notes); when a side has a problem nothing is compared
 // (trouble). The problems of the comparison itself (a content that does
 // not read) are in `differences.problems`, not events.
-DiffResult diffSides(const std::string& first, const std::string& second, OperationEvents& events);
+DiffResult diffSides(const std::string& first, const std::string& second, OperationEvents& events,
+                     const DiffSidesOptions& options = {});
 
 }  // namespace pak_tool

@@ -107,4 +107,61 @@ std::string image(const ImageLayout& layout) {
   return b + rsrc;
 }
 
+namespace {
+
+// The headers of an image with one section of `data` at rva 0x1000 and
+// file offset kResources, and data directory `directory` over it.
+std::string withOneSection(uint16_t machine, uint16_t characteristics, size_t directory, const std::string& data,
+                           bool directoryPresent) {
+  const bool pe32Plus = machine == 0x8664;
+  std::string b(kResources, '\0');
+  b[0] = 'M';
+  b[1] = 'Z';
+  put32(b, 0x3C, kPeHeader);
+  b.replace(kPeHeader, 4, std::string("PE\0\0", 4));
+  const size_t coff = kPeHeader + 4;
+  put16(b, coff, machine);
+  put16(b, coff + 2, 1);
+  const uint16_t optionalSize = pe32Plus ? 240 : 224;
+  put16(b, coff + 16, optionalSize);
+  put16(b, coff + 18, characteristics);
+  const size_t optional = coff + 20;
+  put16(b, optional, pe32Plus ? 0x20B : 0x10B);
+  const size_t count = optional + (pe32Plus ? 108 : 92);
+  put32(b, count, 16);
+  if (directoryPresent) {
+    put32(b, count + 4 + 8 * directory, 0x1000);
+    put32(b, count + 4 + 8 * directory + 4, static_cast<uint32_t>(data.size()));
+  }
+  const size_t section = optional + optionalSize;
+  b.replace(section, 6, ".edata");
+  put32(b, section + 8, static_cast<uint32_t>(data.size()));
+  put32(b, section + 12, 0x1000);
+  put32(b, section + 16, static_cast<uint32_t>(data.size()));
+  put32(b, section + 20, kResources);
+  b.resize(kResources);
+  return b + data;
+}
+
+}  // namespace
+
+std::string dll(const DllLayout& layout) {
+  const uint32_t rva = 0x1000;
+  // The directory (40 bytes), the name pointers, the ordinals, the names.
+  const uint32_t count = static_cast<uint32_t>(layout.exports.size());
+  std::string table(40 + 6 * count, '\0');
+  put32(table, 24, count);
+  put32(table, 32, rva + 40);
+  put32(table, 36, rva + 40 + 4 * count);
+  for (uint32_t i = 0; i < count; ++i) {
+    put32(table, 40 + 4 * i, rva + static_cast<uint32_t>(table.size()));
+    put16(table, 40 + 4 * count + 2 * i, static_cast<uint16_t>(i));
+    table += layout.exports[i];
+    table += '\0';
+  }
+  pad4(table);
+  const uint16_t characteristics = static_cast<uint16_t>(0x0102 | (layout.dll ? 0x2000 : 0));
+  return withOneSection(layout.machine, characteristics, 0, table, layout.exportTable);
+}
+
 }  // namespace pe_test

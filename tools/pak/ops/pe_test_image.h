@@ -3,6 +3,7 @@
 // linker and windres lay them out, with no code.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,17 @@ struct ImageLayout {
 
 // The whole image; the offsets of its parts below are fixed.
 std::string image(const ImageLayout& layout);
+
+// A DLL (or, with `dll` false, a program) of `machine` (0x14C i386, 0x8664
+// x86-64) whose export table names `exports`, in one section at file
+// offset kResources; with `exportTable` false it has none.
+struct DllLayout {
+  uint16_t machine = 0x14C;
+  bool dll = true;
+  bool exportTable = true;
+  std::vector<std::string> exports;
+};
+std::string dll(const DllLayout& layout);
 
 constexpr size_t kPeHeader = 0x40;      // "PE\0\0"
 constexpr size_t kResources = 0x200;    // the resource section in the file

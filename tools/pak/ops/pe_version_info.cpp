@@ -1,110 +1,30 @@
 #include "tools/pak/ops/pe_version_info.h"
 
 #include "tools/pak/host/host_text.h"
+#include "tools/pak/ops/pe_image.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace pak_tool {
 
 namespace {
 
-// Reads little-endian numbers at offsets the caller has checked.
-uint16_t u16(const std::string& b, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
-}
-uint32_t u32(const std::string& b, size_t at) {
-  return static_cast<uint32_t>(u16(b, at)) | static_cast<uint32_t>(u16(b, at + 2)) << 16;
-}
-
-// Whether [offset, offset + length) lies inside a buffer of `size` bytes,
-// without overflow.
-bool fits(size_t size, uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; }
-
-struct Section {
-  uint32_t virtualAddress;
-  uint32_t rawSize;
-  uint32_t rawOffset;
-};
-
 constexpr uint32_t kVersionResourceType = 16;  // RT_VERSION
-constexpr size_t kResourceDirectory = 2;       // the data directory of the resources
 
-class ImageReader {
+// The first version resource of an image whose headers are read.
+class ResourceReader {
  public:
-  explicit ImageReader(const std::string& image) : image_(image) {}
-
-  bool readSections(std::string& error) {
-    if (!fits(image_.size(), 0, 0x40) || image_[0] != 'M' || image_[1] != 'Z') {
-      error = "not a Windows program (no MZ header)";
-      return false;
-    }
-    const uint32_t pe = u32(image_, 0x3C);
-    if (!fits(image_.size(), pe, 24) || image_.compare(pe, 4, std::string("PE\0\0", 4)) != 0) {
-      error = "not a Windows program (no PE header where the MZ header points)";
-      return false;
-    }
-    const uint16_t sectionCount = u16(image_, pe + 6);
-    const uint16_t optionalSize = u16(image_, pe + 20);
-    const uint64_t optional = pe + 24;
-    if (!fits(image_.size(), optional, optionalSize) || optionalSize < 2) {
-      error = "its optional header runs past the end of the file";
-      return false;
-    }
-    const uint16_t magic = u16(image_, optional);
-    uint64_t countAt = 0;
-    if (magic == 0x10B) {
-      countAt = 92;  // PE32
-    } else if (magic == 0x20B) {
-      countAt = 108;  // PE32+
-    } else {
-      error = "its optional header is neither PE32 nor PE32+";
-      return false;
-    }
-    const uint64_t directoriesAt = countAt + 4;
-    if (optionalSize < directoriesAt + 8 * (kResourceDirectory + 1) ||
-        u32(image_, optional + countAt) <= kResourceDirectory) {
-      error = "it has no resources";
-      return false;
-    }
-    resourceRva_ = u32(image_, optional + directoriesAt + 8 * kResourceDirectory);
-    resourceSize_ = u32(image_, optional + directoriesAt + 8 * kResourceDirectory + 4);
-    if (resourceRva_ == 0 || resourceSize_ == 0) {
-      error = "it has no resources";
-      return false;
-    }
-    const uint64_t table = optional + optionalSize;
-    if (!fits(image_.size(), table, uint64_t{40} * sectionCount)) {
-      error = "its section table runs past the end of the file";
-      return false;
-    }
-    for (uint16_t i = 0; i < sectionCount; ++i) {
-      const size_t at = static_cast<size_t>(table + uint64_t{40} * i);
-      sections_.push_back({u32(image_, at + 12), u32(image_, at + 16), u32(image_, at + 20)});
-    }
-    return true;
-  }
-
-  // The file offset of `length` bytes at `rva`, when they lie in the raw
-  // data of one section and inside the file.
-  bool fileOffset(uint32_t rva, uint32_t length, size_t& offset) const {
-    for (const Section& s : sections_) {
-      if (rva < s.virtualAddress) continue;
-      const uint64_t into = uint64_t{rva} - s.virtualAddress;
-      if (into + length > s.rawSize) continue;
-      const uint64_t at = uint64_t{s.rawOffset} + into;
-      if (!fits(image_.size(), at, length)) return false;
-      offset = static_cast<size_t>(at);
-      return true;
-    }
-    return false;
-  }
+  explicit ResourceReader(const PeImage& image) : pe_(image), image_(image.bytes()) {}
 
   // The bytes of the first version resource (RT_VERSION, its first name,
   // its first language).
-  bool versionResource(size_t& offset, uint32_t& size, std::string& error) const {
+  bool versionResource(size_t& offset, uint32_t& size, std::string& error) {
+    if (!pe_.directory(kResourceDirectory, resourceRva_, resourceSize_)) {
+      error = "it has no resources";
+      return false;
+    }
     size_t base = 0;
-    if (!fileOffset(resourceRva_, resourceSize_, base)) {
+    if (!pe_.fileOffset(resourceRva_, resourceSize_, base)) {
       error = "its resources lie outside the file";
       return false;
     }
@@ -126,7 +46,7 @@ class ImageReader {
     }
     const uint32_t dataRva = u32(image_, base + node);
     size = u32(image_, base + node + 4);
-    if (!fileOffset(dataRva, size, offset)) {
+    if (!pe_.fileOffset(dataRva, size, offset)) {
       error = "its version block lies outside the file";
       return false;
     }
@@ -134,6 +54,10 @@ class ImageReader {
   }
 
  private:
+  static uint32_t u32(const std::string& b, size_t at) { return peU32(b, at); }
+  static uint16_t u16(const std::string& b, size_t at) { return peU16(b, at); }
+  static bool fits(size_t size, uint64_t offset, uint64_t length) { return peFits(size, offset, length); }
+
   // In the directory table at `node`: the entry of the version type (when
   // `byType`) or the first entry; its offset field in `found`.
   bool findEntry(size_t base, uint32_t node, bool byType, uint32_t& found, std::string& error) const {
@@ -156,11 +80,14 @@ class ImageReader {
     return false;
   }
 
+  const PeImage& pe_;
   const std::string& image_;
-  std::vector<Section> sections_;
   uint32_t resourceRva_ = 0;
   uint32_t resourceSize_ = 0;
 };
+
+uint16_t u16(const std::string& b, size_t at) { return peU16(b, at); }
+bool fits(size_t size, uint64_t offset, uint64_t length) { return peFits(size, offset, length); }
 
 // One node of a version block: its length, value length, type, key and
 // where its value and its children begin (offsets into the block, which
@@ -213,10 +140,16 @@ std::string utf8(const std::u16string& text) {
 
 bool readVersionString(const std::string& image, const std::string& key, std::string& value,
                        std::string& error) {
-  ImageReader reader(image);
+  PeImage pe;
+  PeProblem problem = PeProblem::None;
+  if (!pe.read(image, problem)) {
+    error = peProblemText(problem);
+    return false;
+  }
+  ResourceReader reader(pe);
   size_t offset = 0;
   uint32_t size = 0;
-  if (!reader.readSections(error) || !reader.versionResource(offset, size, error)) return false;
+  if (!reader.versionResource(offset, size, error)) return false;
   const std::string block = image.substr(offset, size);
 
   VersionNode root;

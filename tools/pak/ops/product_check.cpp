@@ -64,6 +64,24 @@ Expected fromLauncher(const std::string& path, const std::string& shown, bool na
   return expected;
 }
 
+// The program --launcher names: a path as given, from the current folder
+// like every path of the command line; when nothing is there and the path
+// is relative, the same path in the game folder, where a renamed launcher
+// (mygame.exe) lies. Empty with `why` when neither exists.
+std::string resolveLauncher(const GameFolder& folder, const std::string& given, Message& why) {
+  if (pak_host::nodeKind(given) != pak_host::NodeKind::Missing) return given;
+  std::vector<std::string> components;
+  std::string notRelative;
+  if (!pak_host::relativeComponents(given, components, notRelative)) {
+    why = {"product.launcher_missing_here", {shownHostName(given)}};
+    return "";
+  }
+  const std::string inFolder = pak_host::joinPath(folder.directory(), given);
+  if (pak_host::nodeKind(inFolder) != pak_host::NodeKind::Missing) return inFolder;
+  why = {"product.launcher_missing", {shownHostName(given), shownHostName(folder.directory())}};
+  return "";
+}
+
 // The folder's own launcher.exe (any letter case), as listed.
 const LooseFile* folderLauncher(const GameFolder& folder) {
   for (const LooseFile& file : folder.looseFiles()) {
@@ -76,7 +94,7 @@ const LooseFile* folderLauncher(const GameFolder& folder) {
 Message servedFrom(const GameFolder& folder, const Served& served) {
   if (served.kind == Served::Kind::LooseFile) return {"product.from_loose_file", {shownHostName(served.hostPath)}};
   return {"product.from_entry",
-          {shownHostName(folder.archives()[served.archive]->fileName()), std::to_string(served.entry.number),
+          {shownHostName(folder.archives()[served.archive]->hostFileName()), std::to_string(served.entry.number),
            shownName(served.entry.name)}};
 }
 
@@ -115,9 +133,18 @@ ProductVerdict judgeProductMessages(const GameFolder& folder, const ProductSourc
     }
     expected.where = "--product-id";
     expected.known = true;
+    if (const LooseFile* launcher = folderLauncher(folder)) verdict.launcherPath = launcher->hostPath;
   } else if (!source.launcher.empty()) {
-    expected = fromLauncher(source.launcher, shownHostName(source.launcher), true, verdict);
+    Message missing;
+    verdict.launcherPath = resolveLauncher(folder, source.launcher, missing);
+    if (verdict.launcherPath.empty()) {
+      verdict.problemMessage = missing;
+      verdict.summaryMessage = {"product.summary_unchecked", {}, {missing}};
+      return verdict;
+    }
+    expected = fromLauncher(verdict.launcherPath, shownHostName(source.launcher), true, verdict);
   } else if (const LooseFile* launcher = folderLauncher(folder)) {
+    verdict.launcherPath = launcher->hostPath;
     expected = fromLauncher(launcher->hostPath, shownHostName(launcher->hostName), false, verdict);
   }
   if (!expected.known) return verdict;

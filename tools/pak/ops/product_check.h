@@ -17,7 +17,9 @@ namespace pak_tool {
 // Where the expected identifier comes from. Both empty: the folder's own
 // launcher.exe, when it has one.
 struct ProductSource {
-  std::string launcher;   // --launcher: a launcher program (host path)
+  std::string launcher;   // --launcher: a launcher program (host path; a
+                          // relative one not found from the current
+                          // folder is looked for in the game folder)
   std::string productId;  // --product-id: the identifier itself
 };
 
@@ -30,6 +32,7 @@ struct ProductVerdict {
   std::string problem;   // why the launcher would stop, or why the question
                          // could not be answered; empty when all is well
   std::string note;      // something worth knowing that is no fault
+  std::string launcherPath;  // the launcher asked (host path); empty when none
   // The same three as Messages to render in the user's language (an empty
   // key where the text is empty); the texts are their English rendering.
   Message summaryMessage;

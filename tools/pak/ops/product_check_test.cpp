@@ -116,4 +116,44 @@ TEST(ProductCheck, TextSaysWhatTheLauncherDoes) {
   EXPECT_TRUE(contains(r.out, "1 problem\n")) << r.out;
 }
 
+// --launcher mygame.exe names the renamed launcher in the game folder, as
+// the guide has it; a name found nowhere is said in the user's language,
+// with the product line.
+TEST(ProductCheck, LauncherOptionLooksInTheGameFolderToo) {
+  testing_support::ScopedTempDir dir;
+  put(pak_host::joinPath("game", "mygame.exe"), launcherFor("MYGAME"));
+  put(pak_host::joinPath("game", "data.pak"), archive({{kProduct, productIni("name=MYGAME"), {}}}));
+  folder_test::Result r = pak({"check", "game", "--launcher", "mygame.exe"});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(contains(r.out, "Product: script\\product.ini (data.pak entry 0 \"script\\product.ini\") names "
+                              "\"MYGAME\"; mygame.exe expects \"MYGAME\": the launcher goes on\n"))
+      << r.out;
+
+  // One in the current folder comes first, as for every path given.
+  put("mygame.exe", launcherFor("OTHER"));
+  r = pak({"check", "game", "--launcher", "mygame.exe"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_TRUE(contains(r.out, "mygame.exe expects \"OTHER\"")) << r.out;
+
+  r = pak({"--lang", "ja", "check", "game", "--launcher", "nothere.exe"});
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  const std::string missing = "nothere.exe " + pak_host::forTerminal("は、現在のフォルダーにもゲームフォルダー ") +
+                              "game" + pak_host::forTerminal(" にもありません");
+  EXPECT_TRUE(contains(r.out, pak_host::forTerminal("製品: 検査できません: ") + missing + "\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "  " + missing + "\n")) << r.out;
+  EXPECT_FALSE(contains(r.out + r.err, "No such file")) << r.out << r.err;
+}
+
+// The product line names the archive as the rest of the report does.
+TEST(ProductCheck, ProductLineShowsTheArchiveNameAsTheReportDoes) {
+  testing_support::ScopedTempDir dir;
+  put(pak_host::joinPath("game", "launcher.exe"), launcherFor("OCSAMPLE"));
+  putNamed("game", "data - コピー.pak", archive({{kProduct, productIni("name=OCSAMPLE"), {}}}));
+  const folder_test::Result r = pak({"check", "game"});
+  const std::string name = pak_host::forTerminal("data - コピー.pak");
+  EXPECT_TRUE(contains(r.out, "(" + name + " entry 0 \"script\\product.ini\")")) << r.out;
+  EXPECT_TRUE(contains(r.out, "  1. " + name + "  ")) << r.out;
+  EXPECT_FALSE(contains(r.out, "\\x83")) << r.out;
+}
+
 }  // namespace

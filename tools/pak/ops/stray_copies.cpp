@@ -1,7 +1,9 @@
 #include "tools/pak/ops/stray_copies.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
+#include <utility>
 
 #include "tools/pak/host/host.h"
 #include "tools/pak/messages/messages.h"
@@ -79,18 +81,43 @@ std::vector<Message> strayCopyMessages(const GameFolder& folder) {
   for (size_t later = 1; later < archives.size(); ++later) {
     const FolderArchive& archive = *archives[later];
     if (archive.entries().empty()) continue;
-    // The one earlier archive that serves every name of this one, if any.
-    std::optional<size_t> hider;
+    // Which earlier archive serves each of this archive's entries instead;
+    // none when one of them is served otherwise (by this archive, a loose
+    // file, a later archive, or not at all).
+    std::vector<size_t> servedBy(later, 0);
     bool allHidden = true;
     for (const IndexEntry& entry : archive.entries()) {
       const Served answer = folder.serve(entry.name);
-      if (answer.kind != Served::Kind::Entry || answer.archive >= later || (hider && *hider != answer.archive)) {
+      if (answer.kind != Served::Kind::Entry || answer.archive >= later) {
         allHidden = false;
         break;
       }
-      hider = answer.archive;
+      ++servedBy[answer.archive];
     }
-    if (!allHidden || !hider) continue;
+    if (!allHidden) continue;
+
+    // The copy: an earlier archive that would serve every one of these
+    // names by itself. It hides the archive alone, or together with a
+    // patch that sorts ahead of it and serves some of the names first.
+    // Archives that share the names out among themselves, none holding
+    // them all, are a layout of their own and no copy. Of several, one
+    // whose name looks like a copy's, else the one that serves most.
+    std::optional<size_t> hider;
+    const auto rank = [&](size_t a) {
+      return std::make_pair(!copyNameMarkKey(archives[a]->hostFileName()).empty(), servedBy[a]);
+    };
+    for (size_t a = 0; a < later; ++a) {
+      const FolderArchive& earlier = *archives[a];
+      const bool holdsAll = std::all_of(archive.entries().begin(), archive.entries().end(), [&](const IndexEntry& e) {
+        return earlier.firstMatch(e.name) != nullptr;
+      });
+      if (holdsAll && (!hider || rank(a) > rank(*hider))) hider = a;
+    }
+    if (!hider) continue;
+    std::vector<size_t> others;
+    for (size_t a = 0; a < later; ++a) {
+      if (a != *hider && servedBy[a] > 0) others.push_back(a);
+    }
 
     const std::string& hiderName = archives[*hider]->hostFileName();
     const size_t count = archive.entries().size();
@@ -102,8 +129,19 @@ std::vector<Message> strayCopyMessages(const GameFolder& folder) {
     } else if (!laterMark.empty()) {
       cause = {"stray.likely_cause", {shownHostName(archive.hostFileName())}, {Message{laterMark}}};
     }
-    problems.push_back({count == 1 ? "stray.hides_one" : "stray.hides",
-                        {shownHostName(hiderName), shownHostName(archive.hostFileName()), std::to_string(count)},
+    if (others.empty()) {
+      problems.push_back({count == 1 ? "stray.hides_one" : "stray.hides",
+                          {shownHostName(hiderName), shownHostName(archive.hostFileName()), std::to_string(count)},
+                          {cause}});
+      continue;
+    }
+    std::string rest;
+    for (size_t a : others) {
+      if (!rest.empty()) rest += ", ";
+      rest += shownHostName(archives[a]->hostFileName());
+    }
+    problems.push_back({"stray.hides_with_others",
+                        {shownHostName(hiderName), shownHostName(archive.hostFileName()), std::to_string(count), rest},
                         {cause}});
   }
   return problems;

@@ -14,8 +14,10 @@
 namespace pak_tool {
 
 // One sentence per later archive of `folder` whose every entry is served
-// from one single earlier archive instead, naming both and, when either
-// name looks like a copy or a backup, that one as the likely cause.
+// from earlier archives instead, one of which holds them all (a copy,
+// alone or behind a patch that serves some names first), naming it, the
+// others and, when a name looks like a copy or a backup, that one as the
+// likely cause.
 std::vector<std::string> strayCopyProblems(const GameFolder& folder);
 // The same problems as Messages to render in the user's language; the form
 // above is their English rendering.

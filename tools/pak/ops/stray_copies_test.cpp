@@ -79,6 +79,15 @@ TEST(StrayCopies, AnArchiveWhoseEveryEntryAnEarlierOneHides) {
         {"c.pak", data}},
        {}},
       {"an empty archive is not hidden", {{"a.pak", data}, {"b.pak", archive({})}}, {}},
+      {"a patch ahead of a copy: the copy still hides the rest",
+       {{"data.pak", data}, {"data - コピー.pak", data}, {"0patch.pak", patch}},
+       {"data - コピー.pak and 0patch.pak hide every entry of data.pak (2 entries), and data - コピー.pak holds "
+        "them all: the launcher never reads data.pak; the likely cause: data - コピー.pak has Explorer's name for "
+        "a copy"}},
+      {"a copy and its copy behind a patch: each hides the one after it",
+       {{"data.pak", data}, {"data - コピー.pak", data}, {"data - コピー (2).pak", data}, {"0patch.pak", patch}},
+       {"data - コピー (2).pak and 0patch.pak hide every entry of data - コピー.pak (2 entries)",
+        "data - コピー (2).pak and 0patch.pak hide every entry of data.pak (2 entries)"}},
   };
   for (const StrayCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -89,7 +98,7 @@ TEST(StrayCopies, AnArchiveWhoseEveryEntryAnEarlierOneHides) {
     std::vector<std::string> strays;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
-      if (contains(line, "hides every entry")) strays.push_back(line);
+      if (contains(line, "hide every entry") || contains(line, "hides every entry")) strays.push_back(line);
     }
     ASSERT_EQ(strays.size(), c.problems.size()) << r.out;
     for (size_t i = 0; i < strays.size(); ++i) {

@@ -1,0 +1,135 @@
+// The kit's minimal engine (sdk/examples/minimal_engine), built with each of
+// the guide's command lines (engine_lines.py), started by the real launcher
+// under Wine: its window has the class Name of game.ini and the title the
+// launcher hands it, so a second start finds it and ends; closing it ends
+// the game with exit code 0. And a program of the MSVC ABI linked through
+// ocdata.lib with /SAFESEH reads the game's data through ocdata.dll.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "file/pak_writer.h"
+#include "tests/e2e/dialog_helper.h"
+#include "tests/e2e/launcher_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::ScopedTempDir;
+using testing_support::writeFile;
+
+constexpr uint32_t kTimeoutMs = 15000;
+
+// game.ini's settings for these runs, code page 932.
+const char kWindowClass[] = "MinimalEngineWindow";
+const char kTitle[] = "最小のエンジン";
+
+std::string hostPath(const std::string& path) {
+  std::string out = "Z:";
+  for (char c : path) out += c == '/' ? '\\' : c;
+  return out;
+}
+
+std::string windowsDirectory() {
+  char buffer[MAX_PATH];
+  const UINT n = GetWindowsDirectoryA(buffer, sizeof buffer);
+  return std::string(buffer, n);
+}
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The visible top-level window of `className` and `title` that `processId`
+// owns, or null.
+HWND gameWindow(const std::wstring& className, const std::wstring& title, uint32_t processId) {
+  HWND window = FindWindowW(className.c_str(), title.c_str());
+  DWORD owner = 0;
+  if (window != nullptr) GetWindowThreadProcessId(window, &owner);
+  return window != nullptr && owner == processId && IsWindowVisible(window) ? window : nullptr;
+}
+
+class MinimalEngineTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    engine_ = std::string(OC_GUIDE_ENGINES) + "/" + GetParam();
+    ASSERT_TRUE(exists(hostPath(engine_ + "/system.dll"))) << engine_ << ": not built (engine_lines.py)";
+    dir_ = std::make_unique<ScopedTempDir>();
+    ASSERT_TRUE(CopyFileA(hostPath(OC_E2E_LAUNCHER).c_str(), (dir_->path() + "\\launcher.exe").c_str(), FALSE));
+    for (const char* file : {"system.dll", "ocdata.dll"}) {
+      const std::string from = hostPath(engine_ + "/" + file);
+      if (exists(from)) {
+        ASSERT_TRUE(CopyFileA(from.c_str(), (dir_->path() + "\\" + file).c_str(), FALSE)) << from;
+      }
+    }
+    writeFile("data.pak", pak_writer::build({{"script\\product.ini", "[製品情報]\r\nname=" OC_E2E_PRODUCT_ID "\r\n",
+                                              pak_writer::Compression::Always}}));
+    gameIni_ = windowsDirectory() + "\\game.ini";
+    const std::string ini = std::string("[設定]\r\nName=") + kWindowClass + "\r\ntitle=" + kTitle + "\r\n";
+    HANDLE file = CreateFileA(gameIni_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, ini.data(), static_cast<DWORD>(ini.size()), &written, nullptr));
+    CloseHandle(file);
+  }
+
+  void TearDown() override {
+    DeleteFileA(gameIni_.c_str());
+    dir_.reset();
+  }
+
+  std::string engine_;
+  std::unique_ptr<ScopedTempDir> dir_;
+  std::string gameIni_;
+};
+
+TEST_P(MinimalEngineTest, RunsUnderTheLauncherAndASecondStartFindsIt) {
+  const std::wstring className = e2e::wideFrom932(kWindowClass);
+  const std::wstring title = e2e::wideFrom932(kTitle);
+  e2e::LauncherProcess first(dir_->path() + "\\launcher.exe", dir_->path(), dir_->path() + "\\first.txt");
+  ASSERT_TRUE(first.started()) << GetLastError();
+  HWND window = nullptr;
+  const bool up = e2e::waitUntil(
+      [&] {
+        window = gameWindow(className, title, first.id());
+        return window != nullptr || !first.running();
+      },
+      kTimeoutMs);
+  ASSERT_TRUE(up && window != nullptr) << "no window of class " << kWindowClass << " with the game.ini title";
+  EXPECT_TRUE(e2e::messageBoxesOf(first.id()).empty());
+
+  // A second start: it finds the running game's window by that class and
+  // title, brings it forward and ends, without an engine of its own.
+  e2e::LauncherProcess second(dir_->path() + "\\launcher.exe", dir_->path(), dir_->path() + "\\second.txt");
+  ASSERT_TRUE(second.started());
+  EXPECT_EQ(second.waitForExit(kTimeoutMs), std::optional<uint32_t>(0u));
+  EXPECT_TRUE(first.running());
+  EXPECT_EQ(gameWindow(className, title, first.id()), window);
+
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.waitForExit(kTimeoutMs), std::optional<uint32_t>(0u));
+}
+
+// The guide's lines: mingw-w64 as C and as C++, CMake with the kit's
+// toolchain file, and the .def through an MSVC-compatible linker.
+INSTANTIATE_TEST_SUITE_P(GuideLines, MinimalEngineTest, ::testing::Values("c", "cxx", "cmake", "msvc"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// ocdata.lib, linked by lld-link with /SAFESEH into a program of the MSVC
+// ABI, serves the game's data through ocdata.dll.
+TEST(OcdataLib, AProgramLinkedWithSafeSehReadsTheData) {
+  ScopedTempDir dir;
+  for (const char* file : {"probe.exe", "ocdata.dll"}) {
+    const std::string from = hostPath(std::string(OC_GUIDE_PROBE) + "/" + file);
+    ASSERT_TRUE(CopyFileA(from.c_str(), (dir.path() + "\\" + file).c_str(), FALSE)) << from;
+  }
+  writeFile("data.pak", pak_writer::build({{"script\\product.ini", "[製品情報]\r\nname=X\r\n", {}}}));
+  e2e::LauncherProcess probe(dir.path() + "\\probe.exe", dir.path(), dir.path() + "\\probe.txt");
+  ASSERT_TRUE(probe.started());
+  EXPECT_EQ(probe.waitForExit(kTimeoutMs), std::optional<uint32_t>(0u));
+}
+
+}  // namespace
