@@ -60,14 +60,16 @@ BlockJob* CompressionPool::freeJob() {
 }
 
 void CompressionPool::submit(BlockJob* job) {
-  const bool plainOnly = std::all_of(job->parts.begin(), job->parts.end(),
-                                     [](const JobPart& p) { return p.mode == PartMode::Plain; });
+  const bool plainOnly = std::all_of(job->parts.begin(), job->parts.end(), [](const JobPart& p) {
+    return p.mode == PartMode::Plain || p.mode == PartMode::Copy;
+  });
   std::unique_lock<std::mutex> lock(mutex_);
   job->done = false;
   inFlight_.push_back(job);
-  // Contents stored plainly need no thread: they are done as they are.
+  // Contents stored plainly or copied need no thread: they are done as
+  // they are.
   if (plainOnly) {
-    for (JobPart& p : job->parts) p.compressed = false;
+    for (JobPart& p : job->parts) p.compressed = p.mode == PartMode::Copy;
     job->done = true;
     return;
   }
@@ -142,9 +144,10 @@ void CompressionPool::process(BlockJob& job, Worker& worker) {
 }
 
 void CompressionPool::processPart(BlockJob& job, JobPart& part, Worker& worker) {
-  part.compressed = false;
+  part.compressed = part.mode == PartMode::Copy;
   part.outputOffset = job.output.size;
   part.outputSize = 0;
+  if (part.mode == PartMode::Copy) return;  // written from its contents
   bool compress = part.mode == PartMode::Compress;
   if (part.mode == PartMode::Auto) {
     if (part.block > 0) {

@@ -40,7 +40,9 @@ namespace pak_writer {
 // The bytes of the start of an entry that --compress auto deflates to decide.
 constexpr size_t kProbeSize = size_t{32} << 10;
 
-enum class PartMode { Plain, Compress, Auto };
+// Copy: the part's contents are an entry's stored zlib stream, or a piece
+// of it, taken from an old archive: written as they are, as compressed.
+enum class PartMode { Plain, Compress, Auto, Copy };
 
 // One entry whole, or one block of a large entry, inside a job.
 struct JobPart {

@@ -159,4 +159,19 @@ void BlockDeflater::appendLibdeflate(const unsigned char* data, size_t size, Byt
   out.size += made;
 }
 
+uint32_t streamSignature(int level, bool chosenByAuto) {
+  // Raise kLayout when the blocks, the dictionary, the level table or the
+  // use of either library changes the bytes made at a level.
+  constexpr uint32_t kLayout = 1;
+  uint32_t hash = kLayout;
+  for (const uint32_t part : {static_cast<uint32_t>(ZLIB_VERNUM), static_cast<uint32_t>(LIBDEFLATE_VERSION_MAJOR),
+                              static_cast<uint32_t>(LIBDEFLATE_VERSION_MINOR), static_cast<uint32_t>(kBlockSize),
+                              static_cast<uint32_t>(kSmallestForLibdeflate)}) {
+    hash = hash * 0x9E3779B1u + part;
+  }
+  hash ^= hash >> 16;
+  return uint32_t{0xC5} << 24 | (hash & 0xFFFFu) << 8 | (chosenByAuto ? 1u : 2u) << 4 |
+         static_cast<uint32_t>(level & 0xF);
+}
+
 }  // namespace pak_writer

@@ -65,6 +65,18 @@ uint32_t combineAdler(uint32_t adlerA, uint32_t adlerB, size_t sizeB);
 // (0, 8 and 9).
 int wholeStreamLevel(int level);
 
+// What the writer stores in the field of a compressed entry's index record
+// that readers give no meaning: which compressor made the stream, at what
+// level and whether auto chose it. A stream is a function of the contents
+// and of this value alone, so that a rebuild may copy an old entry whose
+// value and contents match instead of compressing it again, and get the
+// bytes it would have made. The top byte tags the value as this writer's;
+// the next two hold a hash of what decides the bytes (this file's layout
+// of blocks and levels, zlib's and libdeflate's versions), to be changed
+// with anything that changes them; then the choice (1 auto, 2 always)
+// and the level.
+uint32_t streamSignature(int level, bool chosenByAuto);
+
 // A growable byte buffer that keeps its memory from one use to the next
 // (the writer reuses a fixed set of them).
 struct ByteBuffer {

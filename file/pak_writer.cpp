@@ -218,6 +218,10 @@ class ArchiveWriter::Run {
   void readEntry(size_t index) {
     const PlannedEntry& entry = writer_.planned_[index];
     if (observer_ != nullptr) observer_->entryStarted(index);
+    if (index < writer_.copied_.size() && writer_.copied_[index]) {
+      copyEntry(index);
+      return;
+    }
     const PartMode mode = modeFor(choiceFor(writer_.settings_, entry));
     const uint64_t blocks = blockCount(entry.size);
     std::unique_ptr<EntryReader> reader = sources_.open(index);
@@ -251,6 +255,47 @@ class ArchiveWriter::Run {
       }
       pool_.submit(job);
       writeReady();
+    }
+    reader->finish();
+  }
+
+  // Reads the stored stream of reused entry `index` into jobs as Copy
+  // parts, as a small entry or the blocks of a large one are read: its
+  // bytes are written as they are, in index order with the others.
+  void copyEntry(size_t index) {
+    const uint64_t stored = *writer_.copied_[index];
+    const uint64_t pieces = blockCount(stored);
+    std::unique_ptr<EntryReader> reader = sources_.openStored(index);
+    if (pieces > 1) submitGathered();
+    for (uint64_t piece = 0; piece < pieces; ++piece) {
+      const size_t size = static_cast<size_t>(std::min<uint64_t>(kBlockSize, stored - piece * kBlockSize));
+      BlockJob* job = nullptr;
+      if (pieces == 1) {
+        if (gathering_ != nullptr &&
+            (gathering_->input.size + size > kBlockSize || gathering_->parts.size() == kMostPartsPerJob)) {
+          submitGathered();
+        }
+        if (gathering_ == nullptr) gathering_ = freeJob();
+        job = gathering_;
+      } else {
+        job = freeJob();
+      }
+      JobPart part;
+      part.entry = index;
+      part.block = piece;
+      part.last = piece + 1 == pieces;
+      part.wholeEntry = pieces == 1;
+      part.mode = PartMode::Copy;
+      part.inputOffset = job->input.size;
+      part.size = size;
+      job->input.ensure(job->input.size + size);
+      if (size > 0) reader->read(job->input.data.get() + job->input.size, size);
+      job->input.size += size;
+      job->parts.push_back(part);
+      if (pieces > 1) {
+        pool_.submit(job);
+        writeReady();
+      }
     }
     reader->finish();
   }
@@ -317,7 +362,9 @@ class ArchiveWriter::Run {
       current_.start = position_;
       current_.compressed = part.compressed;
     }
-    if (part.compressed) {
+    if (part.mode == PartMode::Copy) {
+      append(index, job.contents(part), part.size);
+    } else if (part.compressed) {
       append(index, job.outputOf(part), part.outputSize);
       if (!part.wholeEntry) {
         current_.adler = part.block == 0 ? part.adler : combineAdler(current_.adler, part.adler, part.size);
@@ -327,16 +374,17 @@ class ArchiveWriter::Run {
     }
     if (!part.last) return;
 
-    if (part.compressed && !part.wholeEntry) {
+    const bool copied = part.mode == PartMode::Copy;
+    if (part.compressed && !part.wholeEntry && !copied) {
       const std::array<unsigned char, 4> trailer = zlibTrailer(current_.adler);
       append(index, trailer.data(), trailer.size());
     }
     const PlannedEntry& entry = writer_.planned_[index];
     uint64_t stored = position_ - current_.start;
+    const Compression choice = choiceFor(writer_.settings_, entry);
     // auto compressed an entry whose start compressed; when the whole does
     // not come out smaller after all, it is stored plainly in its place.
-    if (current_.compressed && modeFor(choiceFor(writer_.settings_, entry)) == PartMode::Auto &&
-        stored >= entry.size) {
+    if (!copied && current_.compressed && modeFor(choice) == PartMode::Auto && stored >= entry.size) {
       rewritePlainly(index);
       stored = entry.size;
     }
@@ -348,6 +396,10 @@ class ArchiveWriter::Run {
     record.size = static_cast<uint32_t>(entry.size);
     record.compressed = current_.compressed;
     record.storedSize = static_cast<uint32_t>(stored);
+    if (record.compressed) {
+      record.signature = streamSignature(writer_.settings_.level, choice == Compression::Auto);
+    }
+    record.reused = copied;
     writer_.stored_.push_back(std::move(record));
   }
 
@@ -399,6 +451,7 @@ class ArchiveWriter::Run {
       fields.size = e.size;
       fields.compressed = e.compressed ? 1 : 0;
       fields.packedSize = e.compressed ? e.storedSize : 0;
+      fields.unused = e.signature;
       index += pak::encodeEntry(version, fields);
     }
     pak::HeaderFields header;
@@ -434,6 +487,14 @@ class ArchiveWriter::Run {
   ByteBuffer tail_;           // the end of the block read last, for the next
   ByteBuffer rewriteBuffer_;  // contents on their way when stored plainly after all
 };
+
+void ArchiveWriter::copyStream(size_t index, uint64_t storedSize) {
+  if (settings_.version == pak::kVersionPlainIndex || storedSize > kLargestArchive || index >= planned_.size()) {
+    throw WriteError("no stored stream to copy", index);
+  }
+  copied_.resize(planned_.size());
+  copied_[index] = storedSize;
+}
 
 void ArchiveWriter::write(EntrySources& sources, ArchiveSink& sink, WriteObserver* observer) {
   Run run(*this, sources, sink, observer);

@@ -184,6 +184,12 @@ class SequentialReader {
 // (the path and the system's reason).
 bool probeInput(const std::string& path, uint64_t& size, std::string& error);
 
+// When the file at `path` was last modified, in the system's own units
+// (nanoseconds since 1970 on POSIX, 100 ns since 1601 on Windows): values
+// of two files compare, nothing more. False when it cannot be asked.
+// (create --trust-times compares its inputs' with the old archive's.)
+bool modificationTime(const std::string& path, int64_t& time);
+
 // Whether an archive can be written at `path`: it is no directory, and the
 // folder it goes into exists and is a folder. False with `error` (the path
 // as given and the system's reason).

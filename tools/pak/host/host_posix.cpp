@@ -734,4 +734,12 @@ void makeStdoutBinary() {}
 
 bool stderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
+// create --trust-times.
+bool modificationTime(const std::string& path, int64_t& time) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  time = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
 }  // namespace pak_host

@@ -710,4 +710,12 @@ void makeStdoutBinary() {
 
 bool stderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
+// create --trust-times.
+bool modificationTime(const std::string& path, int64_t& time) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wideFromUtf8(path).c_str(), GetFileExInfoStandard, &data)) return false;
+  time = static_cast<int64_t>(uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 | data.ftLastWriteTime.dwLowDateTime);
+  return true;
+}
+
 }  // namespace pak_host

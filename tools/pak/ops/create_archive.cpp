@@ -8,6 +8,7 @@
 
 #include "tools/pak/host/host.h"
 #include "tools/pak/ops/create_inputs.h"
+#include "tools/pak/ops/create_reuse.h"
 #include "tools/pak/ops/entry_workers.h"
 
 namespace pak_tool {
@@ -44,15 +45,41 @@ class FileReader : public pak_writer::EntryReader {
   pak_host::SequentialReader file_;
 };
 
+// The stored stream of an old entry, front to back, from the old archive.
+class StoredReader : public pak_writer::EntryReader {
+ public:
+  StoredReader(pak_host::InputFile& archive, const IndexEntry& entry, const std::string& shownPath)
+      : archive_(archive), entry_(entry), shownPath_(shownPath) {}
+  void read(void* dest, size_t size) override {
+    if (size > entry_.storedSize - at_ || !archive_.readAt(entry_.position + at_, dest, size)) {
+      throw ReportedError({"create.old_archive_changed", {shownPath_}});
+    }
+    at_ += size;
+  }
+
+ private:
+  pak_host::InputFile& archive_;
+  const IndexEntry& entry_;
+  std::string shownPath_;
+  uint64_t at_ = 0;
+};
+
 class FileSources : public pak_writer::EntrySources {
  public:
-  explicit FileSources(const std::vector<Input>& inputs) : inputs_(inputs) {}
+  FileSources(const std::vector<Input>& inputs, const ReusePlan& reuse, const std::string& output)
+      : inputs_(inputs), reuse_(reuse), output_(pak_host::hostForTerminal(output)) {}
   std::unique_ptr<pak_writer::EntryReader> open(size_t index) override {
     return std::unique_ptr<pak_writer::EntryReader>(new FileReader(inputs_[index]));
+  }
+  std::unique_ptr<pak_writer::EntryReader> openStored(size_t index) override {
+    return std::unique_ptr<pak_writer::EntryReader>(
+        new StoredReader(*reuse_.archive, *reuse_.entries[index], output_));
   }
 
  private:
   const std::vector<Input>& inputs_;
+  const ReusePlan& reuse_;
+  std::string output_;
 };
 
 // The temporary file, written front to back and, at the end, again at its
@@ -84,8 +111,9 @@ class FileSink : public pak_writer::ArchiveSink {
 // stops its threads before the exception leaves it.
 class EventObserver : public pak_writer::WriteObserver {
  public:
-  EventObserver(OperationEvents& events, const std::vector<Input>& inputs, uint64_t total)
-      : events_(events), inputs_(inputs), total_(total) {}
+  // `done`: the bytes counted before the writer starts (entries reused).
+  EventObserver(OperationEvents& events, const std::vector<Input>& inputs, uint64_t total, uint64_t done)
+      : events_(events), inputs_(inputs), total_(total), done_(done) {}
   void entryStarted(size_t index) override {
     stopIfCancelled(events_);
     events_.working(pak_host::hostForTerminal(inputs_[index].source));
@@ -104,7 +132,7 @@ class EventObserver : public pak_writer::WriteObserver {
   OperationEvents& events_;
   const std::vector<Input>& inputs_;
   uint64_t total_;
-  uint64_t done_ = 0;
+  uint64_t done_;
 };
 
 constexpr size_t kStreamBuffer = size_t{256} << 10;
@@ -125,7 +153,7 @@ void writeArchive(const CreateOptions& options, const std::vector<Input>& inputs
     total += input.size;
   }
   // Refuses what cannot be written before the temporary file exists.
-  pak_writer::ArchiveWriter writer(settings, std::move(planned));
+  pak_writer::ArchiveWriter{settings, planned};
 
   // The stream's buffer, larger than the C library's own so that the many
   // small entries of a tree go out in few writes; it outlives the stream.
@@ -138,10 +166,19 @@ void writeArchive(const CreateOptions& options, const std::vector<Input>& inputs
   }
   setvbuf(output.stream(), streamBuffer.get(), _IOFBF, kStreamBuffer);
   events.stageStarted(Stage::Packing, total);
-  EventObserver observer(events, inputs, total);
-  FileSources sources(inputs);
+  ReusePlan reuse;
+  if (options.reuse) {
+    reuse = planReuse(options.output, inputs, settings, options.trustTimes, settings.threads, events, total);
+  }
+  pak_writer::ArchiveWriter writer(settings, std::move(planned));
+  for (size_t i = 0; i < reuse.entries.size(); ++i) {
+    if (reuse.entries[i]) writer.copyStream(i, reuse.entries[i]->storedSize);
+  }
+  EventObserver observer(events, inputs, total, reuse.contents);
+  FileSources sources(inputs, reuse, options.output);
   FileSink sink(output.stream(), options.output);
   writer.write(sources, sink, &observer);
+  reuse.archive.reset();
   stopIfCancelled(events);
   events.stageStarted(Stage::WritingToDisk, total);
   if (!output.commit(error)) {
@@ -153,6 +190,13 @@ void writeArchive(const CreateOptions& options, const std::vector<Input>& inputs
   result.outcome = Outcome::Done;
   result.entries = inputs.size();
   result.archiveSize = writer.archiveSize();
+  result.reused = reuse.count;
+  result.reusedBytes = reuse.contents;
+  if (reuse.count > 0) {
+    events.report(Severity::Info, {reuse.count == 1 ? "create.reused_one" : "create.reused",
+                                   {std::to_string(reuse.count), std::to_string(inputs.size()),
+                                    std::to_string(reuse.contents)}});
+  }
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+#include "tools/pak/ops/create_reuse.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+
+#include "file/pak_deflate.h"
+#include "tools/pak/ops/entry_contents.h"
+#include "tools/pak/ops/entry_workers.h"
+
+namespace pak_tool {
+
+namespace {
+
+// Whether every byte of the input equals the inflated stream's, and the
+// input ends with it.
+bool sameBytes(EntryContents& contents, const Input& input) {
+  pak_host::SequentialReader file;
+  std::string error;
+  if (!file.open(input.source, error)) return false;
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[EntryContents::kPieceSize]);
+  const unsigned char* piece = nullptr;
+  size_t size = 0;
+  while (contents.next(piece, size)) {
+    size_t got = 0;
+    if (!file.read(buffer.get(), size, got, error) || got != size) return false;
+    if (std::memcmp(buffer.get(), piece, size) != 0) return false;
+  }
+  if (!contents.problem().empty()) return false;
+  char extra;
+  size_t got = 0;
+  return file.read(&extra, 1, got, error) && got == 0;
+}
+
+// Whether the stream inflates to its end as the launcher would take it.
+bool inflatesWhole(EntryContents& contents) {
+  const unsigned char* piece = nullptr;
+  size_t size = 0;
+  while (contents.next(piece, size)) {
+  }
+  return contents.problem().empty();
+}
+
+}  // namespace
+
+bool provenUnchanged(pak_host::InputFile& file, const IndexEntry& entry, const Input& input, bool trustTimes,
+                     std::optional<int64_t> archiveTime) {
+  if (entry.fields.size != input.size) return false;
+  EntryContents contents(file, entry);
+  if (!trustTimes) return sameBytes(contents, input);
+  int64_t inputTime = 0;
+  if (!archiveTime || !pak_host::modificationTime(input.source, inputTime) || inputTime >= *archiveTime) {
+    return false;
+  }
+  return inflatesWhole(contents);
+}
+
+ReusePlan planReuse(const std::string& path, const std::vector<Input>& inputs, const pak_writer::Settings& settings,
+                    bool trustTimes, unsigned threads, OperationEvents& events, uint64_t total) {
+  ReusePlan plan;
+  plan.entries.resize(inputs.size());
+  // Only compressed entries are worth it: one stored plainly costs a copy
+  // either way.
+  if (settings.version == pak::kVersionPlainIndex || settings.compression == pak_writer::Compression::Never) {
+    return plan;
+  }
+  if (pak_host::nodeKind(path) != pak_host::NodeKind::File) return plan;
+  ArchiveReader reader;
+  std::vector<Message> problems;
+  if (!reader.open(path, problems) || !problems.empty()) return plan;
+  std::optional<int64_t> archiveTime;
+  int64_t time = 0;
+  if (trustTimes && pak_host::modificationTime(path, time)) archiveTime = time;
+
+  const uint32_t signature =
+      pak_writer::streamSignature(settings.level, settings.compression == pak_writer::Compression::Auto);
+  std::map<std::string, const IndexEntry*> byName;
+  for (const IndexEntry& e : reader.entries()) byName.emplace(e.fields.name, &e);  // the first of a name
+  std::vector<size_t> candidates;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const auto found = byName.find(inputs[i].name);
+    if (found == byName.end()) continue;
+    const IndexEntry& e = *found->second;
+    if (!e.compressed() || e.fields.unused != signature || e.fields.size != inputs[i].size) continue;
+    if (!ArchiveReader::nameProblems(e).empty() || !reader.dataProblems(e).empty()) continue;
+    plan.entries[i] = e;
+    candidates.push_back(i);
+  }
+  if (candidates.empty()) return plan;
+
+  // Each thread reads the old archive through a handle of its own.
+  threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(candidates.size())));
+  std::vector<std::unique_ptr<pak_host::InputFile>> files(threads);
+  std::vector<char> proven(candidates.size(), 0);
+  std::atomic<bool> cancelled{false};
+  uint64_t done = 0;
+  runInOrder(
+      candidates.size(), threads,
+      [&](size_t k, unsigned worker) {
+        if (cancelled) return;
+        if (!files[worker]) {
+          std::unique_ptr<pak_host::InputFile> file(new pak_host::InputFile);
+          std::string error;
+          if (!file->open(path, error)) return;
+          files[worker] = std::move(file);
+        }
+        const size_t i = candidates[k];
+        proven[k] = provenUnchanged(*files[worker], *plan.entries[i], inputs[i], trustTimes, archiveTime) ? 1 : 0;
+      },
+      [&](size_t k) {
+        if (proven[k]) {
+          done += inputs[candidates[k]].size;
+          events.progress(done, total);
+        }
+        if (events.cancelRequested()) {
+          cancelled = true;
+          throw Cancelled();
+        }
+      },
+      [&] {
+        if (events.cancelRequested()) cancelled = true;
+      });
+  if (cancelled) throw Cancelled();
+
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    const size_t i = candidates[k];
+    if (!proven[k]) {
+      plan.entries[i].reset();
+      continue;
+    }
+    ++plan.count;
+    plan.contents += inputs[i].size;
+  }
+  if (plan.count > 0) {
+    std::string error;
+    plan.archive.reset(new pak_host::InputFile);
+    if (!plan.archive->open(path, error)) {
+      // Gone since: nothing to copy from.
+      plan = ReusePlan();
+      plan.entries.resize(inputs.size());
+    }
+  }
+  return plan;
+}
+
+}  // namespace pak_tool
