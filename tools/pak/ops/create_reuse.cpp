@@ -75,15 +75,19 @@ ReusePlan planReuse(const std::string& path, const std::vector<Input>& inputs, c
 
   const uint32_t signature =
       pak_writer::streamSignature(settings.level, settings.compression == pak_writer::Compression::Auto);
+  // An archive with any fault in its index offers nothing, not even its
+  // entries that look whole.
   std::map<std::string, const IndexEntry*> byName;
-  for (const IndexEntry& e : reader.entries()) byName.emplace(e.fields.name, &e);  // the first of a name
+  for (const IndexEntry& e : reader.entries()) {
+    if (!ArchiveReader::nameProblems(e).empty() || !reader.dataProblems(e).empty()) return plan;
+    byName.emplace(e.fields.name, &e);  // the first of a name, as the lookup takes it
+  }
   std::vector<size_t> candidates;
   for (size_t i = 0; i < inputs.size(); ++i) {
     const auto found = byName.find(inputs[i].name);
     if (found == byName.end()) continue;
     const IndexEntry& e = *found->second;
     if (!e.compressed() || e.fields.unused != signature || e.fields.size != inputs[i].size) continue;
-    if (!ArchiveReader::nameProblems(e).empty() || !reader.dataProblems(e).empty()) continue;
     plan.entries[i] = e;
     candidates.push_back(i);
   }

@@ -6,8 +6,8 @@
 // compressed, has the input's size, and carries the signature that the
 // writer would give the input's stream now (pak_deflate.h's
 // streamSignature: the same compressor, level and choice), in an archive
-// whose index reads without a fault and whose record places the data
-// inside the file. Its zlib stream is then what the writer would make of
+// whose index reads without a fault and every record of which places its
+// data inside the file. Its zlib stream is then what the writer would make of
 // the input, as long as the input's bytes are the ones it was made from,
 // and copying it gives the archive byte for byte that a full create gives.
 //
