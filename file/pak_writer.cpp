@@ -188,7 +188,7 @@ class ArchiveWriter::Run {
         sink_(sink),
         observer_(observer),
         pool_(writer.settings_, workerCount(writer.settings_.threads),
-              jobCount(workerCount(writer.settings_.threads)), writer.planned_.size()) {}
+              jobCount(workerCount(writer.settings_.threads)), writer.planned_.size(), sources) {}
 
   void go() {
     const Settings& settings = writer_.settings_;
@@ -224,7 +224,6 @@ class ArchiveWriter::Run {
     }
     const PartMode mode = modeFor(choiceFor(writer_.settings_, entry));
     const uint64_t blocks = blockCount(entry.size);
-    std::unique_ptr<EntryReader> reader = sources_.open(index);
     if (blocks == 1) {
       const size_t size = static_cast<size_t>(entry.size);
       if (gathering_ != nullptr &&
@@ -232,10 +231,11 @@ class ArchiveWriter::Run {
         submitGathered();
       }
       if (gathering_ == nullptr) gathering_ = freeJob();
-      readPart(*gathering_, *reader, index, 0, true, mode, 0);
-      reader->finish();
+      // The pool's thread opens and reads it into the room left here.
+      readPart(*gathering_, nullptr, index, 0, true, mode, 0);
       return;
     }
+    std::unique_ptr<EntryReader> reader = sources_.open(index);
     submitGathered();
     for (uint64_t block = 0; block < blocks; ++block) {
       BlockJob* job = freeJob();
@@ -247,7 +247,7 @@ class ArchiveWriter::Run {
       // The blocks after the first are primed with the end of the one
       // before (a full block, so at least kDictionarySize bytes).
       const size_t dictionary = block > 0 && blockMode != PartMode::Plain ? kDictionarySize : 0;
-      readPart(*job, *reader, index, block, block + 1 == blocks, blockMode, dictionary);
+      readPart(*job, reader.get(), index, block, block + 1 == blocks, blockMode, dictionary);
       const JobPart& part = job->parts.back();
       if (!part.last && mode != PartMode::Plain) {
         tail_.size = 0;
@@ -300,8 +300,9 @@ class ArchiveWriter::Run {
     reader->finish();
   }
 
-  // Reads one part of entry `index` into `job`, after what it holds.
-  void readPart(BlockJob& job, EntryReader& reader, size_t index, uint64_t block, bool last, PartMode mode,
+  // Reads one part of entry `index` into `job`, after what it holds; with
+  // no reader, leaves room for it, marked unread, for the pool to read.
+  void readPart(BlockJob& job, EntryReader* reader, size_t index, uint64_t block, bool last, PartMode mode,
                 size_t dictionary) {
     const PlannedEntry& entry = writer_.planned_[index];
     JobPart part;
@@ -316,7 +317,8 @@ class ArchiveWriter::Run {
     job.input.ensure(job.input.size + dictionary + part.size);
     unsigned char* at = job.input.data.get() + job.input.size;
     if (dictionary > 0) std::memcpy(at, tail_.data.get(), dictionary);
-    if (part.size > 0) reader.read(at + dictionary, part.size);
+    part.unread = reader == nullptr;
+    if (part.size > 0 && reader != nullptr) reader->read(at + dictionary, part.size);
     job.input.size += dictionary + part.size;
     job.parts.push_back(part);
     if (observer_ != nullptr) observer_->contentsRead(part.size);

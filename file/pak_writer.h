@@ -123,9 +123,11 @@ class EntryReader {
 class EntrySources {
  public:
   virtual ~EntrySources() = default;
-  // A reader of entry `index` from its first byte. The writer opens the
-  // entries in index order, one at a time, and may open an entry once more
-  // (while another is open) to store it plainly after all.
+  // A reader of entry `index` from its first byte. The writer opens each
+  // entry once, and may open it once more to store it plainly after all;
+  // an entry of up to one block (pak_deflate.h) is opened and read on a
+  // compressing thread, so that open() and the readers it gives must be
+  // safe for different entries at once on different threads.
   virtual std::unique_ptr<EntryReader> open(size_t index) = 0;
   // A reader of the zlib stream to copy for entry `index`, given to
   // ArchiveWriter::copyStream(), from its first byte. Opened once, in
