@@ -178,10 +178,10 @@ class SequentialReader {
   intptr_t handle_ = -1;  // a file descriptor, or a Windows HANDLE
 };
 
-// The size of the file at `path`, and whether it can be opened for
-// reading: pak create checks every input while it collects them, so that a
-// file it cannot read stops the run before any work. False with `error`
-// (the path and the system's reason).
+// The size of the file at `path`, asked without opening it: pak create
+// collects every input's size first and opens each once, when it reads it
+// (a file that cannot be opened then fails the run, with nothing written).
+// False with `error` (the path and the system's reason).
 bool probeInput(const std::string& path, uint64_t& size, std::string& error);
 
 // When the file at `path` was last modified, in the system's own units
