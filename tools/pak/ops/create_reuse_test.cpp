@@ -95,6 +95,16 @@ std::string fullCreate(pak_tool::CreateOptions options) {
   return bytes;
 }
 
+// The stored bytes of entry `number` (the reader closed again, so that the
+// archive can be replaced on Windows).
+std::string storedData(const std::string& archive, size_t number) {
+  pak_tool::ArchiveReader reader;
+  std::vector<std::string> problems;
+  EXPECT_TRUE(reader.open(archive, problems));
+  const pak_tool::IndexEntry& e = reader.entries().at(number);
+  return contentsOf(archive).substr(static_cast<size_t>(e.position), static_cast<size_t>(e.storedSize));
+}
+
 size_t entryNumber(const std::string& archive, const std::string& name) {
   pak_tool::ArchiveReader reader;
   std::vector<std::string> problems;
@@ -169,20 +179,14 @@ TEST(CreateReuse, NeverCopiesAnEntryWhoseInputOrSettingsChanged) {
       {"an entry's stream damaged (one byte)", false, 2,
        [&](auto&) {
          const size_t n = entryNumber("game.pak", "b.txt");
-         pak_tool::ArchiveReader reader;
-         std::vector<std::string> problems;
-         ASSERT_TRUE(reader.open("game.pak", problems));
-         std::string stream = contentsOf("game.pak").substr(reader.entries()[n].position, reader.entries()[n].storedSize);
+         std::string stream = storedData("game.pak", n);
          stream[stream.size() / 2] ^= 0x10;
          damage([&](pak_test::ArchiveDamage& a) { a.replaceStoredData(n, stream); });
        }},
       {"an entry's stream damaged, trusting times", true, 2,
        [&](auto&) {
          const size_t n = entryNumber("game.pak", "big.txt");
-         pak_tool::ArchiveReader reader;
-         std::vector<std::string> problems;
-         ASSERT_TRUE(reader.open("game.pak", problems));
-         std::string stream = contentsOf("game.pak").substr(reader.entries()[n].position, reader.entries()[n].storedSize);
+         std::string stream = storedData("game.pak", n);
          stream[stream.size() / 3] ^= 0x01;
          damage([&](pak_test::ArchiveDamage& a) { a.replaceStoredData(n, stream); });
        }},
