@@ -273,7 +273,8 @@ def bench_set(results, name, pak, data, work, repeat, single_file):
         measure(r, "7z a -tzip -mx=5 -mmt", ["7z", "a", "-bd", "-bso0", "-tzip", "-mx=5", "-mmt", sevenzip, "."], src,
                 repeat, made=sevenzip, before=rm(sevenzip))
         os.path.exists(sevenzip) and os.remove(sevenzip)
-    bench_rebuild(r, pak, src, out, archive, zipfile, repeat)
+    if not single_file:
+        bench_rebuild(r, pak, src, out, archive, zipfile, repeat)
     if single_file:
         target = os.path.join(src, os.listdir(src)[0])
         measure(r, "gzip -6", ["gzip", "-6", "-c", target], out, repeat, made=os.path.join(out, "x.gz"),
@@ -309,33 +310,36 @@ def smallest_file(src):
 def bench_rebuild(r, pak, src, out, archive, zipfile, repeat):
     """One small file changes; pak create again over the old archive (by
     default and trusting times) and zip -u over the old zip, each from a
-    fresh copy of the archive of the unchanged set; the full create is
-    "pak create" above. The file is put back afterwards."""
+    fresh copy of the archive of the unchanged set that keeps its time
+    (--trust-times and zip -u compare times); the full create is "pak
+    create" above. The file is put back afterwards."""
     changed = smallest_file(src)
     with open(changed, "rb") as f:
         original = f.read()
     stat = os.stat(changed)
     old_pak = archive + ".old"
     old_zip = zipfile + ".old"
-    shutil.copyfile(archive, old_pak)
-    shutil.copyfile(zipfile, old_zip)
+    shutil.copy2(archive, old_pak)
+    shutil.copy2(zipfile, old_zip)
     try:
         with open(changed, "wb") as f:
             f.write(bytes(b ^ 1 for b in original))  # same size, other bytes, a new time
+        # Newer than the archive whatever the clock's grain.
+        os.utime(changed, ns=(stat.st_atime_ns, os.stat(old_pak).st_mtime_ns + 2_000_000_000))
         measure(r, "pak create, one file changed", [pak, "create", archive, "-C", src, "."], out, repeat,
-                made=archive, before=lambda: shutil.copyfile(old_pak, archive))
+                made=archive, before=lambda: shutil.copy2(old_pak, archive))
         measure(r, "pak create --trust-times, one file changed",
                 [pak, "create", "--trust-times", archive, "-C", src, "."], out, repeat, made=archive,
-                before=lambda: shutil.copyfile(old_pak, archive))
+                before=lambda: shutil.copy2(old_pak, archive))
         measure(r, "zip -u, one file changed", ["zip", "-q", "-u", "-r", "-6", zipfile, "."], src, repeat,
-                made=zipfile, before=lambda: shutil.copyfile(old_zip, zipfile))
+                made=zipfile, before=lambda: shutil.copy2(old_zip, zipfile))
         measure(r, "cp of the archive", ["cp", old_pak, archive], out, repeat, made=archive)
     finally:
         with open(changed, "wb") as f:
             f.write(original)
         os.utime(changed, ns=(stat.st_atime_ns, stat.st_mtime_ns))
-        shutil.copyfile(old_pak, archive)
-        shutil.copyfile(old_zip, zipfile)
+        shutil.copy2(old_pak, archive)
+        shutil.copy2(old_zip, zipfile)
         os.remove(old_pak)
         os.remove(old_zip)
 
