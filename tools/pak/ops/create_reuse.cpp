@@ -1,5 +1,7 @@
 #include "tools/pak/ops/create_reuse.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -42,7 +44,77 @@ bool inflatesWhole(EntryContents& contents) {
   return contents.problem().empty();
 }
 
+// An entry whose stored stream and contents are both at most this many
+// bytes is checked whole in the checking thread's buffers: one read of the
+// stream, one inflate, one read of the input, where a tree of small files
+// would otherwise pay for the piecewise reader's buffers entry by entry.
+constexpr size_t kWholeCheck = size_t{256} << 10;
+
 }  // namespace
+
+// A checking thread's buffers and inflater, kept from one entry to the
+// next.
+struct ReuseChecker {
+  ReuseChecker() : stored(new unsigned char[kWholeCheck]), contents(new unsigned char[kWholeCheck]),
+                   input(new unsigned char[kWholeCheck + 1]) {
+    started = inflateInit(&stream) == Z_OK;
+  }
+  ~ReuseChecker() {
+    if (started) inflateEnd(&stream);
+  }
+  ReuseChecker(const ReuseChecker&) = delete;
+  ReuseChecker& operator=(const ReuseChecker&) = delete;
+
+  // As the launcher's reader inflates the stream (zlib's default window,
+  // the header required, the trailer checked, into exactly the entry's
+  // size): whether it ends there with exactly that many bytes.
+  bool inflateWhole(pak_host::InputFile& file, const IndexEntry& entry) {
+    const size_t storedSize = static_cast<size_t>(entry.storedSize);
+    const size_t size = entry.fields.size;
+    if (!started || !file.readAt(entry.position, stored.get(), storedSize)) return false;
+    if (inflateReset(&stream) != Z_OK) return false;
+    stream.next_in = stored.get();
+    stream.avail_in = static_cast<uInt>(storedSize);
+    stream.next_out = contents.get();
+    stream.avail_out = static_cast<uInt>(size);
+    return inflate(&stream, Z_FINISH) == Z_STREAM_END && stream.total_out == size;
+  }
+
+  std::unique_ptr<unsigned char[]> stored;
+  std::unique_ptr<unsigned char[]> contents;
+  std::unique_ptr<unsigned char[]> input;
+  z_stream stream{};
+  bool started = false;
+};
+
+namespace {
+
+bool sameAsInput(const unsigned char* contents, size_t size, const Input& input, unsigned char* buffer) {
+  pak_host::SequentialReader file;
+  std::string error;
+  size_t got = 0;
+  // One byte more than the size: the input must end where the contents do.
+  if (!file.open(input.source, error) || !file.read(buffer, size + 1, got, error) || got != size) return false;
+  return std::memcmp(buffer, contents, size) == 0;
+}
+
+}  // namespace
+
+bool provenUnchanged(pak_host::InputFile& file, const IndexEntry& entry, const Input& input, bool trustTimes,
+                     std::optional<int64_t> archiveTime, ReuseChecker* checker) {
+  if (entry.fields.size != input.size) return false;
+  if (trustTimes) {
+    int64_t inputTime = 0;
+    if (!archiveTime || !pak_host::modificationTime(input.source, inputTime) || inputTime >= *archiveTime) {
+      return false;
+    }
+  }
+  if (checker != nullptr && entry.storedSize <= kWholeCheck && entry.fields.size <= kWholeCheck) {
+    if (!checker->inflateWhole(file, entry)) return false;
+    return trustTimes || sameAsInput(checker->contents.get(), entry.fields.size, input, checker->input.get());
+  }
+  return provenUnchanged(file, entry, input, trustTimes, archiveTime);
+}
 
 bool provenUnchanged(pak_host::InputFile& file, const IndexEntry& entry, const Input& input, bool trustTimes,
                      std::optional<int64_t> archiveTime) {
@@ -96,6 +168,7 @@ ReusePlan planReuse(const std::string& path, const std::vector<Input>& inputs, c
   // Each thread reads the old archive through a handle of its own.
   threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(candidates.size())));
   std::vector<std::unique_ptr<pak_host::InputFile>> files(threads);
+  std::vector<std::unique_ptr<ReuseChecker>> checkers(threads);
   std::vector<char> proven(candidates.size(), 0);
   std::atomic<bool> cancelled{false};
   uint64_t done = 0;
@@ -108,9 +181,13 @@ ReusePlan planReuse(const std::string& path, const std::vector<Input>& inputs, c
           std::string error;
           if (!file->open(path, error)) return;
           files[worker] = std::move(file);
+          checkers[worker].reset(new ReuseChecker);
         }
         const size_t i = candidates[k];
-        proven[k] = provenUnchanged(*files[worker], *plan.entries[i], inputs[i], trustTimes, archiveTime) ? 1 : 0;
+        proven[k] = provenUnchanged(*files[worker], *plan.entries[i], inputs[i], trustTimes, archiveTime,
+                                    checkers[worker].get())
+                        ? 1
+                        : 0;
       },
       [&](size_t k) {
         if (proven[k]) {

@@ -59,8 +59,13 @@ ReusePlan planReuse(const std::string& path, const std::vector<Input>& inputs, c
                     bool trustTimes, unsigned threads, OperationEvents& events, uint64_t total);
 
 // The proof for one candidate, as planReuse() makes it: `file` is the old
-// archive, `archiveTime` its modification time (trustTimes).
+// archive, `archiveTime` its modification time (trustTimes). Piece by
+// piece (entry_contents.h); with `checker`, a small entry whole in the
+// checker's buffers, by the same rules.
+struct ReuseChecker;
 bool provenUnchanged(pak_host::InputFile& file, const IndexEntry& entry, const Input& input, bool trustTimes,
                      std::optional<int64_t> archiveTime);
+bool provenUnchanged(pak_host::InputFile& file, const IndexEntry& entry, const Input& input, bool trustTimes,
+                     std::optional<int64_t> archiveTime, ReuseChecker* checker);
 
 }  // namespace pak_tool

@@ -183,7 +183,14 @@ TEST(CreateReuse, NeverCopiesAnEntryWhoseInputOrSettingsChanged) {
          stream[stream.size() / 2] ^= 0x10;
          damage([&](pak_test::ArchiveDamage& a) { a.replaceStoredData(n, stream); });
        }},
-      {"an entry's stream damaged, trusting times", true, 2,
+      {"a small entry's stream damaged, trusting times", true, 2,
+       [&](auto&) {
+         const size_t n = entryNumber("game.pak", "b.txt");
+         std::string stream = storedData("game.pak", n);
+         stream[stream.size() / 2] ^= 0x04;
+         damage([&](pak_test::ArchiveDamage& a) { a.replaceStoredData(n, stream); });
+       }},
+      {"a large entry's stream damaged, trusting times", true, 2,
        [&](auto&) {
          const size_t n = entryNumber("game.pak", "big.txt");
          std::string stream = storedData("game.pak", n);
