@@ -19,13 +19,15 @@ constexpr int kWindowBits = 15;
 constexpr int kMemoryLevel = 8;
 
 // Jobs in flight per compressing thread. A job holds one block, or small
-// entries up to a block's size, with its output: about 2 x 160 KiB. Many
-// of them let a thread that the system leaves waiting fall behind the
-// others without holding them up; kMostJobs keeps the writer's memory
-// (with kMostThreads deflate states of 256 KiB) below 64 MiB besides the
-// index.
-constexpr size_t kJobsPerThread = 8;
-constexpr size_t kMostJobs = 128;
+// entries up to a block's size, with its output: up to about 384 KiB once
+// its buffers have grown. A few of them let a thread that the system
+// leaves waiting fall behind the others without holding them up. Measured
+// on 50,000 small files with 15 threads: 8 per thread peaked at 81 MiB in
+// all, 4 at 63 MiB in the same time (0.55 s); on 3,000 files of up to
+// 1 MiB the two took the same time within the noise of a shared machine.
+// kMostJobs bounds the whole for kMostThreads.
+constexpr size_t kJobsPerThread = 4;
+constexpr size_t kMostJobs = 68;
 
 size_t jobCount(unsigned threads) {
   if (threads == 0) return 2;
