@@ -129,7 +129,8 @@ void CompressionPool::run(Worker& worker) {
 }
 
 void CompressionPool::readPart(BlockJob& job, const JobPart& part) {
-  std::unique_ptr<EntryReader> reader = sources_.open(part.entry);
+  std::unique_ptr<EntryReader> reader =
+      part.mode == PartMode::Copy ? sources_.openStored(part.entry) : sources_.open(part.entry);
   if (part.size > 0) reader->read(job.input.data.get() + part.inputOffset + part.dictionarySize, part.size);
   reader->finish();
 }

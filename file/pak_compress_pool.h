@@ -58,7 +58,8 @@ struct JobPart {
   size_t inputOffset = 0;    // where the part begins in the job's input
   size_t dictionarySize = 0; // bytes of dictionary there, before the contents
   size_t size = 0;           // bytes of contents after the dictionary
-  bool unread = false;       // a whole entry the pool reads from the sources
+  bool unread = false;       // a whole entry (or a stored stream to copy of
+                             // one piece) the pool reads from the sources
                              // into its room before anything else
 
   // Set by the pool.

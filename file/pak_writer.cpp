@@ -267,8 +267,13 @@ class ArchiveWriter::Run {
   void copyEntry(size_t index) {
     const uint64_t stored = *writer_.copied_[index];
     const uint64_t pieces = blockCount(stored);
-    std::unique_ptr<EntryReader> reader = sources_.openStored(index);
-    if (pieces > 1) submitGathered();
+    // A stream of one piece is read by the pool's thread, as a small
+    // entry's contents are; a longer one here, front to back.
+    std::unique_ptr<EntryReader> reader;
+    if (pieces > 1) {
+      reader = sources_.openStored(index);
+      submitGathered();
+    }
     for (uint64_t piece = 0; piece < pieces; ++piece) {
       const size_t size = static_cast<size_t>(std::min<uint64_t>(kBlockSize, stored - piece * kBlockSize));
       BlockJob* job = nullptr;
@@ -290,8 +295,9 @@ class ArchiveWriter::Run {
       part.mode = PartMode::Copy;
       part.inputOffset = job->input.size;
       part.size = size;
+      part.unread = reader == nullptr;
       job->input.ensure(job->input.size + size);
-      if (size > 0) reader->read(job->input.data.get() + job->input.size, size);
+      if (size > 0 && reader != nullptr) reader->read(job->input.data.get() + job->input.size, size);
       job->input.size += size;
       job->parts.push_back(part);
       if (pieces > 1) {
@@ -299,7 +305,7 @@ class ArchiveWriter::Run {
         writeReady();
       }
     }
-    reader->finish();
+    if (reader != nullptr) reader->finish();
   }
 
   // Reads one part of entry `index` into `job`, after what it holds; with

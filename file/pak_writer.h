@@ -130,8 +130,9 @@ class EntrySources {
   // safe for different entries at once on different threads.
   virtual std::unique_ptr<EntryReader> open(size_t index) = 0;
   // A reader of the zlib stream to copy for entry `index`, given to
-  // ArchiveWriter::copyStream(), from its first byte. Opened once, in
-  // index order, instead of open().
+  // ArchiveWriter::copyStream(), from its first byte, instead of open().
+  // Like open(), called from the compressing threads for streams of up to
+  // one block: safe for different entries at once.
   virtual std::unique_ptr<EntryReader> openStored(size_t /*index*/) {
     throw WriteError("no stored stream to copy");
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "tools/pak/host/host.h"
@@ -45,20 +46,60 @@ class FileReader : public pak_writer::EntryReader {
   pak_host::SequentialReader file_;
 };
 
+// Handles of the old archive, one per reader at a time: readers on
+// several compressing threads must not share one (a Windows handle reads
+// at the position it was moved to).
+class ArchiveHandles {
+ public:
+  explicit ArchiveHandles(ReusePlan& reuse) : path_(reuse.path) {
+    if (reuse.archive) idle_.push_back(std::move(reuse.archive));
+  }
+  std::unique_ptr<pak_host::InputFile> take(const std::string& shownPath) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!idle_.empty()) {
+        std::unique_ptr<pak_host::InputFile> file = std::move(idle_.back());
+        idle_.pop_back();
+        return file;
+      }
+    }
+    std::unique_ptr<pak_host::InputFile> file(new pak_host::InputFile);
+    std::string error;
+    if (!file->open(path_, error)) throw ReportedError({"create.old_archive_changed", {shownPath}});
+    return file;
+  }
+  void give(std::unique_ptr<pak_host::InputFile> file) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    idle_.push_back(std::move(file));
+  }
+  // Closes every handle (before the new archive replaces the old one).
+  void close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    idle_.clear();
+  }
+
+ private:
+  std::string path_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<pak_host::InputFile>> idle_;
+};
+
 // The stored stream of an old entry, front to back, from the old archive.
 class StoredReader : public pak_writer::EntryReader {
  public:
-  StoredReader(pak_host::InputFile& archive, const IndexEntry& entry, const std::string& shownPath)
-      : archive_(archive), entry_(entry), shownPath_(shownPath) {}
+  StoredReader(ArchiveHandles& handles, const IndexEntry& entry, const std::string& shownPath)
+      : handles_(handles), archive_(handles.take(shownPath)), entry_(entry), shownPath_(shownPath) {}
+  ~StoredReader() override { handles_.give(std::move(archive_)); }
   void read(void* dest, size_t size) override {
-    if (size > entry_.storedSize - at_ || !archive_.readAt(entry_.position + at_, dest, size)) {
+    if (size > entry_.storedSize - at_ || !archive_->readAt(entry_.position + at_, dest, size)) {
       throw ReportedError({"create.old_archive_changed", {shownPath_}});
     }
     at_ += size;
   }
 
  private:
-  pak_host::InputFile& archive_;
+  ArchiveHandles& handles_;
+  std::unique_ptr<pak_host::InputFile> archive_;
   const IndexEntry& entry_;
   std::string shownPath_;
   uint64_t at_ = 0;
@@ -66,19 +107,20 @@ class StoredReader : public pak_writer::EntryReader {
 
 class FileSources : public pak_writer::EntrySources {
  public:
-  FileSources(const std::vector<Input>& inputs, const ReusePlan& reuse, const std::string& output)
-      : inputs_(inputs), reuse_(reuse), output_(pak_host::hostForTerminal(output)) {}
+  FileSources(const std::vector<Input>& inputs, ReusePlan& reuse, const std::string& output)
+      : inputs_(inputs), reuse_(reuse), handles_(reuse), output_(pak_host::hostForTerminal(output)) {}
   std::unique_ptr<pak_writer::EntryReader> open(size_t index) override {
     return std::unique_ptr<pak_writer::EntryReader>(new FileReader(inputs_[index]));
   }
   std::unique_ptr<pak_writer::EntryReader> openStored(size_t index) override {
-    return std::unique_ptr<pak_writer::EntryReader>(
-        new StoredReader(*reuse_.archive, *reuse_.entries[index], output_));
+    return std::unique_ptr<pak_writer::EntryReader>(new StoredReader(handles_, *reuse_.entries[index], output_));
   }
+  void closeArchive() { handles_.close(); }
 
  private:
   const std::vector<Input>& inputs_;
   const ReusePlan& reuse_;
+  ArchiveHandles handles_;
   std::string output_;
 };
 
@@ -178,7 +220,7 @@ void writeArchive(const CreateOptions& options, const std::vector<Input>& inputs
   FileSources sources(inputs, reuse, options.output);
   FileSink sink(output.stream(), options.output);
   writer.write(sources, sink, &observer);
-  reuse.archive.reset();
+  sources.closeArchive();
   stopIfCancelled(events);
   events.stageStarted(Stage::WritingToDisk, total);
   if (!output.commit(error)) {

@@ -215,6 +215,7 @@ ReusePlan planReuse(const std::string& path, const std::vector<Input>& inputs, c
   }
   if (plan.count > 0) {
     std::string error;
+    plan.path = path;
     plan.archive.reset(new pak_host::InputFile);
     if (!plan.archive->open(path, error)) {
       // Gone since: nothing to copy from.

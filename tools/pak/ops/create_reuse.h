@@ -25,8 +25,9 @@
 // about it. An old archive that is missing, cannot be read or whose index
 // is at fault offers nothing.
 //
-// The old archive stays open (ReusePlan::archive) until the writer has
-// copied from it; the new archive replaces it only at the end.
+// The old archive stays open (ReusePlan::archive, and more handles of it
+// for the writer's threads) until the writer has copied from it; the new
+// archive replaces it only at the end.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,7 @@ struct ReusePlan {
   std::vector<std::optional<IndexEntry>> entries;
   size_t count = 0;         // entries to copy
   uint64_t contents = 0;    // their contents' bytes
+  std::string path;                              // the old archive
   std::unique_ptr<pak_host::InputFile> archive;  // the old archive, open
 };
 
