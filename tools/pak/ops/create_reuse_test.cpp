@@ -228,6 +228,33 @@ TEST(CreateReuse, NeverCopiesAnEntryWhoseInputOrSettingsChanged) {
   }
 }
 
+// A cancel request during a rebuild, while the old entries are proven or
+// copied, leaves the old archive as it was and nothing beside it.
+TEST(CreateReuse, ACancelledRebuildLeavesTheOldArchive) {
+  for (const int at : {1, 3, 6, 9, 12}) {
+    SCOPED_TRACE("cancelled at poll " + std::to_string(at));
+    testing_support::ScopedTempDir dir;
+    makeInputs();
+    pak_tool::CreateOptions options = optionsFor("game.pak");
+    create(options);
+    const std::string old = contentsOf("game.pak");
+    put(path("src", "b.txt"), text(5000, 8));
+    class CancelAt : public pak_tool::OperationEvents {
+     public:
+      explicit CancelAt(int at) : at_(at) {}
+      bool cancelRequested() override { return ++polls_ >= at_; }
+
+     private:
+      int at_;
+      int polls_ = 0;
+    } events(at);
+    const pak_tool::CreateResult result = pak_tool::createArchive(options, events);
+    EXPECT_EQ(result.outcome, pak_tool::Outcome::Cancelled);
+    EXPECT_EQ(contentsOf("game.pak"), old);
+    EXPECT_EQ(pak_test::namesIn("."), (std::vector<std::string>{"game.pak", "src"}));
+  }
+}
+
 // The stored streams do not depend on the archive's version: a version-1
 // archive's entries go into a version-2 rebuild, which is the full
 // create's. Version 0 stores nothing compressed and copies nothing.
