@@ -145,9 +145,28 @@ MiB = 1 << 20
 
 # The pak benchmark's goals: (what, pak's run, the peer's run, goal ratio).
 PAK_TIME_GOALS = [
-    ("create, large file, against pigz -6", "large", "pak create", "pigz -6", 1.0),
-    ("create, mixed tree, against zip -r -6", "mixed", "pak create", "zip -r -6", 0.6),
-    ("create, small files, against zip -r -6", "small", "pak create", "zip -r -6", 0.6),
+    ("create, large file, against pigz -6 (threaded)", "large", "pak create", "pigz -6", 0.5),
+    ("create, mixed tree, against zip -r -6", "mixed", "pak create", "zip -r -6", 0.3),
+    ("create, small files, against zip -r -6", "small", "pak create", "zip -r -6", 0.3),
+    ("create, small files, against 7z a -tzip -mx=5 -mmt (threaded)", "small", "pak create",
+     "7z a -tzip -mx=5 -mmt", 1.0),
+    ("create, mixed tree, against 7z a -tzip -mx=5 -mmt (threaded)", "mixed", "pak create",
+     "7z a -tzip -mx=5 -mmt", 1.0),
+    ("rebuild after one small change, large file, against a full create", "large",
+     "pak create, one file changed", "pak create", 0.15),
+    ("rebuild after one small change, mixed tree, against a full create", "mixed",
+     "pak create, one file changed", "pak create", 0.15),
+    ("rebuild after one small change, small files, against a full create", "small",
+     "pak create, one file changed", "pak create", 0.15),
+    ("rebuild --trust-times, mixed tree, against a full create", "mixed",
+     "pak create --trust-times, one file changed", "pak create", 0.05),
+    ("rebuild --trust-times, small files, against a full create", "small",
+     "pak create --trust-times, one file changed", "pak create", 0.05),
+    ("rebuild after one small change, mixed tree, against zip -u", "mixed",
+     "pak create, one file changed", "zip -u, one file changed", 1.0),
+    ("rebuild after one small change, small files, against zip -u", "small",
+     "pak create, one file changed", "zip -u, one file changed", 1.0),
+    ("extract, small files, against tar xzf", "small", "pak extract", "tar xzf", 1.0),
     ("extract, large file, against unzip", "large", "pak extract", "unzip", 0.8),
     ("extract, mixed tree, against unzip", "mixed", "pak extract", "unzip", 0.8),
     ("extract, small files, against unzip", "small", "pak extract", "unzip", 0.8),
@@ -160,7 +179,7 @@ PAK_TIME_GOALS = [
 PAK_SETS = [
     ("large", "One compressible file of 1 GiB"),
     ("mixed", "3,000 files of 1 KiB to 1 MiB, a third incompressible"),
-    ("small", "20,000 text files of 100 bytes to 8 KiB"),
+    ("small", "50,000 text files of 100 bytes to 8 KiB"),
     ("random", "8 files of 64 MiB of random bytes"),
 ]
 
@@ -186,7 +205,7 @@ def pak_section(results):
         return []
     with open(path) as f:
         r = json.load(f)
-    lines = ["", "## The pak tool against zip, gzip, pigz and tar", "",
+    lines = ["", "## The pak tool against zip, 7-Zip, gzip, pigz and tar", "",
              "`bench/pak_bench.py`: generated game data, every command run once as its own process, "
              "one after the other, on data and output in the page cache. Wall time; peak resident "
              "memory of the process and its children (GNU time); size of what it made. pak runs with "
@@ -219,8 +238,8 @@ def pak_section(results):
     large = r.get("large", {})
     if "pak create" in large and "gzip -6" in large:
         ratio = large["pak create"]["bytes"] / large["gzip -6"]["bytes"]
-        lines.append("| size, large file, against gzip -6 | %.1f MiB | %.1f MiB | %.3f× | ≤ 1.01× | %s |" % (
-            large["pak create"]["bytes"] / MiB, large["gzip -6"]["bytes"] / MiB, ratio, verdict(ratio, 1.01)))
+        lines.append("| size, large file, against gzip -6 | %.1f MiB | %.1f MiB | %.4f× | ≤ 1.00× | %s |" % (
+            large["pak create"]["bytes"] / MiB, large["gzip -6"]["bytes"] / MiB, ratio, verdict(ratio, 1.0)))
     worst = None
     for key, _ in PAK_SETS:
         s = r.get(key, {})

@@ -9,7 +9,7 @@ records how they were made):
           compressible: text and binary records, about 3:1 under deflate)
   mixed   3,000 files from 1 KiB to 1 MiB in nested folders, a third of them
           incompressible blobs (already-compressed art and sound)
-  small   20,000 small text files of 100 bytes to 8 KiB
+  small   50,000 small text files of 100 bytes to 8 KiB
 --smoke makes each a thousand times smaller and runs everything once: it
 proves the script and the tools work, its timings mean nothing.
 
@@ -17,8 +17,13 @@ Every command runs as its own process, one after the other; for each the
 script records the wall time, the peak resident memory of the process and
 its children (wait4's ru_maxrss) and the size of what it made. pak runs
 with its defaults (-j: one thread per core). The peers: zip -r -6 and
-unzip (unzip -t to verify), gzip -6 and pigz -6 (the large file), tar czf
-and tar xzf. The data and every output stay in the page cache (the machine
+unzip (unzip -t to verify), 7z a -tzip -mx=5 -mmt (zip made on every core),
+gzip -6 and pigz -6 (the large file), tar czf and tar xzf; the
+single-threaded peers (zip, gzip, tar) stand beside the threaded ones
+(pigz, 7z -mmt) and pak. The rebuild: one small file of the set changes
+(the same size, other bytes) and pak create runs again over the archive
+of the unchanged set (by default, and with --trust-times), against a full
+create and zip -u of the zip of the unchanged set. The data and every output stay in the page cache (the machine
 has the memory), so the figures compare the programs, not the disk.
 """
 
@@ -104,7 +109,7 @@ def write(path, data):
 
 def make_data(root, scale):
     """The three data sets below `root`, unless the marker says they exist."""
-    marker = os.path.join(root, "made-%d" % scale)
+    marker = os.path.join(root, "made-%d-50k" % scale)
     if os.path.exists(marker):
         return
     shutil.rmtree(root, ignore_errors=True)
@@ -132,10 +137,10 @@ def make_data(root, scale):
             write(os.path.join(mixed, folder, "data%04d.bin" % i), compressible(rng, size, blocks))
 
     small = os.path.join(root, "small")
-    files = 20000 if scale == 1 else 200
+    files = 50000 if scale == 1 else 200
     for i in range(files):
         size = rng.randint(100, 8192)
-        write(os.path.join(small, "scene%03d" % (i % 200), "msg%05d.txt" % i), text_block(rng, size))
+        write(os.path.join(small, "scene%03d" % (i % 250), "msg%05d.txt" % i), text_block(rng, size))
 
     open(marker, "w").close()
 
@@ -263,6 +268,13 @@ def bench_set(results, name, pak, data, work, repeat, single_file):
     measure(r, "zip -r -6", ["zip", "-q", "-r", "-6", zipfile, "."], src, repeat, made=zipfile,
             before=rm(zipfile))
     measure(r, "tar czf", ["tar", "czf", tarfile, "-C", src, "."], out, repeat, made=tarfile, before=rm(tarfile))
+    sevenzip = os.path.join(out, "game7.zip")
+    if shutil.which("7z"):
+        measure(r, "7z a -tzip -mx=5 -mmt", ["7z", "a", "-bd", "-bso0", "-tzip", "-mx=5", "-mmt", sevenzip, "."], src,
+                repeat, made=sevenzip, before=rm(sevenzip))
+        os.path.exists(sevenzip) and os.remove(sevenzip)
+    if not single_file:
+        bench_rebuild(r, pak, src, out, archive, zipfile, repeat)
     if single_file:
         target = os.path.join(src, os.listdir(src)[0])
         measure(r, "gzip -6", ["gzip", "-6", "-c", target], out, repeat, made=os.path.join(out, "x.gz"),
@@ -283,6 +295,53 @@ def bench_set(results, name, pak, data, work, repeat, single_file):
     r["index_bytes"] = index
     # find: the launcher's lookup of the largest entry.
     measure(r, "pak find", [pak, "find", out, largest], out, repeat)
+
+
+def smallest_file(src):
+    best = None
+    for folder, _, files in os.walk(src):
+        for f in files:
+            p = os.path.join(folder, f)
+            if best is None or os.path.getsize(p) < os.path.getsize(best):
+                best = p
+    return best
+
+
+def bench_rebuild(r, pak, src, out, archive, zipfile, repeat):
+    """One small file changes; pak create again over the old archive (by
+    default and trusting times) and zip -u over the old zip, each from a
+    fresh copy of the archive of the unchanged set that keeps its time
+    (--trust-times and zip -u compare times); the full create is "pak
+    create" above. The file is put back afterwards."""
+    changed = smallest_file(src)
+    with open(changed, "rb") as f:
+        original = f.read()
+    stat = os.stat(changed)
+    old_pak = archive + ".old"
+    old_zip = zipfile + ".old"
+    shutil.copy2(archive, old_pak)
+    shutil.copy2(zipfile, old_zip)
+    try:
+        with open(changed, "wb") as f:
+            f.write(bytes(b ^ 1 for b in original))  # same size, other bytes, a new time
+        # Newer than the archive whatever the clock's grain.
+        os.utime(changed, ns=(stat.st_atime_ns, os.stat(old_pak).st_mtime_ns + 2_000_000_000))
+        measure(r, "pak create, one file changed", [pak, "create", archive, "-C", src, "."], out, repeat,
+                made=archive, before=lambda: shutil.copy2(old_pak, archive))
+        measure(r, "pak create --trust-times, one file changed",
+                [pak, "create", "--trust-times", archive, "-C", src, "."], out, repeat, made=archive,
+                before=lambda: shutil.copy2(old_pak, archive))
+        measure(r, "zip -u, one file changed", ["zip", "-q", "-u", "-r", "-6", zipfile, "."], src, repeat,
+                made=zipfile, before=lambda: shutil.copy2(old_zip, zipfile))
+        measure(r, "cp of the archive", ["cp", old_pak, archive], out, repeat, made=archive)
+    finally:
+        with open(changed, "wb") as f:
+            f.write(original)
+        os.utime(changed, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+        shutil.copy2(old_pak, archive)
+        shutil.copy2(old_zip, zipfile)
+        os.remove(old_pak)
+        os.remove(old_zip)
 
 
 def bench_auto(results, pak, data, work, repeat, scale):

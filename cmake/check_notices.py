@@ -32,6 +32,7 @@ import sys
 # Static archives and the notice that covers them.
 ARCHIVES = {
     "libz.a": "zlib",
+    "libdeflate.a": "libdeflate",  # built from third_party/libdeflate
     "libwinpthread.a": "winpthreads",
     "libpthread.a": "winpthreads",
     "libstdc++.a": "GCC runtime (libstdc++, libgcc)",

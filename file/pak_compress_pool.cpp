@@ -11,8 +11,8 @@ struct CompressionPool::Worker {
 };
 
 CompressionPool::CompressionPool(const Settings& settings, unsigned threads, size_t jobs,
-                                 size_t entryCount)
-    : settings_(settings), decisions_(entryCount, -1) {
+                                 size_t entryCount, EntrySources& sources)
+    : settings_(settings), sources_(sources), decisions_(entryCount, -1) {
   for (size_t i = 0; i < jobs; ++i) {
     jobs_.push_back(std::unique_ptr<BlockJob>(new BlockJob));
     free_.push_back(jobs_.back().get());
@@ -60,14 +60,16 @@ BlockJob* CompressionPool::freeJob() {
 }
 
 void CompressionPool::submit(BlockJob* job) {
-  const bool plainOnly = std::all_of(job->parts.begin(), job->parts.end(),
-                                     [](const JobPart& p) { return p.mode == PartMode::Plain; });
+  const bool plainOnly = std::all_of(job->parts.begin(), job->parts.end(), [](const JobPart& p) {
+    return (p.mode == PartMode::Plain || p.mode == PartMode::Copy) && !p.unread;
+  });
   std::unique_lock<std::mutex> lock(mutex_);
   job->done = false;
   inFlight_.push_back(job);
-  // Contents stored plainly need no thread: they are done as they are.
+  // Contents stored plainly or copied need no thread: they are done as
+  // they are.
   if (plainOnly) {
-    for (JobPart& p : job->parts) p.compressed = false;
+    for (JobPart& p : job->parts) p.compressed = p.mode == PartMode::Copy;
     job->done = true;
     return;
   }
@@ -126,10 +128,18 @@ void CompressionPool::run(Worker& worker) {
   }
 }
 
+void CompressionPool::readPart(BlockJob& job, const JobPart& part) {
+  std::unique_ptr<EntryReader> reader =
+      part.mode == PartMode::Copy ? sources_.openStored(part.entry) : sources_.open(part.entry);
+  if (part.size > 0) reader->read(job.input.data.get() + part.inputOffset + part.dictionarySize, part.size);
+  reader->finish();
+}
+
 void CompressionPool::process(BlockJob& job, Worker& worker) {
   job.output.size = 0;
   for (JobPart& part : job.parts) {
     try {
+      if (part.unread) readPart(job, part);
       processPart(job, part, worker);
     } catch (...) {
       job.failure = std::current_exception();
@@ -142,9 +152,10 @@ void CompressionPool::process(BlockJob& job, Worker& worker) {
 }
 
 void CompressionPool::processPart(BlockJob& job, JobPart& part, Worker& worker) {
-  part.compressed = false;
+  part.compressed = part.mode == PartMode::Copy;
   part.outputOffset = job.output.size;
   part.outputSize = 0;
+  if (part.mode == PartMode::Copy) return;  // written from its contents
   bool compress = part.mode == PartMode::Compress;
   if (part.mode == PartMode::Auto) {
     if (part.block > 0) {

@@ -5,9 +5,12 @@
 // A job holds parts: either one block of a large entry (pak_deflate.h), or
 // several small entries whole, one after the other, so that a tree of many
 // small files costs one hand-over per job and not one per file. The
-// writer's thread reads the contents into a free job and submits it; the
-// pool's threads take submitted jobs first come, first served, and
-// compress each part on its own; the writer takes the oldest job back once
+// writer's thread reads the blocks of a large entry into a free job (one
+// file, read front to back) and only plans the small entries, leaving room
+// for each; the pool's threads take submitted jobs first come, first
+// served, read each small entry into its room themselves (one open per
+// file, on as many threads as compress: a tree of small files is mostly
+// opening and reading), and compress each part on its own; the writer takes the oldest job back once
 // it is done, writes its parts out and frees it. The jobs are the only
 // buffers, so memory is bounded by their number whatever the sizes of the
 // entries, and since a part's result depends on its contents alone, the
@@ -40,7 +43,9 @@ namespace pak_writer {
 // The bytes of the start of an entry that --compress auto deflates to decide.
 constexpr size_t kProbeSize = size_t{32} << 10;
 
-enum class PartMode { Plain, Compress, Auto };
+// Copy: the part's contents are an entry's stored zlib stream, or a piece
+// of it, taken from an old archive: written as they are, as compressed.
+enum class PartMode { Plain, Compress, Auto, Copy };
 
 // One entry whole, or one block of a large entry, inside a job.
 struct JobPart {
@@ -53,6 +58,9 @@ struct JobPart {
   size_t inputOffset = 0;    // where the part begins in the job's input
   size_t dictionarySize = 0; // bytes of dictionary there, before the contents
   size_t size = 0;           // bytes of contents after the dictionary
+  bool unread = false;       // a whole entry (or a stored stream to copy of
+                             // one piece) the pool reads from the sources
+                             // into its room before anything else
 
   // Set by the pool.
   bool compressed = false;   // the output holds what is stored; else the
@@ -79,8 +87,9 @@ struct BlockJob {
 class CompressionPool {
  public:
   // `threads` compressing threads (0: none, jobs run in submit()), `jobs`
-  // jobs in all, decisions for `entryCount` entries.
-  CompressionPool(const Settings& settings, unsigned threads, size_t jobs, size_t entryCount);
+  // jobs in all, decisions for `entryCount` entries; unread parts come
+  // from `sources`, opened on the pool's threads.
+  CompressionPool(const Settings& settings, unsigned threads, size_t jobs, size_t entryCount, EntrySources& sources);
   // Stops the threads once they finish the job in hand; the jobs not done
   // are dropped.
   ~CompressionPool();
@@ -111,7 +120,11 @@ class CompressionPool {
   void publishDecision(size_t entry, bool compress);
   bool awaitDecision(size_t entry);
 
+  // Reads an unread part into its room.
+  void readPart(BlockJob& job, const JobPart& part);
+
   Settings settings_;
+  EntrySources& sources_;
   std::vector<std::unique_ptr<BlockJob>> jobs_;
   std::vector<BlockJob*> free_;      // the writer's alone: no lock
   std::deque<BlockJob*> inFlight_;   // submitted, in submission order

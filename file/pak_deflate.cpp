@@ -1,5 +1,6 @@
 #include "file/pak_deflate.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -9,9 +10,8 @@ namespace pak_writer {
 namespace {
 
 // zlib's own choices for everything but the level: a 32 KiB window (15
-// bits) and its default memory level, so that a one-block entry is what
-// compress2() makes. Negative window bits: raw deflate data, the header and
-// trailer being written here.
+// bits) and its default memory level. Negative window bits: raw deflate
+// data, the header and trailer being written here.
 constexpr int kRawWindowBits = -15;
 constexpr int kMemoryLevel = 8;
 
@@ -19,11 +19,36 @@ constexpr int kMemoryLevel = 8;
 // bits to the byte boundary, 4 bytes of lengths.
 constexpr size_t kSyncFlushBytes = 6;
 
+// zlib level -> libdeflate level for an entry compressed whole: the
+// fastest libdeflate level whose output, on 1.4 MB of C++ source and 11 MB
+// of programs cut into 128 KiB pieces, is no larger than zlib's at the
+// level (sizes relative to zlib's, text / programs, and time), and that
+// stays no larger on the writer's tests' repetitive text:
+//   1 -> 1 (0.909 / 0.976, 0.5x)   2 -> 1 (0.956 / 0.999)
+//   3 -> 2 (0.955 / 0.978)          4 -> 3 (0.996 / 0.995)
+//   5 -> 6 (0.985 / 0.983, 0.5-0.7x)
+//   6 -> 7 (0.995 / 0.989, 0.45-0.63x)
+//   7 -> 7 (0.997 / 0.992, 0.35-0.5x)
+// libdeflate's own 6 is 1.0006x zlib's 6 on the text, a hair larger, and
+// its 5 1% larger than zlib's 5 on repetitive text. At 8 and 9 zlib's long
+// searches find repeats that libdeflate's 8 and 9 miss (10% larger on
+// repetitive text) and its 10 costs twice zlib's time: those levels, and
+// 0 (stored blocks either way), stay zlib's (-1).
+constexpr int kWholeStreamLevels[10] = {-1, 1, 1, 2, 3, 6, 7, 7, -1, -1};
+
+// libdeflate stores inputs of up to 55 - 4 x level bytes as they are,
+// where zlib still finds a repeat or two; at level 0 both store. Below
+// this size zlib compresses the entry whole.
+constexpr size_t kSmallestForLibdeflate = 64;
+
 }  // namespace
 
 struct BlockDeflater::State {
   z_stream stream{};
+  libdeflate_compressor* whole = nullptr;
 };
+
+int wholeStreamLevel(int level) { return kWholeStreamLevels[level < 0 ? 0 : level > 9 ? 9 : level]; }
 
 uint64_t blockCount(uint64_t size) { return size == 0 ? 1 : (size + kBlockSize - 1) / kBlockSize; }
 
@@ -42,15 +67,8 @@ std::array<unsigned char, 4> zlibTrailer(uint32_t adler) {
 }
 
 uint32_t adlerOf(const unsigned char* data, size_t size) {
-  uLong adler = adler32(0, nullptr, 0);
-  // adler32 takes at most a uInt at a time.
-  while (size > 0) {
-    const uInt piece = static_cast<uInt>(size < 0x40000000u ? size : 0x40000000u);
-    adler = adler32(adler, data, piece);
-    data += piece;
-    size -= piece;
-  }
-  return static_cast<uint32_t>(adler);
+  // libdeflate's Adler-32 is the same function, with vector code.
+  return libdeflate_adler32(1, data, size);
 }
 
 uint32_t combineAdler(uint32_t adlerA, uint32_t adlerB, size_t sizeB) {
@@ -77,9 +95,18 @@ BlockDeflater::BlockDeflater(int level) : level_(level), state_(new State) {
                    Z_DEFAULT_STRATEGY) != Z_OK) {
     throw WriteError("zlib cannot start compressing");
   }
+  if (wholeStreamLevel(level) < 0) return;
+  state_->whole = libdeflate_alloc_compressor(wholeStreamLevel(level));
+  if (state_->whole == nullptr) {
+    deflateEnd(&state_->stream);
+    throw WriteError("zlib cannot start compressing");
+  }
 }
 
-BlockDeflater::~BlockDeflater() { deflateEnd(&state_->stream); }
+BlockDeflater::~BlockDeflater() {
+  libdeflate_free_compressor(state_->whole);
+  deflateEnd(&state_->stream);
+}
 
 void BlockDeflater::deflateBlock(const unsigned char* dictionary, size_t dictionarySize,
                                  const unsigned char* data, size_t size, bool last,
@@ -113,9 +140,38 @@ void BlockDeflater::deflateBlock(const unsigned char* dictionary, size_t diction
 void BlockDeflater::appendZlibStream(const unsigned char* data, size_t size, ByteBuffer& out) {
   const std::array<unsigned char, 2> header = zlibHeader(level_);
   out.append(header.data(), header.size());
-  deflateBlock(nullptr, 0, data, size, true, out);
+  if (state_->whole == nullptr || size < kSmallestForLibdeflate) {
+    deflateBlock(nullptr, 0, data, size, true, out);
+  } else {
+    appendLibdeflate(data, size, out);
+  }
   const std::array<unsigned char, 4> trailer = zlibTrailer(adlerOf(data, size));
   out.append(trailer.data(), trailer.size());
+}
+
+void BlockDeflater::appendLibdeflate(const unsigned char* data, size_t size, ByteBuffer& out) {
+  // The bound covers any input at the compressor's level; libdeflate
+  // returns 0 only when the room is too small.
+  const size_t bound = libdeflate_deflate_compress_bound(state_->whole, size);
+  out.ensure(out.size + bound);
+  const size_t made = libdeflate_deflate_compress(state_->whole, data, size, out.data.get() + out.size, bound);
+  if (made == 0) throw WriteError("zlib cannot compress");
+  out.size += made;
+}
+
+uint32_t streamSignature(int level, bool chosenByAuto) {
+  // Raise kLayout when the blocks, the dictionary, the level table or the
+  // use of either library changes the bytes made at a level.
+  constexpr uint32_t kLayout = 1;
+  uint32_t hash = kLayout;
+  for (const uint32_t part : {static_cast<uint32_t>(ZLIB_VERNUM), static_cast<uint32_t>(LIBDEFLATE_VERSION_MAJOR),
+                              static_cast<uint32_t>(LIBDEFLATE_VERSION_MINOR), static_cast<uint32_t>(kBlockSize),
+                              static_cast<uint32_t>(kSmallestForLibdeflate)}) {
+    hash = hash * 0x9E3779B1u + part;
+  }
+  hash ^= hash >> 16;
+  return uint32_t{0xC5} << 24 | (hash & 0xFFFFu) << 8 | (chosenByAuto ? 1u : 2u) << 4 |
+         static_cast<uint32_t>(level & 0xF);
 }
 
 }  // namespace pak_writer

@@ -1,8 +1,12 @@
 // The zlib streams of an archive's entries, made in pieces that can be
 // compressed on different threads and still join into one stream.
 //
-// An entry of up to kBlockSize bytes is one zlib stream (RFC 1950), byte
-// for byte what zlib's compress2() makes at the level. A larger entry is cut
+// An entry of up to kBlockSize bytes is one zlib stream (RFC 1950) whose
+// deflate data libdeflate makes, in one call, at the libdeflate level that
+// wholeStreamLevel() gives for the zlib level: about twice as fast as zlib,
+// and no larger (tiny entries and levels 0, 8 and 9 stay zlib's). The zlib header is
+// zlib's for the level asked for. A
+// larger entry is cut
 // into blocks of kBlockSize bytes (the last one shorter). Each block is
 // deflated on its own, the blocks after the first primed with the last
 // kDictionarySize bytes of the block before as their dictionary, so that
@@ -11,7 +15,10 @@
 // leaves the deflate data on a byte boundary; the last ends the deflate
 // stream. The zlib header goes before the first block and the Adler-32 of
 // the whole contents after the last, combined from the blocks' own values
-// (adler32_combine). Any inflater reads the result as one zlib stream, and
+// (adler32_combine). These blocks stay zlib's: libdeflate can neither prime
+// a block with the end of the one before nor end one without the final
+// block, and unprimed blocks come out larger than zlib's primed ones at the
+// same level. Any inflater reads the result as one zlib stream, and
 // its bytes depend on the contents and the level alone: never on the
 // thread that compressed a block, or on how many there were.
 #pragma once
@@ -51,6 +58,25 @@ uint32_t adlerOf(const unsigned char* data, size_t size);
 // `sizeB` bytes, at most kBlockSize).
 uint32_t combineAdler(uint32_t adlerA, uint32_t adlerB, size_t sizeB);
 
+// The libdeflate level that compresses an entry whole for the zlib level
+// `level` (0-9): the fastest one that, measured on text and on programs in
+// pieces of up to kBlockSize bytes, comes out no larger than zlib at
+// `level`, so that a level keeps its meaning; -1 where zlib itself stays
+// (0, 8 and 9).
+int wholeStreamLevel(int level);
+
+// What the writer stores in the field of a compressed entry's index record
+// that readers give no meaning: which compressor made the stream, at what
+// level and whether auto chose it. A stream is a function of the contents
+// and of this value alone, so that a rebuild may copy an old entry whose
+// value and contents match instead of compressing it again, and get the
+// bytes it would have made. The top byte tags the value as this writer's;
+// the next two hold a hash of what decides the bytes (this file's layout
+// of blocks and levels, zlib's and libdeflate's versions), to be changed
+// with anything that changes them; then the choice (1 auto, 2 always)
+// and the level.
+uint32_t streamSignature(int level, bool chosenByAuto);
+
 // A growable byte buffer that keeps its memory from one use to the next
 // (the writer reuses a fixed set of them).
 struct ByteBuffer {
@@ -62,11 +88,12 @@ struct ByteBuffer {
   void append(const void* bytes, size_t count);
 };
 
-// One raw deflate stream at a fixed level, reset for every block. Not
+// The compressors of one thread at a fixed level: zlib's raw deflate
+// stream, reset for every block, and libdeflate's for entries whole. Not
 // shared between threads: each compressing thread owns one.
 class BlockDeflater {
  public:
-  // Throws WriteError when zlib cannot start.
+  // Throws WriteError when zlib or libdeflate cannot start.
   explicit BlockDeflater(int level);
   ~BlockDeflater();
   BlockDeflater(const BlockDeflater&) = delete;
@@ -81,12 +108,17 @@ class BlockDeflater {
                     const unsigned char* data, size_t size, bool last, ByteBuffer& out);
 
   // The whole zlib stream of `size` bytes at `data`, appended to `out`:
-  // what compress2() makes at the level.
+  // zlib's header for the level, libdeflate's deflate data at
+  // wholeStreamLevel(level) (zlib's below 64 bytes and where that is -1), the
+  // Adler-32 of the contents. Throws WriteError when compressing fails.
   void appendZlibStream(const unsigned char* data, size_t size, ByteBuffer& out);
 
   int level() const { return level_; }
 
  private:
+  // libdeflate's raw deflate data of the contents, appended.
+  void appendLibdeflate(const unsigned char* data, size_t size, ByteBuffer& out);
+
   int level_;
   struct State;
   std::unique_ptr<State> state_;

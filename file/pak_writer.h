@@ -27,7 +27,10 @@
 // entries, their contents and the settings other than the thread count.
 //
 // Compression. An entry is stored as one zlib stream (RFC 1950) at the
-// chosen level, or plainly. Auto stores it compressed only when that is
+// chosen level, or plainly; a compressed entry's record carries
+// streamSignature() in the field that readers give no meaning. An entry
+// the caller has found unchanged in an old archive is copied from it as
+// stored (ArchiveWriter::copyStream). Auto stores it compressed only when that is
 // smaller, deciding an entry larger than 32 KiB from its first 32 KiB: when
 // they do not come out smaller, the entry is stored plainly without being
 // compressed (already-compressed data costs no more than a copy). An entry
@@ -120,10 +123,19 @@ class EntryReader {
 class EntrySources {
  public:
   virtual ~EntrySources() = default;
-  // A reader of entry `index` from its first byte. The writer opens the
-  // entries in index order, one at a time, and may open an entry once more
-  // (while another is open) to store it plainly after all.
+  // A reader of entry `index` from its first byte. The writer opens each
+  // entry once, and may open it once more to store it plainly after all;
+  // an entry of up to one block (pak_deflate.h) is opened and read on a
+  // compressing thread, so that open() and the readers it gives must be
+  // safe for different entries at once on different threads.
   virtual std::unique_ptr<EntryReader> open(size_t index) = 0;
+  // A reader of the zlib stream to copy for entry `index`, given to
+  // ArchiveWriter::copyStream(), from its first byte, instead of open().
+  // Like open(), called from the compressing threads for streams of up to
+  // one block: safe for different entries at once.
+  virtual std::unique_ptr<EntryReader> openStored(size_t /*index*/) {
+    throw WriteError("no stored stream to copy");
+  }
 };
 
 // Where the archive goes.
@@ -144,7 +156,8 @@ class WriteObserver {
   virtual ~WriteObserver() = default;
   // Entry `index` is being read.
   virtual void entryStarted(size_t /*index*/) {}
-  // `bytes` more of the entries' contents have been read.
+  // `bytes` more of the entries' contents have been read (those of entries
+  // copied as stored are not counted).
   virtual void contentsRead(uint64_t /*bytes*/) {}
   // The data area is written; the index is next.
   virtual void finishing() {}
@@ -165,6 +178,8 @@ struct StoredEntry {
   uint32_t size = 0;    // bytes of the contents
   bool compressed = false;
   uint32_t storedSize = 0;  // bytes in the data area (packedSize when compressed)
+  uint32_t signature = 0;   // streamSignature() of a compressed entry, else 0
+  bool reused = false;      // copied (ArchiveWriter::copyStream)
 };
 
 class ArchiveWriter {
@@ -173,6 +188,15 @@ class ArchiveWriter {
   // with every entry stored plainly, an archive that would reach 2 GiB),
   // throwing WriteError before anything is written.
   ArchiveWriter(const Settings& settings, std::vector<PlannedEntry> entries);
+
+  // Before write(): entry `index` is not compressed but copied, as the
+  // `storedSize` bytes of a zlib stream that EntrySources::openStored()
+  // gives, which the caller has proven to inflate to the contents and to
+  // be what the writer would make of them (streamSignature() of the
+  // entry's level and choice: tools/pak/ops/create_reuse.h). The writer
+  // checks only the sizes: throws WriteError for version 0, which stores
+  // nothing compressed, or a stream of 2 GiB or more.
+  void copyStream(size_t index, uint64_t storedSize);
 
   // Writes the archive: the entries' contents from `sources`, in order,
   // into `sink` from position 0. Call once. Throws WriteError (an archive
@@ -193,6 +217,7 @@ class ArchiveWriter {
   class Run;
   Settings settings_;
   std::vector<PlannedEntry> planned_;
+  std::vector<std::optional<uint64_t>> copied_;  // per entry: copyStream()'s size
   uint64_t rawIndexSize_ = 0;
   uint64_t indexRoom_ = 0;
   std::vector<StoredEntry> stored_;

@@ -201,11 +201,13 @@ TEST(PakWriter, TheSameBytesWhateverTheNumberOfThreads) {
   }
 }
 
-// An entry of one block is the zlib stream compress2() makes; a larger one
-// is one zlib stream too, and at level 6 hardly larger than compress2's.
+// Every entry is one zlib stream with zlib's header for the level: an
+// entry of one block no larger than the stream compress2() makes at the
+// level (libdeflate's, which must not cost the level its meaning), a larger
+// one hardly larger than compress2's whole stream.
 TEST(PakWriter, EntriesAreZlibStreams) {
   const std::vector<pak_writer::Entry> entries = blockEntries();
-  for (int level = 0; level <= 9; level += 3) {
+  for (int level = 0; level <= 9; ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
     pak_writer::Settings settings;
     settings.compression = Compression::Always;
@@ -219,10 +221,7 @@ TEST(PakWriter, EntriesAreZlibStreams) {
       const std::string data =
           archive.substr(pak::entryDataPosition(2, header.packedIndexSize, stored[i].offset), stored[i].storedSize);
       const std::string whole = pak_writer::zlibStream(entries[i].data, level);
-      if (entries[i].data.size() <= pak_writer::kBlockSize) {
-        EXPECT_EQ(data, whole);
-        continue;
-      }
+      EXPECT_EQ(data.substr(0, 2), whole.substr(0, 2));
       std::string inflated(entries[i].data.size(), '\0');
       uLongf size = static_cast<uLongf>(inflated.size());
       ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(&inflated[0]), &size,
@@ -230,7 +229,45 @@ TEST(PakWriter, EntriesAreZlibStreams) {
                 Z_OK);
       EXPECT_EQ(size, inflated.size());
       EXPECT_EQ(inflated, entries[i].data);
-      EXPECT_LE(data.size(), whole.size() + whole.size() / 500 + 64);
+      if (entries[i].data.size() <= pak_writer::kBlockSize) {
+        EXPECT_LE(data.size(), whole.size());
+      } else {
+        EXPECT_LE(data.size(), whole.size() + whole.size() / 500 + 64);
+      }
+    }
+  }
+}
+
+// An entry compressed whole keeps its level's meaning: at every level its
+// stream is no larger than zlib's, and zlib inflates it to the contents:
+// text, bytes that do not compress, a run of one byte, and the short
+// contents that libdeflate would store as they are.
+TEST(PakWriter, WholeStreamsAreNoLargerThanZlibsAtTheirLevel) {
+  std::string text;
+  for (int i = 0; text.size() < 100 * 1024; ++i) text += "[scene " + std::to_string(i * 31 % 977) + "]\r\nline=\x82\xa0\r\n";
+  const std::vector<std::pair<const char*, std::string>> contents = {
+      {"text", text},
+      {"noise", noise(50 * 1024)},
+      {"one byte repeated", std::string(pak_writer::kBlockSize, 'z')},
+      {"short", "abcabcabcabcabcab"},
+      {"63 bytes", text.substr(0, 63)},
+      {"64 bytes", text.substr(0, 64)},
+      {"empty", ""},
+  };
+  for (int level = 0; level <= 9; ++level) {
+    pak_writer::BlockDeflater deflater(level);
+    for (const auto& [what, data] : contents) {
+      SCOPED_TRACE(std::string(what) + ", level " + std::to_string(level));
+      pak_writer::ByteBuffer out;
+      deflater.appendZlibStream(reinterpret_cast<const unsigned char*>(data.data()), data.size(), out);
+      const std::string stream(reinterpret_cast<const char*>(out.data.get()), out.size);
+      EXPECT_LE(stream.size(), pak_writer::zlibStream(data, level).size());
+      std::string inflated(data.size() + 1, '\0');
+      uLongf size = static_cast<uLongf>(inflated.size());
+      ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(&inflated[0]), &size,
+                           reinterpret_cast<const Bytef*>(stream.data()), static_cast<uLong>(stream.size())),
+                Z_OK);
+      EXPECT_EQ(inflated.substr(0, size), data);
     }
   }
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes docs/kit/THIRD-PARTY-NOTICES.txt: the licence of every library
 built into the kit's programs, copied from the copyright files of the
-Debian packages the Windows build takes them from.
+Debian packages the Windows build takes them from (for libdeflate, built
+from its source in third_party/, the copyright file of its Debian source
+package, kept beside it).
 
 Run it again when those packages change (a new Debian release); the build
 check cmake/check_notices.py holds the file's list of libraries and
@@ -43,9 +45,11 @@ def unfold(text):
     return "\n".join(lines).strip("\n")
 
 
-def stanza(package, files):
-    """Copyright and licence text of the paragraph for `files` in a package."""
-    path = DOC / package / "copyright"
+def stanza(package, files, path=None):
+    """Copyright and licence text of the paragraph for `files` in a package
+    (or in the copyright file at `path`, for a library built from source in
+    the tree)."""
+    path = path or DOC / package / "copyright"
     found = paragraphs(path)
     for p in found:
         if p.get("Files", "").split() and p["Files"].split()[0] == files:
@@ -104,6 +108,11 @@ def main():
     sdk = ["ocdata.dll", "libocdata.a", "libocgame.a"]
     name, copyright, text, path = stanza("libz-mingw-w64-dev", "*")
     parts.append(entry("zlib", ["launcher.exe", "pak.exe", "pakw.exe", "system.dll"] + sdk, name, copyright, text, path))
+    # Vendored with Debian's copyright file beside its source.
+    vendored = pathlib.Path(__file__).resolve().parent.parent / "third_party" / "libdeflate" / "debian-copyright"
+    name, copyright, text, path = stanza("libdeflate", "*", vendored)
+    parts.append(entry("libdeflate", ["pak.exe", "pakw.exe"], "MIT (" + name + ")", copyright, text,
+                       "third_party/libdeflate/debian-copyright (Debian's libdeflate 1.14-1)"))
     name, copyright, text, path = stanza("libcli11-dev", "*")
     parts.append(entry("CLI11", ["pak.exe", "pakw.exe"], name, copyright, text, path))
     name, copyright, text, path = stanza("nlohmann-json3-dev", "*")

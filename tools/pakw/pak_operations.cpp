@@ -223,6 +223,10 @@ PackResult packFolder(const std::string& folder, const std::string& output, cons
   options.level = settings.level;
   options.directory = folder;
   options.paths = {"."};
+  // A folder packed again over its archive copies the entries of the files
+  // that did not change, each proven by reading the file beside the old
+  // entry; the report's note says how many.
+  options.reuse = true;
 
   PackResult packed;
   WindowEvents events(language, watch, packed.report, false);

@@ -148,6 +148,7 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
   createCommand->add_option("--compress", compression, help("help.create.compress"))
       ->capture_default_str();
   createCommand->add_option("--level", level, help("help.create.level"))->capture_default_str();
+  createCommand->add_flag("--trust-times", create.trustTimes, help("help.create.trust_times"));
   addInputOptions(*createCommand, create, console.language);
   createCommand->footer(help("help.create.footer"));
 

@@ -3,10 +3,11 @@
 //
 // The run has two stages. Collecting (create_inputs.h) walks the PATHs,
 // turns every file's path into its stored name, checks the names and that
-// every file can be read and is small enough; any problem ends the run
+// every file is there and small enough; any problem ends the run
 // there, before anything is written, and so does an OUT that cannot be
 // written (a directory, a missing folder) or entries that would pass the
-// format's 2 GiB. Writing streams the files in the tool's order
+// format's 2 GiB (a file that cannot be opened ends it when it is read,
+// with nothing written either). Writing streams the files in the tool's order
 // (entry_names.h) through the format's writer (file/pak_writer.h), on -j
 // threads, into one temporary file beside OUT, renamed over OUT once it is
 // complete: the disk needs no more room than the finished archive. The

@@ -5,6 +5,7 @@ namespace pak_tool {
 std::string thirdPartyLibraries() {
   return "Built with:\n"
          "  zlib (zlib licence)\n"
+         "  libdeflate 1.14 (MIT)\n"
          "  CLI11 (BSD-3-Clause)\n"
          "  nlohmann-json (MIT)\n"
 #ifdef _WIN32

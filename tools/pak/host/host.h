@@ -178,11 +178,17 @@ class SequentialReader {
   intptr_t handle_ = -1;  // a file descriptor, or a Windows HANDLE
 };
 
-// The size of the file at `path`, and whether it can be opened for
-// reading: pak create checks every input while it collects them, so that a
-// file it cannot read stops the run before any work. False with `error`
-// (the path and the system's reason).
+// The size of the file at `path`, asked without opening it: pak create
+// collects every input's size first and opens each once, when it reads it
+// (a file that cannot be opened then fails the run, with nothing written).
+// False with `error` (the path and the system's reason).
 bool probeInput(const std::string& path, uint64_t& size, std::string& error);
+
+// When the file at `path` was last modified, in the system's own units
+// (nanoseconds since 1970 on POSIX, 100 ns since 1601 on Windows): values
+// of two files compare, nothing more. False when it cannot be asked.
+// (create --trust-times compares its inputs' with the old archive's.)
+bool modificationTime(const std::string& path, int64_t& time);
 
 // Whether an archive can be written at `path`: it is no directory, and the
 // folder it goes into exists and is a folder. False with `error` (the path

@@ -510,17 +510,14 @@ bool SequentialReader::read(void* dest, size_t count, size_t& got, std::string& 
 }
 
 bool probeInput(const std::string& path, uint64_t& size, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  // stat, not open: create opens each input once, to read it.
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
     error = describeErrno(path);
     return false;
   }
-  struct stat st;
-  const bool ok = fstat(fd, &st) == 0;
-  if (!ok) error = describeErrno(path);
-  close(fd);
-  size = ok ? static_cast<uint64_t>(st.st_size) : 0;
-  return ok;
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
 }
 
 bool checkOutputPath(const std::string& path, std::string& error) {
@@ -733,5 +730,13 @@ bool writeBelow(const std::string& root, const std::vector<std::string>& compone
 void makeStdoutBinary() {}
 
 bool stderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+// create --trust-times.
+bool modificationTime(const std::string& path, int64_t& time) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  time = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
 
 }  // namespace pak_host

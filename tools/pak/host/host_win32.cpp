@@ -488,19 +488,14 @@ bool SequentialReader::read(void* dest, size_t count, size_t& got, std::string& 
 }
 
 bool probeInput(const std::string& path, uint64_t& size, std::string& error) {
-  HANDLE handle = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
+  // The attributes, not a handle: create opens each input once, to read it.
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wideFromUtf8(path).c_str(), GetFileExInfoStandard, &data)) {
     error = describeLastError(path);
     return false;
   }
-  LARGE_INTEGER length;
-  const bool ok = GetFileSizeEx(handle, &length) != 0;
-  if (!ok) error = describeLastError(path);
-  CloseHandle(handle);
-  size = ok ? static_cast<uint64_t>(length.QuadPart) : 0;
-  return ok;
+  size = uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+  return true;
 }
 
 bool checkOutputPath(const std::string& path, std::string& error) {
@@ -709,5 +704,13 @@ void makeStdoutBinary() {
 }
 
 bool stderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+// create --trust-times.
+bool modificationTime(const std::string& path, int64_t& time) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wideFromUtf8(path).c_str(), GetFileExInfoStandard, &data)) return false;
+  time = static_cast<int64_t>(uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 | data.ftLastWriteTime.dwLowDateTime);
+  return true;
+}
 
 }  // namespace pak_host

@@ -221,6 +221,9 @@ const std::vector<CatalogueEntry> kEnglishHelp = {
     {"help.create.format", "Archive version: 0, 1 or 2"},
     {"help.create.compress", "Compression of the entries: auto, always or never"},
     {"help.create.level", "zlib level, 0-9"},
+    {"help.create.trust_times",
+     "When OUT exists, take an entry of it as unchanged when its file has the same size and is older than OUT, "
+     "without reading the file (default: read each file and compare)"},
     {"help.list", "List the entries of an archive"},
     {"help.archive", "The archive"},
     {"help.json", "Print JSON for scripts"},

@@ -215,6 +215,8 @@ const std::vector<CatalogueEntry> kJapaneseHelp = {
     {"help.create.format", u8"アーカイブのバージョン: 0、1、2"},
     {"help.create.compress", u8"エントリの圧縮: auto、always、never"},
     {"help.create.level", u8"zlib の圧縮レベル（0-9）"},
+    {"help.create.trust_times",
+     u8"OUT がすでにあるとき、サイズが同じで OUT より古いファイルは読まずに変更なしとみなします（既定: ファイルを読んで比較します）"},
     {"help.list", u8"アーカイブのエントリを一覧表示します"},
     {"help.archive", u8"アーカイブ"},
     {"help.json", u8"スクリプト向けに JSON で出力します"},

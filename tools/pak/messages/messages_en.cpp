@@ -61,6 +61,10 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"create.cancelled", "cancelled; nothing written"},
     {"create.summary_one", "{1}: {2} entry, {3} bytes, version {4}"},
     {"create.summary", "{1}: {2} entries, {3} bytes, version {4}"},
+    // Rebuilds that copy unchanged entries of the old OUT (create_reuse.h).
+    {"create.reused_one", "{1} of {2} entries reused from the old archive ({3} bytes not compressed again)"},
+    {"create.reused", "{1} of {2} entries reused from the old archive ({3} bytes not compressed again)"},
+    {"create.old_archive_changed", "{1} changed while entries were being copied from it; nothing written"},
 
     // The archive reader: what is wrong with an archive's header, index
     // or an entry's record.

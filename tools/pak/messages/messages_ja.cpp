@@ -65,6 +65,10 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"create.cancelled", u8"キャンセルしました。何も書き込みませんでした"},
     {"create.summary_one", u8"{1}: {2} エントリ、{3} バイト、バージョン {4}"},
     {"create.summary", u8"{1}: {2} エントリ、{3} バイト、バージョン {4}"},
+    // Rebuilds that copy unchanged entries of the old OUT (create_reuse.h).
+    {"create.reused_one", u8"{2} エントリのうち {1} エントリを元のアーカイブから再利用しました（{3} バイトは再圧縮していません）"},
+    {"create.reused", u8"{2} エントリのうち {1} エントリを元のアーカイブから再利用しました（{3} バイトは再圧縮していません）"},
+    {"create.old_archive_changed", u8"エントリのコピー中に {1} が変更されました。何も書き込んでいません"},
 
     // The archive reader: what is wrong with an archive's header, index
     // or an entry's record.

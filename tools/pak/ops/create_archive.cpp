@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "tools/pak/host/host.h"
 #include "tools/pak/ops/create_inputs.h"
+#include "tools/pak/ops/create_reuse.h"
 #include "tools/pak/ops/entry_workers.h"
 
 namespace pak_tool {
@@ -44,15 +46,82 @@ class FileReader : public pak_writer::EntryReader {
   pak_host::SequentialReader file_;
 };
 
-class FileSources : public pak_writer::EntrySources {
+// Handles of the old archive, one per reader at a time: readers on
+// several compressing threads must not share one (a Windows handle reads
+// at the position it was moved to).
+class ArchiveHandles {
  public:
-  explicit FileSources(const std::vector<Input>& inputs) : inputs_(inputs) {}
-  std::unique_ptr<pak_writer::EntryReader> open(size_t index) override {
-    return std::unique_ptr<pak_writer::EntryReader>(new FileReader(inputs_[index]));
+  explicit ArchiveHandles(ReusePlan& reuse) : path_(reuse.path) {
+    if (reuse.archive) idle_.push_back(std::move(reuse.archive));
+  }
+  std::unique_ptr<pak_host::InputFile> take(const std::string& shownPath) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!idle_.empty()) {
+        std::unique_ptr<pak_host::InputFile> file = std::move(idle_.back());
+        idle_.pop_back();
+        return file;
+      }
+    }
+    std::unique_ptr<pak_host::InputFile> file(new pak_host::InputFile);
+    std::string error;
+    if (!file->open(path_, error)) throw ReportedError({"create.old_archive_changed", {shownPath}});
+    return file;
+  }
+  void give(std::unique_ptr<pak_host::InputFile> file) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    idle_.push_back(std::move(file));
+  }
+  // Closes every handle (before the new archive replaces the old one).
+  void close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    idle_.clear();
   }
 
  private:
+  std::string path_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<pak_host::InputFile>> idle_;
+};
+
+// The stored stream of an old entry, front to back, from the old archive.
+class StoredReader : public pak_writer::EntryReader {
+ public:
+  StoredReader(ArchiveHandles& handles, const IndexEntry& entry, const std::string& shownPath)
+      : handles_(handles), archive_(handles.take(shownPath)), entry_(entry), shownPath_(shownPath) {}
+  ~StoredReader() override { handles_.give(std::move(archive_)); }
+  void read(void* dest, size_t size) override {
+    if (size > entry_.storedSize - at_ || !archive_->readAt(entry_.position + at_, dest, size)) {
+      throw ReportedError({"create.old_archive_changed", {shownPath_}});
+    }
+    at_ += size;
+  }
+
+ private:
+  ArchiveHandles& handles_;
+  std::unique_ptr<pak_host::InputFile> archive_;
+  const IndexEntry& entry_;
+  std::string shownPath_;
+  uint64_t at_ = 0;
+};
+
+class FileSources : public pak_writer::EntrySources {
+ public:
+  FileSources(const std::vector<Input>& inputs, ReusePlan& reuse, const std::string& output)
+      : inputs_(inputs), reuse_(reuse), handles_(reuse), output_(pak_host::hostForTerminal(output)) {}
+  std::unique_ptr<pak_writer::EntryReader> open(size_t index) override {
+    return std::unique_ptr<pak_writer::EntryReader>(new FileReader(inputs_[index]));
+  }
+  std::unique_ptr<pak_writer::EntryReader> openStored(size_t index) override {
+    return std::unique_ptr<pak_writer::EntryReader>(new StoredReader(handles_, *reuse_.entries[index], output_));
+  }
+  void closeArchive() { handles_.close(); }
+
+ private:
   const std::vector<Input>& inputs_;
+  const ReusePlan& reuse_;
+  ArchiveHandles handles_;
+  std::string output_;
 };
 
 // The temporary file, written front to back and, at the end, again at its
@@ -84,8 +153,9 @@ class FileSink : public pak_writer::ArchiveSink {
 // stops its threads before the exception leaves it.
 class EventObserver : public pak_writer::WriteObserver {
  public:
-  EventObserver(OperationEvents& events, const std::vector<Input>& inputs, uint64_t total)
-      : events_(events), inputs_(inputs), total_(total) {}
+  // `done`: the bytes counted before the writer starts (entries reused).
+  EventObserver(OperationEvents& events, const std::vector<Input>& inputs, uint64_t total, uint64_t done)
+      : events_(events), inputs_(inputs), total_(total), done_(done) {}
   void entryStarted(size_t index) override {
     stopIfCancelled(events_);
     events_.working(pak_host::hostForTerminal(inputs_[index].source));
@@ -104,7 +174,7 @@ class EventObserver : public pak_writer::WriteObserver {
   OperationEvents& events_;
   const std::vector<Input>& inputs_;
   uint64_t total_;
-  uint64_t done_ = 0;
+  uint64_t done_;
 };
 
 constexpr size_t kStreamBuffer = size_t{256} << 10;
@@ -125,7 +195,7 @@ void writeArchive(const CreateOptions& options, const std::vector<Input>& inputs
     total += input.size;
   }
   // Refuses what cannot be written before the temporary file exists.
-  pak_writer::ArchiveWriter writer(settings, std::move(planned));
+  pak_writer::ArchiveWriter{settings, planned};
 
   // The stream's buffer, larger than the C library's own so that the many
   // small entries of a tree go out in few writes; it outlives the stream.
@@ -138,10 +208,19 @@ void writeArchive(const CreateOptions& options, const std::vector<Input>& inputs
   }
   setvbuf(output.stream(), streamBuffer.get(), _IOFBF, kStreamBuffer);
   events.stageStarted(Stage::Packing, total);
-  EventObserver observer(events, inputs, total);
-  FileSources sources(inputs);
+  ReusePlan reuse;
+  if (options.reuse) {
+    reuse = planReuse(options.output, inputs, settings, options.trustTimes, settings.threads, events, total);
+  }
+  pak_writer::ArchiveWriter writer(settings, std::move(planned));
+  for (size_t i = 0; i < reuse.entries.size(); ++i) {
+    if (reuse.entries[i]) writer.copyStream(i, reuse.entries[i]->storedSize);
+  }
+  EventObserver observer(events, inputs, total, reuse.contents);
+  FileSources sources(inputs, reuse, options.output);
   FileSink sink(output.stream(), options.output);
   writer.write(sources, sink, &observer);
+  sources.closeArchive();
   stopIfCancelled(events);
   events.stageStarted(Stage::WritingToDisk, total);
   if (!output.commit(error)) {
@@ -153,6 +232,13 @@ void writeArchive(const CreateOptions& options, const std::vector<Input>& inputs
   result.outcome = Outcome::Done;
   result.entries = inputs.size();
   result.archiveSize = writer.archiveSize();
+  result.reused = reuse.count;
+  result.reusedBytes = reuse.contents;
+  if (reuse.count > 0) {
+    events.report(Severity::Info, {reuse.count == 1 ? "create.reused_one" : "create.reused",
+                                   {std::to_string(reuse.count), std::to_string(inputs.size()),
+                                    std::to_string(reuse.contents)}});
+  }
 }
 
 }  // namespace

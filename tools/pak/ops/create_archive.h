@@ -6,7 +6,10 @@
 //     then written), for an OUT that cannot be written and for a failed
 //     write;
 //   - the stages Packing, WritingIndex and WritingToDisk with the bytes
-//     of the files as the total, and working() with each file's path.
+//     of the files as the total, and working() with each file's path;
+//     when entries of an old OUT are reused, Packing's progress counts
+//     first their bytes, as they are proven unchanged, then the others',
+//     and an Info "create.reused" says how many were copied.
 // Cancelling stops between files of the walk and between blocks of the
 // data; the temporary file is removed and an existing OUT stays as it was,
 // as on every failure.
@@ -39,6 +42,11 @@ struct CreateOptions {
   std::vector<std::string> excludes;  // --exclude: shell patterns of paths left out
   bool follow = false;           // --follow: pack what links to folders point to
   unsigned threads = 0;          // -j: compressing threads; 0: one per core
+  // When OUT exists: copy its entries that are unchanged inputs instead of
+  // compressing them again (create_reuse.h), proven by reading the inputs,
+  // or with trustTimes by their sizes and times.
+  bool reuse = true;
+  bool trustTimes = false;       // --trust-times
   // For tests: called on the compressing thread before each block of an
   // entry is compressed, to fail there (pak_writer::Settings::blockHook).
   std::function<void(size_t entry, uint64_t block)> blockHook;
@@ -50,6 +58,8 @@ struct CreateResult {
   size_t entries = 0;       // when Done
   uint64_t archiveSize = 0;
   uint32_t version = 0;
+  size_t reused = 0;          // entries copied from the old OUT
+  uint64_t reusedBytes = 0;   // their contents' bytes
 };
 
 // `in`: where "-T -" reads (the front end's standard input; null: an
