@@ -26,8 +26,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace platform {
+
+// A path as the host holds it: UTF-16 on Win32, bytes on POSIX (see "Paths
+// as the host holds them" below).
+#ifdef _WIN32
+using HostPath = std::wstring;
+#else
+using HostPath = std::string;
+#endif
 
 // ---------------------------------------------------------------------------
 // Files and directories
@@ -101,6 +110,10 @@ class DirectoryListing {
   // Starts a listing and delivers its first entry. False when the listing
   // cannot start or nothing matches; nothing is then open.
   bool first(const char* pattern, DirectoryEntry* entry);
+  // The same for a pattern in the host's form: a host folder joined with a
+  // code page 932 name pattern (joinHostPath). The names delivered are code
+  // page 932, as above.
+  bool first(const HostPath& pattern, DirectoryEntry* entry);
   // Delivers the next entry; false at the end.
   bool next(DirectoryEntry* entry);
   void close();
@@ -108,6 +121,51 @@ class DirectoryListing {
  private:
   void* state_ = nullptr;
 };
+
+// ---------------------------------------------------------------------------
+// Paths as the host holds them
+// ---------------------------------------------------------------------------
+//
+// A folder's path (the working folder above all) is the host's own text and
+// may hold any character: a player's user folder is often named in Korean,
+// Chinese or with accents, which code page 932 cannot spell. Such a path is
+// kept in the host's form, UTF-16 on Win32 and bytes on POSIX, from the
+// system call that gives it to the one that uses it; only the names inside
+// the game folder (requests, archive entries, the `*.pak` file names) are
+// code page 932, and they are joined onto a host path here. The calls above
+// that take `const char*` paths take code page 932 paths and keep working
+// as they are.
+
+// The working folder (GetCurrentDirectoryW; getcwd). False, with the
+// last-error code set, when it cannot be asked; `out` is then empty.
+bool workingFolder(HostPath* out);
+
+// The host form of the code page 932 path `path` (relative or absolute,
+// `\` separated): what the code page 932 calls above do with it. Null
+// gives the empty path.
+HostPath hostPathFrom932(const char* path);
+
+// `folder`, one separator (none when `folder` is empty or already ends in
+// one) and the code page 932 path `name` in the host's form.
+HostPath joinHostPath(const HostPath& folder, const char* name);
+
+// The code page 932 spelling of `path` as a Japanese Windows' `A` calls
+// give it (GetCurrentDirectoryA there): a character without a code page 932
+// form becomes its best fit or `?`. For messages, and for the length the
+// launcher's fixed buffers measure; it may not name the same file. On
+// POSIX the bytes as they are.
+std::string shown932FromHostPath(const HostPath& path);
+
+// The code page 932 spelling of `path` character for character: false when
+// a character has none (no best fit), and `out` is then empty. On POSIX
+// the bytes as they are, always true.
+bool exact932FromHostPath(const HostPath& path, std::string* out);
+
+// GetFileAttributesW / stat of a host path: as fileAttributes above.
+uint32_t fileAttributes(const HostPath& path);
+
+// _wfopen / fopen of a host path; `mode` as fopen takes it.
+FILE* openStream(const HostPath& path, const char* mode);
 
 // ---------------------------------------------------------------------------
 // Errors and memory
@@ -144,6 +202,14 @@ constexpr int kIdIgnore = 5;
 // (stdin and stderr) when stdin is one; otherwise it cannot be shown and
 // gives 0.
 int messageBox(WindowHandle owner, const char* text, const char* caption, unsigned style);
+
+// The message box with a host path inside its text: `before`, the path and
+// `after`, with `before`, `after` and `caption` code page 932. On Win32
+// the path reaches MessageBoxW as it is, so a person sees every character
+// of it. A handler set by setMessageBoxHandler (below) receives the text
+// with the path as shown932FromHostPath spells it.
+int messageBoxWithPath(WindowHandle owner, const char* before, const HostPath& path, const char* after,
+                       const char* caption, unsigned style);
 
 // Tests replace the message box: while a handler is set, messageBox calls it
 // instead of showing anything. Null puts the real box back. Returns the

@@ -77,15 +77,7 @@ uint32_t attributesOf(const struct stat& st, const std::string& path) {
 
 }  // namespace
 
-uint32_t fileAttributes(const char* path) {
-  const std::string sysPath = systemPath(path);
-  struct stat st;
-  if (sysPath.empty() || stat(sysPath.c_str(), &st) != 0) {
-    threadLastError = sysPath.empty() ? kErrorPathNotFound : errorFromErrno(errno);
-    return kInvalidFileAttributes;
-  }
-  return attributesOf(st, sysPath);
-}
+uint32_t fileAttributes(const char* path) { return fileAttributes(systemPath(path)); }
 
 bool probeVolume(const char*) {
   threadLastError = kErrorInvalidDrive;
@@ -116,9 +108,55 @@ uint32_t currentDirectory(char* buffer, uint32_t size) {
   return static_cast<uint32_t>(length);
 }
 
-FILE* openStream(const char* path, const char* mode) {
-  const std::string sysPath = systemPath(path);
-  FILE* stream = fopen(sysPath.c_str(), mode);
+FILE* openStream(const char* path, const char* mode) { return openStream(systemPath(path), mode); }
+
+// ---------------------------------------------------------------------------
+// Host paths: the bytes the system gives and takes. The native build keeps
+// its names as code page 932 bytes on disk, so a host path and its code
+// page 932 spelling are the same bytes but for the separator.
+// ---------------------------------------------------------------------------
+
+bool workingFolder(HostPath* out) {
+  out->clear();
+  std::vector<char> scratch(4096);
+  while (getcwd(scratch.data(), scratch.size()) == nullptr) {
+    if (errno != ERANGE) {
+      threadLastError = errorFromErrno(errno);
+      return false;
+    }
+    scratch.resize(scratch.size() * 2);
+  }
+  out->assign(scratch.data());
+  return true;
+}
+
+HostPath hostPathFrom932(const char* path) { return path != nullptr ? systemPath(path) : HostPath(); }
+
+HostPath joinHostPath(const HostPath& folder, const char* name) {
+  HostPath joined = folder;
+  if (!joined.empty() && joined.back() != '/') joined += '/';
+  joined += hostPathFrom932(name);
+  return joined;
+}
+
+std::string shown932FromHostPath(const HostPath& path) { return path; }
+
+bool exact932FromHostPath(const HostPath& path, std::string* out) {
+  *out = path;
+  return true;
+}
+
+uint32_t fileAttributes(const HostPath& path) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) {
+    threadLastError = path.empty() ? kErrorPathNotFound : errorFromErrno(errno);
+    return kInvalidFileAttributes;
+  }
+  return attributesOf(st, path);
+}
+
+FILE* openStream(const HostPath& path, const char* mode) {
+  FILE* stream = fopen(path.c_str(), mode);
   if (stream == nullptr) {
     threadLastError = errorFromErrno(errno);
     return nullptr;
@@ -214,8 +252,11 @@ bool lessByFoldedName(const DirectoryEntry& a, const DirectoryEntry& b) {
 DirectoryListing::~DirectoryListing() { close(); }
 
 bool DirectoryListing::first(const char* pattern, DirectoryEntry* entry) {
+  return first(systemPath(pattern), entry);
+}
+
+bool DirectoryListing::first(const HostPath& sysPattern, DirectoryEntry* entry) {
   close();
-  const std::string sysPattern = systemPath(pattern);
   const size_t cut = sysPattern.rfind('/');
   const std::string directory =
       cut == std::string::npos ? "." : (cut == 0 ? "/" : sysPattern.substr(0, cut));
@@ -352,6 +393,13 @@ int askOnTerminal(const char* text, const char* caption, unsigned style) {
 int messageBox(WindowHandle owner, const char* text, const char* caption, unsigned style) {
   if (messageBoxHandler != nullptr) return messageBoxHandler(owner, text, caption, style);
   return askOnTerminal(text, caption, style);
+}
+
+int messageBoxWithPath(WindowHandle owner, const char* before, const HostPath& path, const char* after,
+                       const char* caption, unsigned style) {
+  const std::string text = std::string(before != nullptr ? before : "") + shown932FromHostPath(path) +
+                           (after != nullptr ? after : "");
+  return messageBox(owner, text.c_str(), caption, style);
 }
 
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
