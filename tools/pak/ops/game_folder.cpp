@@ -239,9 +239,16 @@ void GameFolder::listArchives(const std::string& leaveOut) {
     archives_.push_back(std::make_unique<FolderArchive>(names[i], hostName, pak_host::joinPath(directory_, hostName)));
   }
   noteShortNameArchives();
+#ifndef _WIN32
+  // The launcher orders names by Windows' Japanese collation, the same
+  // under every locale, which the Windows build asks for itself; this
+  // build knows it for ASCII only.
   if (nonAscii) {
     note("folder.non_ascii_order", {});
   }
+#else
+  (void)nonAscii;
+#endif
 }
 
 std::optional<GameFolder::Reason> GameFolder::unusableArchiveReason(const std::string& fileName) {

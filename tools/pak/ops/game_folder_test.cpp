@@ -116,6 +116,25 @@ TEST(GameFolder, ArchivesComeInTheLaunchersOrder) {
   EXPECT_NE(folder.notes()[0].find("ab.pakx: "), std::string::npos) << folder.notes()[0];
 }
 
+// The launcher's order of names outside ASCII is Windows' Japanese
+// collation under every locale: the Windows build orders them so and says
+// nothing; the native build, which orders them by byte, says so without
+// blaming the player's locale.
+TEST(GameFolder, ANameOutsideAsciiIsNotedOnlyWhereTheOrderMayDiffer) {
+  testing_support::ScopedTempDir dir;
+  put(u8"\u30bd.pak", archive({{"x", "x", {}}}));
+  put("a.pak", archive({{"x", "x", {}}}));
+  const std::unique_ptr<GameFolder> opened = openFolder(dir.path());
+  const std::vector<std::string>& notes = opened->notes();
+#ifdef _WIN32
+  EXPECT_TRUE(notes.empty());
+#else
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("by Japanese collation, the same under every locale"), std::string::npos) << notes[0];
+  EXPECT_EQ(notes[0].find("player's locale"), std::string::npos) << notes[0];
+#endif
+}
+
 TEST(GameFolder, AnArchiveLeftOutIsNotListed) {
   testing_support::ScopedTempDir dir;
   put("base.pak", archive({{"x", "base", {}}}));
