@@ -10,9 +10,11 @@
 // No header of ours includes <windows.h>; the Win32 names and values the
 // system needs are repeated here as constants.
 //
-// Paths are code page 932 text with `\` as the separator.
-// On POSIX a `\` becomes `/` only at the system call; the caller's text is
-// never changed.
+// Paths given as `const char*` are code page 932 text with `\` as the
+// separator: the names inside the game folder. On POSIX a `\` becomes `/`
+// only at the system call; the caller's text is never changed. A folder's
+// path as the host holds it (the working folder) is a HostPath, which may
+// hold any character; see "Paths as the host holds them".
 //
 // Text is code page 932 (Shift_JIS) in both builds, whatever the system's
 // ANSI code page is: lead bytes 0x81-0x9F and 0xE0-0xFC, trail bytes
