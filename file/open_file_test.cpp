@@ -414,7 +414,9 @@ TEST(OpenFile, TheArchivesOfAWorkingFolderOfAnyName) {
   OCFile file;
   ASSERT_EQ(file.open("x.txt", 0), 1);
   ASSERT_EQ(box.calls().size(), 1u);
-  EXPECT_EQ(box.calls()[0].text, cannotOpen(shownFolder + "\\0.pak"));
+  // The folder has no code page 932 spelling: the dialog shows the path as
+  // the host holds it.
+  EXPECT_EQ(box.calls()[0].text, cannotOpen(platform::shown932FromHostPath(platform::joinHostPath(working, "0.pak"))));
 #endif
   std::filesystem::current_path(dir.path());
 }

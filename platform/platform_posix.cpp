@@ -36,6 +36,7 @@ constexpr uint32_t kErrorInvalidDrive = 15;
 constexpr uint32_t kErrorNoMoreFiles = 18;
 constexpr uint32_t kErrorInvalidParameter = 87;
 constexpr uint32_t kErrorAlreadyExists = 183;
+constexpr uint32_t kErrorNoUnicodeTranslation = 1113;
 
 constexpr uint32_t kAttributeReadOnly = 0x01u;
 constexpr uint32_t kAttributeArchive = 0x20u;
@@ -54,10 +55,110 @@ uint32_t errorFromErrno(int error) {
   }
 }
 
-// The path as the system call wants it: `\` becomes `/`. Only ASCII bytes
-// are separators; a trail byte 0x5C of a double-byte character stays.
+// ---------------------------------------------------------------------------
+// Names on disk are UTF-8, as the host's other programs write them; the
+// system's text is code page 932. As the Win32 build converts at every call
+// to UTF-16, this one converts to UTF-8 (glibc's iconv, "CP932": Windows'
+// table), so that a folder a player or a tool made holds the same names
+// for both builds.
+// ---------------------------------------------------------------------------
+
+bool isAscii(const std::string& text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// An iconv descriptor from `from` to `to`, opened once per thread.
+iconv_t descriptor(bool toUtf8) {
+  struct Pair {
+    iconv_t toUtf8 = iconv_open("UTF-8", "CP932");
+    iconv_t to932 = iconv_open("CP932", "UTF-8");
+    ~Pair() {
+      if (toUtf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(toUtf8);
+      if (to932 != reinterpret_cast<iconv_t>(-1)) iconv_close(to932);
+    }
+  };
+  thread_local Pair pair;
+  iconv_t cd = toUtf8 ? pair.toUtf8 : pair.to932;
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return cd;
+}
+
+// The whole of `in` converted; false at the first sequence that does not
+// convert (`out` then holds what came before it, and `*used` how many
+// bytes of `in` that took).
+bool convert(bool toUtf8, const std::string& in, std::string* out, size_t* used = nullptr) {
+  out->clear();
+  iconv_t cd = descriptor(toUtf8);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string input = in;
+  char* inPtr = input.data();
+  size_t inLeft = input.size();
+  std::vector<char> buffer(input.size() * 4 + 8);
+  char* outPtr = buffer.data();
+  size_t outLeft = buffer.size();
+  bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
+  if (ok) ok = iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != static_cast<size_t>(-1);
+  out->assign(buffer.data(), static_cast<size_t>(outPtr - buffer.data()));
+  if (used != nullptr) *used = input.size() - inLeft;
+  return ok;
+}
+
+// The code page 932 form of the UTF-8 name `utf8`, character for
+// character: false when it is not UTF-8 or a character has none.
+bool exact932FromUtf8(const std::string& utf8, std::string* out) {
+  if (isAscii(utf8)) {
+    *out = utf8;
+    return true;
+  }
+  std::string back;
+  if (!convert(false, utf8, out) || !convert(true, *out, &back) || back != utf8) {
+    out->clear();
+    return false;
+  }
+  return true;
+}
+
+// The same where every character without a form (and every byte that is
+// not UTF-8) becomes `?`.
+std::string lossy932FromUtf8(const std::string& utf8) {
+  std::string out;
+  if (exact932FromUtf8(utf8, &out)) return out;
+  size_t at = 0;
+  while (at < utf8.size()) {
+    std::string piece;
+    size_t used = 0;
+    if (convert(false, utf8.substr(at), &piece, &used)) {
+      out += piece;
+      break;
+    }
+    out += piece;
+    at += used;
+    // Past the character that does not convert: a UTF-8 lead byte and its
+    // continuation bytes, or one stray byte.
+    out += '?';
+    ++at;
+    while (at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) ++at;
+  }
+  return out;
+}
+
+// The path as the system call wants it: UTF-8, `\` turned into `/`. Only
+// ASCII bytes are separators: a trail byte 0x5C of a double-byte
+// character is part of its character. A path that is not code page 932
+// text goes to the system as its bytes.
 std::string systemPath(const char* path) {
   std::string out(path);
+  if (!isAscii(out)) {
+    std::string utf8;
+    if (convert(true, out, &utf8)) {
+      // UTF-8 has no 0x5C inside a character.
+      for (char& c : utf8) c = c == '\\' ? '/' : c;
+      return utf8;
+    }
+  }
   for (size_t i = 0; i < out.size(); ++i) {
     if (isLeadByte(static_cast<unsigned char>(out[i])) && i + 1 < out.size()) {
       ++i;
@@ -94,18 +195,18 @@ bool createDirectory(const char* path) {
 }
 
 uint32_t currentDirectory(char* buffer, uint32_t size) {
-  std::vector<char> scratch(4096);
-  while (getcwd(scratch.data(), scratch.size()) == nullptr) {
-    if (errno != ERANGE) {
-      threadLastError = errorFromErrno(errno);
-      return 0;
-    }
-    scratch.resize(scratch.size() * 2);
+  HostPath folder;
+  if (!workingFolder(&folder)) return 0;
+  // A folder whose name has no code page 932 form cannot be named in the
+  // system's text at all (ERROR_NO_UNICODE_TRANSLATION, as on Win32).
+  std::string path;
+  if (!exact932FromUtf8(folder, &path)) {
+    threadLastError = kErrorNoUnicodeTranslation;
+    return 0;
   }
-  const size_t length = strlen(scratch.data());
-  if (length + 1 > size) return static_cast<uint32_t>(length + 1);
-  memcpy(buffer, scratch.data(), length + 1);
-  return static_cast<uint32_t>(length);
+  if (path.size() + 1 > size) return static_cast<uint32_t>(path.size() + 1);
+  memcpy(buffer, path.c_str(), path.size() + 1);
+  return static_cast<uint32_t>(path.size());
 }
 
 FILE* openStream(const char* path, const char* mode) { return openStream(systemPath(path), mode); }
@@ -139,12 +240,9 @@ HostPath joinHostPath(const HostPath& folder, const char* name) {
   return joined;
 }
 
-std::string shown932FromHostPath(const HostPath& path) { return path; }
+std::string shown932FromHostPath(const HostPath& path) { return lossy932FromUtf8(path); }
 
-bool exact932FromHostPath(const HostPath& path, std::string* out) {
-  *out = path;
-  return true;
-}
+bool exact932FromHostPath(const HostPath& path, std::string* out) { return exact932FromUtf8(path, out); }
 
 uint32_t fileAttributes(const HostPath& path) {
   struct stat st;
@@ -260,7 +358,10 @@ bool DirectoryListing::first(const HostPath& sysPattern, DirectoryEntry* entry) 
   const size_t cut = sysPattern.rfind('/');
   const std::string directory =
       cut == std::string::npos ? "." : (cut == 0 ? "/" : sysPattern.substr(0, cut));
-  const std::string namePattern = cut == std::string::npos ? sysPattern : sysPattern.substr(cut + 1);
+  const std::string hostNamePattern = cut == std::string::npos ? sysPattern : sysPattern.substr(cut + 1);
+  // The names are matched in code page 932, as they are delivered.
+  std::string namePattern;
+  if (!exact932FromUtf8(hostNamePattern, &namePattern)) namePattern = hostNamePattern;
 
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) {
@@ -270,10 +371,15 @@ bool DirectoryListing::first(const HostPath& sysPattern, DirectoryEntry* entry) 
   auto* listing = new Listing;
   while (const struct dirent* d = readdir(dir)) {
     if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) continue;
-    if (strlen(d->d_name) >= sizeof entry->name) continue;
-    if (!wildcardMatch(namePattern.c_str(), d->d_name)) continue;
+    // As on Win32: a name without a code page 932 form is not delivered, no
+    // code page 932 name could open it; the others are matched and
+    // delivered as code page 932.
+    std::string name;
+    if (!exact932FromUtf8(d->d_name, &name)) continue;
+    if (name.size() >= sizeof entry->name) continue;
+    if (!wildcardMatch(namePattern.c_str(), name.c_str())) continue;
     DirectoryEntry found{};
-    strcpy(found.name, d->d_name);
+    strcpy(found.name, name.c_str());
     const std::string full = directory + "/" + d->d_name;
     struct stat st;
     if (stat(full.c_str(), &st) != 0) continue;

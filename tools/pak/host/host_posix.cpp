@@ -273,19 +273,33 @@ std::string toUtf8(const std::string& stored) {
 
 std::string hostToUtf8(const std::string& hostText) { return hostText; }
 
-bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, std::string&) {
-  launcherPath = hostPath;
-  return true;
+// The launcher's POSIX calls take code page 932 paths and name the files
+// on disk in UTF-8, as its Win32 calls name them in UTF-16: a host path
+// reaches them converted component by component.
+bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, std::string& why) {
+  pak_tool::Message reason;
+  if (launcherFromHost(hostPath, launcherPath, reason)) return true;
+  why = pak_tool::render(pak_tool::Language::English, reason);
+  return false;
 }
 
-bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, pak_tool::Message&) {
-  launcherPath = hostPath;
-  return true;
+bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, pak_tool::Message& why) {
+  launcherPath.clear();
+  size_t start = 0;
+  for (;;) {
+    const size_t end = hostPath.find('/', start);
+    std::string part;
+    if (!storedFromHost(hostPath.substr(start, end - start), part, why)) return false;
+    launcherPath += part;
+    if (end == std::string::npos) return true;
+    launcherPath += '/';
+    start = end + 1;
+  }
 }
 
 bool hostFromLauncher(const std::string& launcherPath, std::string& hostPath) {
-  hostPath = launcherPath;
-  return true;
+  pak_tool::Message why;
+  return hostFromStored(launcherPath, hostPath, why);
 }
 
 std::string sameFileKey(const std::string& hostName) {

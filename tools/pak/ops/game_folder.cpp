@@ -266,17 +266,6 @@ std::optional<GameFolder::Reason> GameFolder::unusableArchiveReason(const std::s
       nonRegularArchives_ = true;
       return Reason{"folder.unusable.not_regular", {}};
   }
-#ifndef _WIN32
-  // The launcher lists and opens files by their code page 932 names; a
-  // name without one reaches it mangled and names no file. It then shows
-  // its failure dialog for that archive in every lookup that gets that far
-  // and goes on with the next archive, as if this one were empty.
-  std::string stored;
-  std::string why;
-  if (!pak_host::storedFromHost(fileName, stored, why)) {
-    return Reason{"folder.unusable.name", {why}};
-  }
-#endif
   return std::nullopt;
 }
 

@@ -135,6 +135,24 @@ TEST(GameFolder, ANameOutsideAsciiIsNotedOnlyWhereTheOrderMayDiffer) {
 #endif
 }
 
+// Archive names outside ASCII, as a player's or a tool's file system holds
+// them (UTF-8 natively, UTF-16 on Windows): each one is listed and serves
+// its entry, as the launcher's lookup finds it.
+TEST(GameFolder, ArchivesNamedOutsideAsciiServeTheirEntries) {
+  for (const char* name : {u8"\uff41.pak", u8"\u6f22\u5b57.pak", u8"\u3042.pak", u8"\u3067\u30fc\u305f.pak",
+                           u8"\uff5e.pak"}) {
+    SCOPED_TRACE(name);
+    testing_support::ScopedTempDir dir;
+    put(name, archive({{"x.txt", name, {}}}));
+    const std::unique_ptr<GameFolder> opened = openFolder(dir.path());
+    ASSERT_EQ(opened->archives().size(), 1u);
+    const Served served = opened->serve("x.txt");
+    EXPECT_EQ(served.kind, Served::Kind::Entry);
+    OCFile file;
+    EXPECT_EQ(findInArchives(file, ".", "x.txt"), 1);
+  }
+}
+
 TEST(GameFolder, AnArchiveLeftOutIsNotListed) {
   testing_support::ScopedTempDir dir;
   put("base.pak", archive({{"x", "base", {}}}));
@@ -314,7 +332,9 @@ TEST(GameFolder, FilesNamedPakThatAreNoUsableArchive) {
   const std::unique_ptr<GameFolder> opened = openFolder(dir.path());
   const GameFolder& folder = *opened;
   EXPECT_EQ(archiveOrder(folder), std::vector<std::string>{"data.pak"});
-  ASSERT_EQ(folder.unusableArchives().size(), 2u);
+  // The FIFO; the name without a code page 932 form is not listed by the
+  // launcher's listing at all, as on Windows.
+  ASSERT_EQ(folder.unusableArchives().size(), 1u);
   const Served served = folder.serve("x.txt");
   ASSERT_EQ(served.kind, Served::Kind::Entry);
   EXPECT_EQ(folder.archives()[served.archive]->fileName(), "data.pak");
