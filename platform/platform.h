@@ -249,10 +249,11 @@ int compareNoCaseMultibyte(const char* a, const char* b);
 
 // lstrcmpiA: the ordering of names without regard to case that a Japanese
 // Windows gives (not byte order: `_` and `~` come before digits, digits
-// before letters, a hyphen weighs less than other characters). On Win32 it
-// is Windows' Japanese collation, named explicitly rather than the user's
-// locale. On POSIX ASCII names sort as they do under Wine; other bytes after
-// ASCII by value (double-byte names do not sort as on Windows there).
+// before letters, a hyphen weighs less than other characters, ＤＡＴＡ
+// with DATA, katakana before hiragana). It is Windows' Japanese collation
+// under every locale: on Win32 named explicitly rather than the user's
+// locale; on POSIX our own code of it (japanese_collation.h), held to
+// Windows by the Win32 tests.
 int compareForOrdering(const char* a, const char* b);
 
 // _mbsnbcpy: copies at most `count` bytes of `source` (fewer at its NUL)

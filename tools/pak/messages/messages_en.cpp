@@ -175,7 +175,6 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"folder.open.not_a_folder", "{1}: not a folder"},
     {"folder.open.path_unnamable", "{1}: the path {2}, so the launcher's calls cannot name the folder"},
     {"folder.name_unaskable", "{1}: the name {2}; the game cannot ask for it"},
-    {"folder.non_ascii_order", "some archive names hold characters outside ASCII: the launcher orders those by Japanese collation, the same under every locale, but this build of the tool orders them by their bytes, so the order shown may not be the launcher's (pak.exe, on Windows or under Wine, shows it); ASCII names order the same everywhere"},
     {"folder.unusable.no_such_name", "{1}: no file has the name the listing gives, so the launcher cannot open it either"},
     {"folder.unusable.not_regular", "{1}: not a regular file; the tool does not read it, and the launcher cannot use it as an archive"},
     {"folder.unusable.name", "{1}: the name {2}, so the launcher cannot open it: every lookup that reaches it shows the failure dialog and goes on without it"},

@@ -229,26 +229,14 @@ void GameFolder::listArchives(const std::string& leaveOut) {
   std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
     return platform::compareForOrdering(pathOf(a).c_str(), pathOf(b).c_str()) < 0;
   });
-  bool nonAscii = false;
   for (size_t i = 0; i < names.size(); ++i) {
     if (i > 0 && platform::compareForOrdering(pathOf(names[i - 1]).c_str(), pathOf(names[i]).c_str()) == 0) {
       unordered_.emplace_back(i - 1, i);
     }
-    for (const char c : names[i]) nonAscii = nonAscii || static_cast<unsigned char>(c) >= 0x80;
     const std::string hostName = hostNameOf(names[i]);
     archives_.push_back(std::make_unique<FolderArchive>(names[i], hostName, pak_host::joinPath(directory_, hostName)));
   }
   noteShortNameArchives();
-#ifndef _WIN32
-  // The launcher orders names by Windows' Japanese collation, the same
-  // under every locale, which the Windows build asks for itself; this
-  // build knows it for ASCII only.
-  if (nonAscii) {
-    note("folder.non_ascii_order", {});
-  }
-#else
-  (void)nonAscii;
-#endif
 }
 
 std::optional<GameFolder::Reason> GameFolder::unusableArchiveReason(const std::string& fileName) {

@@ -117,27 +117,24 @@ TEST(GameFolder, ArchivesComeInTheLaunchersOrder) {
 }
 
 // The launcher's order of names outside ASCII is Windows' Japanese
-// collation under every locale: the Windows build orders them so and says
-// nothing; the native build, which orders them by byte, says so without
-// blaming the player's locale.
-TEST(GameFolder, ANameOutsideAsciiIsNotedOnlyWhereTheOrderMayDiffer) {
+// collation under every locale, and both builds order so: ＤＡＴＡ.pak
+// sorts with DATA and before Data_old.pak (the dot weighs less than the
+// underscore), byte order would put it last. No note blames the player's
+// locale.
+TEST(GameFolder, NamesOutsideAsciiComeInTheLaunchersOrder) {
   testing_support::ScopedTempDir dir;
-  put(u8"\u30bd.pak", archive({{"x", "x", {}}}));
-  put("a.pak", archive({{"x", "x", {}}}));
+  put(u8"\uff24\uff21\uff34\uff21.pak", archive({{"x", "full width", {}}}));
+  put("Data_old.pak", archive({{"x", "old", {}}}));
+  put(u8"\u30bd.pak", archive({{"x", "katakana", {}}}));
   const std::unique_ptr<GameFolder> opened = openFolder(dir.path());
-  const std::vector<std::string>& notes = opened->notes();
-#ifdef _WIN32
-  EXPECT_TRUE(notes.empty());
-#else
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_NE(notes[0].find("by Japanese collation, the same under every locale"), std::string::npos) << notes[0];
-  EXPECT_EQ(notes[0].find("player's locale"), std::string::npos) << notes[0];
-#endif
+  EXPECT_EQ(archiveOrder(*opened), (std::vector<std::string>{"\x82\x63\x82\x60\x82\x73\x82\x60.pak",
+                                                             "Data_old.pak", "\x83\x5C.pak"}));
+  EXPECT_EQ(opened->serve("x").archive, 0u);
+  EXPECT_TRUE(opened->notes().empty());
+  // The launcher's own lookup agrees.
+  EXPECT_EQ(lookupAnswer(".", "x").substr(0, 13), "\x82\x63\x82\x60\x82\x73\x82\x60.pak|");
 }
 
-// Archive names outside ASCII, as a player's or a tool's file system holds
-// them (UTF-8 natively, UTF-16 on Windows): each one is listed and serves
-// its entry, as the launcher's lookup finds it.
 TEST(GameFolder, ArchivesNamedOutsideAsciiServeTheirEntries) {
   for (const char* name : {u8"\uff41.pak", u8"\u6f22\u5b57.pak", u8"\u3042.pak", u8"\u3067\u30fc\u305f.pak",
                            u8"\uff5e.pak"}) {
