@@ -121,6 +121,15 @@ std::vector<ArchiveFile> listArchives(const platform::HostPath& folder, const OC
   return archives;
 }
 
+// The folder's code page 932 spelling as the archives' shown paths begin
+// with it: a trailing backslash dropped.
+OCString shownFolderOf(const platform::HostPath& folder) {
+  OCString shown(platform::shown932FromHostPath(folder).c_str());
+  shown.cursorToLastChar();
+  if (charAtCursor(shown) == '\\') shown.erase(0, -1);
+  return shown;
+}
+
 // The archives of the code page 932 directory `directory`, with or without
 // one trailing backslash; none when it does not exist (pathExists).
 std::vector<ArchiveFile> archiveFilesOf932(const char* directory) {
@@ -191,10 +200,17 @@ std::vector<ArchiveFile> archiveFilesOf(const platform::HostPath& folder) {
   if (platform::fileAttributes(folder) == platform::kInvalidFileAttributes) return {};
   std::string exact;
   const bool shownIsExact = platform::exact932FromHostPath(folder, &exact);
-  OCString shown(platform::shown932FromHostPath(folder).c_str());
-  shown.cursorToLastChar();
-  if (charAtCursor(shown) == '\\') shown.erase(0, -1);
-  return listArchives(folder, shown, shownIsExact);
+  return listArchives(folder, shownFolderOf(folder), shownIsExact);
+}
+
+std::string archiveFileNameOf(const OCFile& file, const platform::HostPath& folder) {
+  // As open records a path: `/` turned into `\`. No file name holds `/`.
+  OCString prefix = shownFolderOf(folder);
+  replaceAll(prefix, "/", "\\");
+  const std::string recorded = file.path.text() != nullptr ? file.path.text() : "";
+  const std::string start = std::string(prefix.text() != nullptr ? prefix.text() : "") + "\\";
+  if (recorded.size() <= start.size() || recorded.compare(0, start.size(), start) != 0) return std::string();
+  return recorded.substr(start.size());
 }
 
 bool workingFolderForLookup(platform::HostPath* folder) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "file/oc_file.h"
@@ -116,6 +117,11 @@ std::vector<ArchiveFile> archiveFilesOf(const platform::HostPath& folder);
 // holds it; Abort throws OCErrorException with its code page 932
 // spelling). file.path and file.name become archive.shown. 1 when open.
 int openArchiveFile(OCFile& file, const ArchiveFile& archive);
+
+// The file name (code page 932) of the archive of `folder` that `file`
+// stands on after a lookup there (its path as the lookup recorded it);
+// empty when the path is not one of that folder's archives.
+std::string archiveFileNameOf(const OCFile& file, const platform::HostPath& folder);
 
 // The text the lookup matches entry names against when asked for `name`
 // (null: empty): every doubled backslash taken as one, left to right, so

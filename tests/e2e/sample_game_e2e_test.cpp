@@ -325,8 +325,8 @@ std::string pakOutputIn(const std::wstring& folder, const std::wstring& argument
 }
 
 // The launcher, the SDK (the engine reads its scene with ocd_open, and only
-// the archive holds it) and pak serve from each folder what they serve
-// from a plain one.
+// the archive holds it) and pak (run there, and given the folder's path)
+// serve from each folder what they serve from a plain one.
 TEST_F(SampleGameTest, StartsFromAFolderOfAnyName) {
   std::map<std::wstring, std::string> pakFound;
   for (const wchar_t* name : kFoldersOfAnyName) {
@@ -337,6 +337,10 @@ TEST_F(SampleGameTest, StartsFromAFolderOfAnyName) {
     EXPECT_EQ(shown.title, e2e::utf8(e2e::wideFrom932(kTitle)));
     pakFound[name] = pakOutputIn(game.path(), L"find . script\\scene.ini");
     EXPECT_NE(pakFound[name].find("script\\scene.ini"), std::string::npos) << pakFound[name];
+    // The folder named on the command line, as a game maker names it.
+    const std::string named = pakOutputIn(game.path(), L"find \"" + game.path() + L"\" script\\scene.ini");
+    EXPECT_NE(named.find(e2e::utf8(game.path() + L"\\sample.pak")), std::string::npos) << named;
+    EXPECT_NE(named.find("script\\scene.ini"), std::string::npos) << named;
   }
   for (const auto& [folder, output] : pakFound) EXPECT_EQ(output, pakFound[L"C:\\OCSample"]) << e2e::utf8(folder);
 }

@@ -297,6 +297,8 @@ bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, pa
   }
 }
 
+platform::HostPath launcherFolderFromHost(const std::string& hostPath) { return hostPath; }
+
 bool hostFromLauncher(const std::string& launcherPath, std::string& hostPath) {
   pak_tool::Message why;
   return hostFromStored(launcherPath, hostPath, why);

@@ -318,6 +318,8 @@ bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, pa
   }
 }
 
+platform::HostPath launcherFolderFromHost(const std::string& hostPath) { return wideFromUtf8(hostPath); }
+
 bool hostFromLauncher(const std::string& launcherPath, std::string& hostPath) {
   std::string why;
   return hostFromStored(launcherPath, hostPath, why);

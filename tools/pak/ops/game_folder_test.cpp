@@ -150,6 +150,27 @@ TEST(GameFolder, ArchivesNamedOutsideAsciiServeTheirEntries) {
   }
 }
 
+// A game folder whose path has characters code page 932 lacks: the
+// launcher's lookup takes it as the host holds it, so check's model and
+// find serve from it what they serve anywhere.
+TEST(GameFolder, AFolderOfAnyNameServesItsArchives) {
+  testing_support::ScopedTempDir dir;
+  const std::string folder = u8"Jos\u00e9 \uae40\ucca0\uc218";
+  std::string error;
+  ASSERT_TRUE(pak_host::makeDirectories(folder, error)) << error;
+  put(folder + "/a.pak", archive({{"x.txt", "from a", {}}}));
+  put(folder + u8"/\u30bd.pak", archive({{"y.txt", "from so", {}}}));
+  const std::unique_ptr<GameFolder> opened = openFolder(folder);
+  ASSERT_EQ(opened->archives().size(), 2u);
+  const Served served = opened->serve("y.txt");
+  ASSERT_EQ(served.kind, Served::Kind::Entry);
+  EXPECT_EQ(opened->archives()[served.archive]->fileName(), "\x83\x5C.pak");
+  const folder_test::Result found = folder_test::pak({"find", folder, "y.txt"});
+  EXPECT_EQ(found.code, 0) << found.out;
+  EXPECT_NE(found.out.find(u8"\u30bd.pak"), std::string::npos) << found.out;
+  EXPECT_NE(found.out.find("entry:   y.txt"), std::string::npos) << found.out;
+}
+
 TEST(GameFolder, AnArchiveLeftOutIsNotListed) {
   testing_support::ScopedTempDir dir;
   put("base.pak", archive({{"x", "base", {}}}));
