@@ -15,6 +15,8 @@
 
 #include <cstdio>
 
+#include "platform/platform.h"
+
 namespace {
 
 const LCID kJapanese = MAKELCID(MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN), SORT_DEFAULT);
@@ -51,14 +53,14 @@ int main() {
   std::printf("// {code page 932 character, its sort key alone (hex, without the final 0),\n");
   std::printf("//  the primary weight of the long vowel mark U+30FC after it (0: none)}\n");
   for (unsigned byte = 0x01; byte < 0x100; ++byte) {
-    if ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) continue;
+    if (platform::isLeadByte(static_cast<unsigned char>(byte))) continue;
     const char c = static_cast<char>(byte);
     printCharacter(byte, &c, 1);
   }
   for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-    if (lead > 0x9F && lead < 0xE0) continue;
+    if (!platform::isLeadByte(static_cast<unsigned char>(lead))) continue;
     for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-      if (trail == 0x7F) continue;
+      if (!platform::isTrailByte(static_cast<unsigned char>(trail))) continue;
       const char c[2] = {static_cast<char>(lead), static_cast<char>(trail)};
       printCharacter(lead * 256 + trail, c, 2);
     }

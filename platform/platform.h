@@ -228,6 +228,14 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 bool isLeadByte(unsigned char byte);
 bool isTrailByte(unsigned char byte);
 
+// The archive lookup's case fold of one character's code (a byte, or lead
+// * 256 + trail): A-Z to a-z and the full-width Latin capitals Ａ-Ｚ
+// (0x8260-0x8279) to the small letters ａ-ｚ (0x8281-0x829A); every other
+// code as it is (not the full-width Greek or Cyrillic letters, not the
+// half-width katakana). The same in every build: it does not ask the
+// runtime, whose folding differs between platforms.
+unsigned foldForLookup(unsigned code);
+
 // CharNextA: the character after the one at `p`. A lead byte followed by a
 // byte that is not the NUL is a character of two bytes; at the NUL, `p`
 // itself.

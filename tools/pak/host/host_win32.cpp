@@ -20,11 +20,12 @@
 #include <iostream>
 #include <mutex>
 
+#include "platform/platform.h"
+#include "platform/wide_text_win32.h"
 #include "tools/pak/host/entry_names.h"
 #include "tools/pak/host/host.h"
 #include "tools/pak/host/host_text.h"
 #include "tools/pak/host/known_character_names.h"
-#include "platform/wide_text_win32.h"
 
 namespace pak_host {
 
@@ -259,7 +260,7 @@ std::string toUtf8(const std::string& stored) {
   std::string out;
   for (size_t i = 0; i < stored.size();) {
     const auto byte = static_cast<unsigned char>(stored[i]);
-    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    const bool lead = platform::isLeadByte(byte);
     const size_t length = lead && i + 1 < stored.size() ? 2 : 1;
     std::wstring wide;
     if (pak_tool::invalidTextAt(stored.substr(i, length)) == std::string::npos &&
