@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/text_conversion_posix.h"
 
 namespace platform {
 
@@ -63,102 +64,18 @@ uint32_t errorFromErrno(int error) {
 // for both builds.
 // ---------------------------------------------------------------------------
 
-bool isAscii(const std::string& text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
-// An iconv descriptor from `from` to `to`, opened once per thread.
-iconv_t descriptor(bool toUtf8) {
-  struct Pair {
-    iconv_t toUtf8 = iconv_open("UTF-8", "CP932");
-    iconv_t to932 = iconv_open("CP932", "UTF-8");
-    ~Pair() {
-      if (toUtf8 != reinterpret_cast<iconv_t>(-1)) iconv_close(toUtf8);
-      if (to932 != reinterpret_cast<iconv_t>(-1)) iconv_close(to932);
-    }
-  };
-  thread_local Pair pair;
-  iconv_t cd = toUtf8 ? pair.toUtf8 : pair.to932;
-  if (cd != reinterpret_cast<iconv_t>(-1)) iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  return cd;
-}
-
-// The whole of `in` converted; false at the first sequence that does not
-// convert (`out` then holds what came before it, and `*used` how many
-// bytes of `in` that took).
-bool convert(bool toUtf8, const std::string& in, std::string* out, size_t* used = nullptr) {
-  out->clear();
-  iconv_t cd = descriptor(toUtf8);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::string input = in;
-  char* inPtr = input.data();
-  size_t inLeft = input.size();
-  std::vector<char> buffer(input.size() * 4 + 8);
-  char* outPtr = buffer.data();
-  size_t outLeft = buffer.size();
-  bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
-  if (ok) ok = iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != static_cast<size_t>(-1);
-  out->assign(buffer.data(), static_cast<size_t>(outPtr - buffer.data()));
-  if (used != nullptr) *used = input.size() - inLeft;
-  return ok;
-}
-
-// The code page 932 form of the UTF-8 name `utf8`, character for
-// character: false when it is not UTF-8 or a character has none.
-bool exact932FromUtf8(const std::string& utf8, std::string* out) {
-  if (isAscii(utf8)) {
-    *out = utf8;
-    return true;
-  }
-  std::string back;
-  if (!convert(false, utf8, out) || !convert(true, *out, &back) || back != utf8) {
-    out->clear();
-    return false;
-  }
-  return true;
-}
-
-// The same where every character without a form (and every byte that is
-// not UTF-8) becomes `?`.
-std::string lossy932FromUtf8(const std::string& utf8) {
-  std::string out;
-  if (exact932FromUtf8(utf8, &out)) return out;
-  size_t at = 0;
-  while (at < utf8.size()) {
-    std::string piece;
-    size_t used = 0;
-    if (convert(false, utf8.substr(at), &piece, &used)) {
-      out += piece;
-      break;
-    }
-    out += piece;
-    at += used;
-    // Past the character that does not convert: a UTF-8 lead byte and its
-    // continuation bytes, or one stray byte.
-    out += '?';
-    ++at;
-    while (at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) ++at;
-  }
-  return out;
-}
-
 // The path as the system call wants it: UTF-8, `\` turned into `/`. Only
 // ASCII bytes are separators: a trail byte 0x5C of a double-byte
 // character is part of its character. A path that is not code page 932
 // text goes to the system as its bytes.
 std::string systemPath(const char* path) {
-  std::string out(path);
-  if (!isAscii(out)) {
-    std::string utf8;
-    if (convert(true, out, &utf8)) {
-      // UTF-8 has no 0x5C inside a character.
-      for (char& c : utf8) c = c == '\\' ? '/' : c;
-      return utf8;
-    }
+  std::string out;
+  if (utf8From932(path, &out)) {
+    // UTF-8 has no 0x5C inside a character.
+    for (char& c : out) c = c == '\\' ? '/' : c;
+    return out;
   }
+  out = path;
   for (size_t i = 0; i < out.size(); ++i) {
     if (isLeadByte(static_cast<unsigned char>(out[i])) && i + 1 < out.size()) {
       ++i;
