@@ -10,7 +10,6 @@
 //     of it; requests of 2 GiB or more are refused, as they are in a 32-bit
 //     process.
 #include <dirent.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -364,31 +363,21 @@ namespace {
 
 MessageBoxHandler messageBoxHandler = nullptr;
 
-// The box's words are code page 932; the terminal speaks UTF-8.
+// The box's words are code page 932; the terminal speaks UTF-8. A byte
+// the code page does not know is shown as '?'.
 std::string forTerminal(const char* text) {
   std::string out;
   if (text == nullptr) return out;
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return text;
-  std::string in(text);
-  char* inPtr = in.data();
-  size_t inLeft = in.size();
-  std::vector<char> buffer(in.size() * 3 + 4);
-  char* outPtr = buffer.data();
-  size_t outLeft = buffer.size();
-  while (inLeft > 0) {
-    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
-      if (errno != EILSEQ && errno != EINVAL) break;
-      // A byte the code page does not know is shown as '?'.
-      if (outLeft == 0) break;
-      *outPtr++ = '?';
-      --outLeft;
-      ++inPtr;
-      --inLeft;
-    }
+  std::string rest(text);
+  while (!rest.empty()) {
+    std::string piece;
+    size_t failedAt = 0;
+    const bool ok = utf8From932(rest, &piece, &failedAt);
+    out += piece;
+    if (ok || failedAt >= rest.size()) break;
+    out += '?';
+    rest.erase(0, failedAt + 1);
   }
-  iconv_close(cd);
-  out.assign(buffer.data(), static_cast<size_t>(outPtr - buffer.data()));
   return out;
 }
 
