@@ -1,8 +1,8 @@
 #include "platform/japanese_collation.h"
 
-#include <cstdint>
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -36,7 +36,6 @@ constexpr unsigned kDefaultCharacter = 0x8145;  // ・
 
 // What one character weighs, read from its key.
 struct Weights {
-  bool known = false;
   // Each primary weight's bytes (two, or three for the private use area),
   // with its diacritic and case weights.
   std::vector<std::string> primary;
@@ -55,13 +54,15 @@ uint8_t hexByte(const char* p) {
   return static_cast<uint8_t>(digit(p[0]) * 16 + digit(p[1]));
 }
 
-// Level by level: primary pairs, 01, diacritic, 01, case, 01, the three
+// Level by level: primary weights, 01, diacritic, 01, case, 01, the three
 // Japanese runs (each ended by FF), 01, the special groups of four bytes.
+// A primary weight is two bytes, or three where it begins with A9 or AA
+// (the private use area and the characters Windows leaves unsorted; no
+// other first byte takes three in the table).
 Weights weightsFrom(const TableRow& row) {
   std::vector<uint8_t> key;
   for (const char* p = row.key; p[0] != '\0' && p[1] != '\0'; p += 2) key.push_back(hexByte(p));
   Weights w;
-  w.known = true;
   w.vowelAfter = row.vowelAfter;
   size_t i = 0;
   while (i < key.size() && key[i] != 0x01) {
@@ -124,11 +125,21 @@ const WeightsTable& weightsTable() {
   return table;
 }
 
+// ー (0x815B), ― (0x815C, which Windows weighs as ー) and the half-width ｰ
+// (0xB0).
 bool isLongVowelMark(unsigned code) { return code == 0x815B || code == 0x815C || code == 0xB0; }
+// ヾ (0x8153) and ゞ (0x8155); ヽ and ゝ are 0x8152 and 0x8154.
 bool isVoicedIterationMark(unsigned code) { return code == 0x8153 || code == 0x8155; }
+// 々 (0x8158).
 bool isIdeographIterationMark(unsigned code) { return code == 0x8158; }
 
-// The key of a text, level by level, as it is built.
+// The key of a text, level by level, as it is built character by
+// character. Invariants: `primary` holds primaryCount weights; `diacritic`
+// and `caseWeight` one entry per weight (`diacritic` one more when a voiced
+// mark came first); the four kana runs one entry per kana or repeat mark
+// after a kana; `special` a position and a weight per hyphen-like
+// character. The "previous" fields describe the last character that was no
+// repeat mark.
 struct KeyBuilder {
   std::string primary;
   size_t primaryCount = 0;
@@ -146,6 +157,7 @@ struct KeyBuilder {
   bool previousRepeatable = false;  // one primary weight
   std::string previousPrimary;
   std::string previousVowel;
+  uint8_t previousDiacritic = kPlainDiacritic;
   bool previousKana = false;
   uint8_t previousSmall = kPlainSmall;
   uint8_t previousKatakana = kPlainKatakana;
@@ -174,9 +186,11 @@ struct KeyBuilder {
       // way "before" is the last character that is no repeat mark.
       const bool longVowel = isLongVowelMark(code);
       const std::string& weight = longVowel && previousKana ? previousVowel : previousPrimary;
-      // After a kana: ゞ and ヾ voice it, 々 weighs as a repeat of its own;
-      // after anything else the marks repeat it as it is.
-      uint8_t diacriticWeight = kPlainDiacritic;
+      // After a kana: ゞ and ヾ voice it, 々 weighs as a repeat of its own,
+      // the others are plain; after anything else every mark repeats the
+      // character's own diacritic weight (not a voiced mark added to it,
+      // and not its case).
+      uint8_t diacriticWeight = previousKana ? kPlainDiacritic : previousDiacritic;
       if (previousKana && isVoicedIterationMark(code)) diacriticWeight = 0x03;
       if (previousKana && isIdeographIterationMark(code)) diacriticWeight = 0x05;
       weigh(weight, diacriticWeight, kPlainCase);
@@ -208,6 +222,7 @@ struct KeyBuilder {
         previousRepeatable = true;
         previousPrimary = std::string{'\x06', static_cast<char>(w.special[0] >> 8)};
         previousVowel = previousPrimary;
+        previousDiacritic = kPlainDiacritic;
         previousKana = false;
       }
       // A voiced or semi-voiced mark adds to the character before it.
@@ -228,8 +243,11 @@ struct KeyBuilder {
     havePrevious = true;
     previousRepeatable = w.primary.size() == 1;
     previousPrimary = w.primary.back();
-    previousVowel = w.vowelAfter != 0 ? std::string{static_cast<char>(w.vowelAfter >> 8), static_cast<char>(w.vowelAfter & 0xFF)}
-                                      : w.primary.back();
+    previousVowel = w.primary.back();
+    if (w.vowelAfter != 0) {
+      previousVowel = std::string{static_cast<char>(w.vowelAfter >> 8), static_cast<char>(w.vowelAfter & 0xFF)};
+    }
+    previousDiacritic = w.diacritics.back();
     previousKana = w.kana;
     previousSmall = w.small;
     previousKatakana = w.katakana;

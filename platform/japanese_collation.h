@@ -27,8 +27,8 @@
 // The long vowel mark (ー, ｰ, ―) and the repeat marks (ゝ, ゞ, ヽ, ヾ, 々)
 // have no weight of their own: after a kana ー weighs as the kana's vowel
 // and the others as the kana (ゞ and ヾ voiced), each taking the kana's
-// marks; after another character of one weight they weigh as it; at the
-// start they weigh 0xFFFF and nothing else.
+// marks; after another character of one weight they weigh as it (its
+// diacritic weight too); at the start they weigh 0xFFFF and nothing else.
 //
 // The weights of every code page 932 character come from Windows itself
 // (LCMapStringW with LCMAP_SORTKEY, one character at a time, and the
