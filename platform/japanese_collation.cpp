@@ -11,13 +11,7 @@ namespace platform {
 
 namespace {
 
-struct TableRow {
-  uint16_t code;         // the code page 932 character
-  const char* key;       // its sort key alone, hex, without the final 0
-  uint16_t vowelAfter;   // the primary weight of a ー after it; 0: none
-};
-
-const TableRow kTable[] = {
+const CodePage932Character kTable[] = {
 #include "platform/japanese_collation_table.inc"
 };
 
@@ -59,7 +53,7 @@ uint8_t hexByte(const char* p) {
 // A primary weight is two bytes, or three where it begins with A9 or AA
 // (the private use area and the characters Windows leaves unsorted; no
 // other first byte takes three in the table).
-Weights weightsFrom(const TableRow& row) {
+Weights weightsFrom(const CodePage932Character& row) {
   std::vector<uint8_t> key;
   for (const char* p = row.key; p[0] != '\0' && p[1] != '\0'; p += 2) key.push_back(hexByte(p));
   Weights w;
@@ -106,7 +100,7 @@ class WeightsTable {
  public:
   WeightsTable() : index_(0x10000, -1) {
     rows_.reserve(sizeof kTable / sizeof kTable[0]);
-    for (const TableRow& row : kTable) {
+    for (const CodePage932Character& row : kTable) {
       index_[row.code] = static_cast<int16_t>(rows_.size());
       rows_.push_back(weightsFrom(row));
     }
@@ -287,6 +281,11 @@ struct KeyBuilder {
 };
 
 }  // namespace
+
+const CodePage932Character* codePage932Characters(size_t* count) {
+  *count = sizeof kTable / sizeof kTable[0];
+  return kTable;
+}
 
 std::string japaneseSortKey(const char* text) {
   const WeightsTable& table = weightsTable();

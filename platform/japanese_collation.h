@@ -38,9 +38,26 @@
 // (under Wine 8) and are checked by the random run.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace platform {
+
+// One character of code page 932 as Windows has it (made under Wine, see
+// above).
+struct CodePage932Character {
+  uint16_t code;        // the character: lead * 256 + trail, or the byte
+  const char* key;      // its sort key alone, hex, without the final 0
+  uint16_t vowelAfter;  // the primary weight of a ー after it; 0: none
+  uint16_t utf16;       // the character in UTF-16 (MultiByteToWideChar)
+  uint16_t back;        // the character WideCharToMultiByte gives for it
+                        // without a best fit (the preferred one of two
+                        // codes for one character); 0: none
+};
+
+// Every character of the table, in code order; `*count` of them.
+const CodePage932Character* codePage932Characters(size_t* count);
 
 // The sort key of `text` (code page 932), as LCMapStringW gives it
 // without its final 0. A byte sequence that is no code page 932 character
