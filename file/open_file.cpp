@@ -77,14 +77,13 @@ void openLooseFile(OCFile& file, const char* name, const OpenMode& mode) {
   file.compressed = 0;
 }
 
-// The archives of the current directory, then of each search directory
-// until one holds `text`. A current directory too long for the 512-byte
-// buffer searches the empty directory, which holds nothing.
+// The archives of the working folder, then of each search directory until
+// one holds `text`. The working folder is named as the host holds it, so a
+// folder whose path has a character code page 932 lacks is searched too;
+// one too long for the launcher's 512-byte buffer is not searched.
 void searchArchives(OCFile& file, const char* text, const OpenMode& mode) {
-  char current[512];
-  current[0] = '\0';
-  platform::currentDirectory(current, sizeof current);
-  int found = findInArchives(file, current, text);
+  platform::HostPath folder;
+  int found = workingFolderForLookup(&folder) ? findInArchivesOfFolder(file, folder, text) : 0;
   if (mode.skipSearchDirectories) return;
   const std::vector<OCString>& directories = fileSettings::searchDirectories;
   for (size_t i = 0; found == 0 && i < directories.size(); ++i) {
@@ -155,6 +154,34 @@ const char* wildcardIn(const OCString& path) {
   return platform::findChar(path.cursor(), '*');
 }
 
+// After a failed attempt at `requested`: the failure dialog, unless a
+// read-class open is to fail silently. True when the user asks for another
+// attempt (Retry); false after Ignore or when no box could be shown; throws
+// after Abort. `hostPath`, when given, is the path the dialog shows, as the
+// host holds it.
+bool retryAfterFailure(const char* requested, const platform::HostPath* hostPath, const OpenMode& mode) {
+  if (fileSettings::silentReadFailures != 0 && !mode.writeClass) return false;
+  const unsigned style = platform::kMbAbortRetryIgnore | platform::kMbTopmost;
+  int answer = 0;
+  if (hostPath != nullptr) {
+    answer = platform::messageBoxWithPath(fileSettings::dialogOwner, "ファイル ", *hostPath, " が開けません。",
+                                          "ファイルエラー", style);
+  } else {
+    OCString message;
+    message.format("ファイル %s が開けません。", requested);
+    answer = platform::messageBox(fileSettings::dialogOwner, message.text(), "ファイルエラー", style);
+  }
+  if (answer == platform::kIdAbort) {
+    // The error carries the last-error code as the dialog left it.
+    const uint32_t lastError = platform::lastError();
+    OCString failure;
+    failure.format("ファイル %s が開けませんでした。", requested);
+    platform::setLastError(lastError);
+    throw OCErrorException(failure.text());
+  }
+  return answer == platform::kIdRetry;
+}
+
 }  // namespace
 
 int OCFile::open(const char* name, int mode) {
@@ -175,22 +202,7 @@ int OCFile::open(const char* name, int mode) {
       plainAttempt(*this, requestedText, openMode);
     }
     if (handle != nullptr) break;
-    if (fileSettings::silentReadFailures != 0 && !openMode.writeClass) break;
-
-    OCString message;
-    message.format("ファイル %s が開けません。", requestedText);
-    const int answer =
-        platform::messageBox(fileSettings::dialogOwner, message.text(), "ファイルエラー",
-                             platform::kMbAbortRetryIgnore | platform::kMbTopmost);
-    if (answer == platform::kIdAbort) {
-      // The error carries the last-error code as the dialog left it.
-      const uint32_t lastError = platform::lastError();
-      OCString failure;
-      failure.format("ファイル %s が開けませんでした。", requestedText);
-      platform::setLastError(lastError);
-      throw OCErrorException(failure.text());
-    }
-    if (answer != platform::kIdRetry) break;  // Ignore, or no box could be shown
+    if (!retryAfterFailure(requestedText, nullptr, openMode)) break;
     // A wildcard name is looked for again as it was asked for: the failed
     // attempt has cut or replaced the pattern in path.
     if (requestHasWildcard) preparePath(*this, requestedText);
@@ -198,4 +210,34 @@ int OCFile::open(const char* name, int mode) {
 
   position = 0;
   return handle != nullptr ? 1 : 0;
+}
+
+// The archive lookup's open of an archive it listed: OCFile::open(path, 0)
+// for a path that lies in a folder named as the host holds it. The plain
+// attempt, with the host path for the system calls, the code page 932
+// spelling for the object's path and name, the Abort error, the archive
+// search of a path that has vanished since it was listed and the dialog
+// (which shows the host path where that spelling misses a character).
+int openArchiveFile(OCFile& file, const ArchiveFile& archive) {
+  const OCString shown(archive.shown.text() != nullptr ? archive.shown.text() : "");
+  file.close();
+  const OpenMode mode = openModeOf(0);
+  file.inMemory = 0;
+  preparePath(file, shown.text());
+  for (;;) {
+    const uint32_t attributes = platform::fileAttributes(archive.path);
+    if (attributes != platform::kInvalidFileAttributes && attributes != 0) {
+      file.name.assign(shown);
+      file.handle = platform::openStream(archive.path, mode.streamMode);
+      file.inArchive = 0;
+      file.dataOffset = 0;
+      file.compressed = 0;
+    } else {
+      searchArchives(file, shown.text(), mode);
+    }
+    if (file.handle != nullptr) break;
+    if (!retryAfterFailure(shown.text(), archive.shownIsExact ? nullptr : &archive.path, mode)) break;
+  }
+  file.position = 0;
+  return file.handle != nullptr ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -382,6 +383,43 @@ TEST(OpenFile, CurrentDirectoryTooLongForTheBuffer) {
   EXPECT_EQ(file.open("y.txt", 0), 0);
 }
 #endif
+
+// The working folder's path as the host holds it: a folder whose name has
+// characters code page 932 lacks (é, Hangul) serves its archives as any
+// other, and the archives' paths in the file read as its code page 932
+// spelling.
+TEST(OpenFile, TheArchivesOfAWorkingFolderOfAnyName) {
+  ScopedTempDir dir;
+  const std::filesystem::path folder = std::filesystem::u8path(u8"Jos\u00e9 \uae40\ucca0\uc218");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  std::filesystem::current_path(folder);
+  writeArchive("a.pak", {{"x.txt", "from a"}});
+  platform::HostPath working;
+  ASSERT_TRUE(platform::workingFolder(&working));
+  const std::string shownFolder = platform::shown932FromHostPath(working);
+  // The file's path as open records it: `/` turned into `\`.
+  std::string recordedFolder = shownFolder;
+  for (char& c : recordedFolder) c = c == '/' ? '\\' : c;
+  {
+    OCFile file;
+    ASSERT_EQ(file.open("x.txt", 0), 1);
+    EXPECT_EQ(readRest(file), "from a");
+    EXPECT_EQ(textOf(file.path), recordedFolder + "\\a.pak");
+    EXPECT_EQ(textOf(file.name), "x.txt");
+  }
+#ifndef _WIN32
+  // An archive listed there that cannot be opened: the dialog names it.
+  Unopenable broken("0.pak");
+  ScriptedMessageBox box({platform::kIdIgnore});
+  OCFile file;
+  ASSERT_EQ(file.open("x.txt", 0), 1);
+  ASSERT_EQ(box.calls().size(), 1u);
+  // The folder has no code page 932 spelling: the dialog shows the path as
+  // the host holds it.
+  EXPECT_EQ(box.calls()[0].text, cannotOpen(platform::shown932FromHostPath(platform::joinHostPath(working, "0.pak"))));
+#endif
+  std::filesystem::current_path(dir.path());
+}
 
 TEST(OpenFile, ReopeningStartsFromClosed) {
   ScopedTempDir dir;

@@ -94,27 +94,50 @@ void openEntry(OCFile& file, const OCPakHeader& header) {
   file.inMemory = 1;
 }
 
-// The archives of `directory` (no trailing backslash), in the order they
-// are tried.
-std::vector<OCString> listArchives(const OCString& directory) {
-  std::vector<OCString> paths;
-  OCString pattern;
-  pattern.format("%s\\*.pak", directory.text());
+// The archives of `folder`, in the order they are tried. `shownFolder` is
+// the folder's code page 932 spelling without a trailing backslash: the
+// archives' shown paths begin with it.
+std::vector<ArchiveFile> listArchives(const platform::HostPath& folder, const OCString& shownFolder,
+                                      bool shownIsExact) {
+  std::vector<ArchiveFile> archives;
   platform::DirectoryListing listing;
   platform::DirectoryEntry found;
-  if (listing.first(pattern.text(), &found)) {
+  if (listing.first(platform::joinHostPath(folder, "*.pak"), &found)) {
     do {
       if (found.attributes & platform::kAttributeDirectory) continue;
-      OCString path;
-      path.format("%s\\%s", directory.text(), found.name);
-      paths.push_back(path);
+      ArchiveFile archive;
+      archive.path = platform::joinHostPath(folder, found.name);
+      archive.shown.format("%s\\%s", shownFolder.text(), found.name);
+      archive.shownIsExact = shownIsExact;
+      archives.push_back(std::move(archive));
     } while (listing.next(&found));
   }
   listing.close();
-  std::sort(paths.begin(), paths.end(), [](const OCString& a, const OCString& b) {
-    return platform::compareForOrdering(a.text(), b.text()) < 0;
+  // The folder part is the same for all: this is the order of the file
+  // names.
+  std::sort(archives.begin(), archives.end(), [](const ArchiveFile& a, const ArchiveFile& b) {
+    return platform::compareForOrdering(a.shown.text(), b.shown.text()) < 0;
   });
-  return paths;
+  return archives;
+}
+
+// The folder's code page 932 spelling as the archives' shown paths begin
+// with it: a trailing backslash dropped.
+OCString shownFolderOf(const platform::HostPath& folder) {
+  OCString shown(platform::shown932FromHostPath(folder).c_str());
+  shown.cursorToLastChar();
+  if (charAtCursor(shown) == '\\') shown.erase(0, -1);
+  return shown;
+}
+
+// The archives of the code page 932 directory `directory`, with or without
+// one trailing backslash; none when it does not exist (pathExists).
+std::vector<ArchiveFile> archiveFilesOf932(const char* directory) {
+  OCString dir(directory != nullptr ? directory : "");
+  dir.cursorToLastChar();
+  if (charAtCursor(dir) == '\\') dir.erase(0, -1);
+  if (!pathExists(dir.text())) return {};
+  return listArchives(platform::hostPathFrom932(dir.text()), dir, true);
 }
 
 }  // namespace
@@ -138,14 +161,13 @@ namespace {
 
 // The search of findInArchives up to the entry found: `file` left open on
 // its archive with the entry in its record, `header` that archive's.
-int searchArchives(OCFile& file, const char* directory, const char* name, OCPakHeader& header) {
+int searchArchives(OCFile& file, const std::vector<ArchiveFile>& archives, const char* name, OCPakHeader& header) {
   const OCString request = archiveRequest(name);
-  const std::vector<OCString> archives = archivesOf(directory);
   const ArchiveNameMatcher matcher(request.text());
-  for (const OCString& archive : archives) {
+  for (const ArchiveFile& archive : archives) {
     // An archive that cannot be opened reads as empty: every read delivers
     // nothing, so it looks like a version-0 archive without entries.
-    file.open(archive.text(), 0);
+    openArchiveFile(file, archive);
     header = OCPakHeader();
     header.readFrom(file);
     const int hit = pak::hasPackedIndex(header.version) ? scanPackedIndex(file, header, matcher)
@@ -156,14 +178,48 @@ int searchArchives(OCFile& file, const char* directory, const char* name, OCPakH
   return 0;
 }
 
+int findIn(OCFile& file, const std::vector<ArchiveFile>& archives, const char* name) {
+  OCPakHeader header;
+  if (!searchArchives(file, archives, name, header)) return 0;
+  openEntry(file, header);
+  return 1;
+}
+
+// The longest working folder the launcher's buffer holds, with its NUL.
+constexpr size_t kLauncherFolderBuffer = 512;
+
 }  // namespace
 
 std::vector<OCString> archivesOf(const char* directory) {
-  OCString dir(directory != nullptr ? directory : "");
-  dir.cursorToLastChar();
-  if (charAtCursor(dir) == '\\') dir.erase(0, -1);
-  if (!pathExists(dir.text())) return {};
-  return listArchives(dir);
+  std::vector<OCString> paths;
+  for (const ArchiveFile& archive : archiveFilesOf932(directory)) paths.push_back(archive.shown);
+  return paths;
+}
+
+std::vector<ArchiveFile> archiveFilesOf(const platform::HostPath& folder) {
+  if (platform::fileAttributes(folder) == platform::kInvalidFileAttributes) return {};
+  std::string exact;
+  const bool shownIsExact = platform::exact932FromHostPath(folder, &exact);
+  return listArchives(folder, shownFolderOf(folder), shownIsExact);
+}
+
+std::string archiveFileNameOf(const OCFile& file, const platform::HostPath& folder) {
+  // As open records a path: `/` turned into `\`. No file name holds `/`.
+  OCString prefix = shownFolderOf(folder);
+  replaceAll(prefix, "/", "\\");
+  const std::string recorded = file.path.text() != nullptr ? file.path.text() : "";
+  const std::string start = std::string(prefix.text() != nullptr ? prefix.text() : "") + "\\";
+  if (recorded.size() <= start.size() || recorded.compare(0, start.size(), start) != 0) return std::string();
+  return recorded.substr(start.size());
+}
+
+bool workingFolderForLookup(platform::HostPath* folder) {
+  if (!platform::workingFolder(folder)) return false;
+  if (platform::shown932FromHostPath(*folder).size() + 1 > kLauncherFolderBuffer) {
+    folder->clear();
+    return false;
+  }
+  return true;
 }
 
 OCString archiveRequest(const char* name) {
@@ -173,12 +229,17 @@ OCString archiveRequest(const char* name) {
 }
 
 int findInArchives(OCFile& file, const char* directory, const char* name) {
-  OCPakHeader header;
-  if (!searchArchives(file, directory, name, header)) return 0;
-  openEntry(file, header);
-  return 1;
+  return findIn(file, archiveFilesOf932(directory), name);
+}
+
+int findInArchivesOfFolder(OCFile& file, const platform::HostPath& folder, const char* name) {
+  return findIn(file, archiveFilesOf(folder), name);
 }
 
 int locateInArchives(OCFile& file, const char* directory, const char* name, OCPakHeader& header) {
-  return searchArchives(file, directory, name, header);
+  return searchArchives(file, archiveFilesOf932(directory), name, header);
+}
+
+int locateInArchivesOfFolder(OCFile& file, const platform::HostPath& folder, const char* name, OCPakHeader& header) {
+  return searchArchives(file, archiveFilesOf(folder), name, header);
 }

@@ -17,10 +17,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "file/oc_file.h"
 #include "file/pak_format.h"
+#include "platform/platform.h"
 
 // The archive header as read. Fields the version does not carry, or that
 // the file did not deliver, are 0.
@@ -78,6 +80,48 @@ int locateInArchives(OCFile& file, const char* directory, const char* name, OCPa
 // `\`), in the order findInArchives tries them; none when the directory is
 // missing.
 std::vector<OCString> archivesOf(const char* directory);
+
+// ---- Folders named as the host holds them ------------------------------------
+//
+// The working folder's path is the host's text (platform.h, HostPath) and
+// may hold characters code page 932 lacks; only the archives' file names in
+// it are code page 932. These calls are the ones above for such a folder;
+// the code page 932 forms above lead to them.
+
+// One archive of a folder: the path that opens it, and its code page 932
+// spelling for the file's path and for messages (the folder as
+// shown932FromHostPath spells it, a backslash, the file name). Where that
+// spelling misses a character of the folder's path, the failure dialog
+// shows the host's path instead.
+struct ArchiveFile {
+  platform::HostPath path;
+  OCString shown;
+  bool shownIsExact = true;
+};
+
+// The working folder as the launcher's lookup searches it: false when it
+// cannot be asked or when it is longer than the launcher's buffer of 512
+// bytes (measured as its code page 932 spelling), whose search then finds
+// nothing.
+bool workingFolderForLookup(platform::HostPath* folder);
+
+// findInArchives and locateInArchives over the archives of `folder`.
+int findInArchivesOfFolder(OCFile& file, const platform::HostPath& folder, const char* name);
+int locateInArchivesOfFolder(OCFile& file, const platform::HostPath& folder, const char* name, OCPakHeader& header);
+
+// archivesOf for `folder`.
+std::vector<ArchiveFile> archiveFilesOf(const platform::HostPath& folder);
+
+// Opens an archive of the lookup for reading, as file.open(path, 0) opens a
+// loose file (the failure dialog included, which shows the path as the host
+// holds it; Abort throws OCErrorException with its code page 932
+// spelling). file.path and file.name become archive.shown. 1 when open.
+int openArchiveFile(OCFile& file, const ArchiveFile& archive);
+
+// The file name (code page 932) of the archive of `folder` that `file`
+// stands on after a lookup there (its path as the lookup recorded it);
+// empty when the path is not one of that folder's archives.
+std::string archiveFileNameOf(const OCFile& file, const platform::HostPath& folder);
 
 // The text the lookup matches entry names against when asked for `name`
 // (null: empty): every doubled backslash taken as one, left to right, so

@@ -6,18 +6,8 @@
 
 namespace {
 
-// Full-width Latin capitals A-Z and small letters a-z in code page 932.
-constexpr unsigned kFullWidthCapitalA = 0x8260;
-constexpr unsigned kFullWidthCapitalZ = 0x8279;
-constexpr unsigned kFullWidthSmallA = 0x8281;
-
-unsigned fold(unsigned code) {
-  if (code >= 'A' && code <= 'Z') return code + ('a' - 'A');
-  if (code >= kFullWidthCapitalA && code <= kFullWidthCapitalZ) {
-    return code - kFullWidthCapitalA + kFullWidthSmallA;
-  }
-  return code;
-}
+// The lookup's fold, the code page's (platform.h).
+unsigned fold(unsigned code) { return platform::foldForLookup(code); }
 
 }  // namespace
 

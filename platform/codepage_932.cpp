@@ -20,6 +20,16 @@ bool isTrailByte(unsigned char byte) {
   return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
 }
 
+unsigned foldForLookup(unsigned code) {
+  // Full-width Latin capitals A-Z and small letters a-z in code page 932.
+  constexpr unsigned kFullWidthCapitalA = 0x8260;
+  constexpr unsigned kFullWidthCapitalZ = 0x8279;
+  constexpr unsigned kFullWidthSmallA = 0x8281;
+  if (code >= 'A' && code <= 'Z') return code + ('a' - 'A');
+  if (code >= kFullWidthCapitalA && code <= kFullWidthCapitalZ) return code - kFullWidthCapitalA + kFullWidthSmallA;
+  return code;
+}
+
 namespace {
 
 unsigned char byteAt(const char* p) { return static_cast<unsigned char>(*p); }

@@ -10,9 +10,11 @@
 // No header of ours includes <windows.h>; the Win32 names and values the
 // system needs are repeated here as constants.
 //
-// Paths are code page 932 text with `\` as the separator.
-// On POSIX a `\` becomes `/` only at the system call; the caller's text is
-// never changed.
+// Paths given as `const char*` are code page 932 text with `\` as the
+// separator: the names inside the game folder. On POSIX a `\` becomes `/`
+// only at the system call; the caller's text is never changed. A folder's
+// path as the host holds it (the working folder) is a HostPath, which may
+// hold any character; see "Paths as the host holds them".
 //
 // Text is code page 932 (Shift_JIS) in both builds, whatever the system's
 // ANSI code page is: lead bytes 0x81-0x9F and 0xE0-0xFC, trail bytes
@@ -26,8 +28,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace platform {
+
+// A path as the host holds it: UTF-16 on Win32, bytes on POSIX (see "Paths
+// as the host holds them" below).
+#ifdef _WIN32
+using HostPath = std::wstring;
+#else
+using HostPath = std::string;
+#endif
 
 // ---------------------------------------------------------------------------
 // Files and directories
@@ -101,6 +112,10 @@ class DirectoryListing {
   // Starts a listing and delivers its first entry. False when the listing
   // cannot start or nothing matches; nothing is then open.
   bool first(const char* pattern, DirectoryEntry* entry);
+  // The same for a pattern in the host's form: a host folder joined with a
+  // code page 932 name pattern (joinHostPath). The names delivered are code
+  // page 932, as above.
+  bool first(const HostPath& pattern, DirectoryEntry* entry);
   // Delivers the next entry; false at the end.
   bool next(DirectoryEntry* entry);
   void close();
@@ -108,6 +123,51 @@ class DirectoryListing {
  private:
   void* state_ = nullptr;
 };
+
+// ---------------------------------------------------------------------------
+// Paths as the host holds them
+// ---------------------------------------------------------------------------
+//
+// A folder's path (the working folder above all) is the host's own text and
+// may hold any character: a player's user folder is often named in Korean,
+// Chinese or with accents, which code page 932 cannot spell. Such a path is
+// kept in the host's form, UTF-16 on Win32 and bytes on POSIX, from the
+// system call that gives it to the one that uses it; only the names inside
+// the game folder (requests, archive entries, the `*.pak` file names) are
+// code page 932, and they are joined onto a host path here. The calls above
+// that take `const char*` paths take code page 932 paths and keep working
+// as they are.
+
+// The working folder (GetCurrentDirectoryW; getcwd). False, with the
+// last-error code set, when it cannot be asked; `out` is then empty.
+bool workingFolder(HostPath* out);
+
+// The host form of the code page 932 path `path` (relative or absolute,
+// `\` separated): what the code page 932 calls above do with it. Null
+// gives the empty path.
+HostPath hostPathFrom932(const char* path);
+
+// `folder`, one separator (none when `folder` is empty or already ends in
+// one) and the code page 932 path `name` in the host's form.
+HostPath joinHostPath(const HostPath& folder, const char* name);
+
+// The code page 932 spelling of `path` as a Japanese Windows' `A` calls
+// give it (GetCurrentDirectoryA there): a character without a code page 932
+// form becomes its best fit or `?`. For messages, and for the length the
+// launcher's fixed buffers measure; it may not name the same file. On
+// POSIX the bytes as they are.
+std::string shown932FromHostPath(const HostPath& path);
+
+// The code page 932 spelling of `path` character for character: false when
+// a character has none (no best fit), and `out` is then empty. On POSIX
+// the bytes as they are, always true.
+bool exact932FromHostPath(const HostPath& path, std::string* out);
+
+// GetFileAttributesW / stat of a host path: as fileAttributes above.
+uint32_t fileAttributes(const HostPath& path);
+
+// _wfopen / fopen of a host path; `mode` as fopen takes it.
+FILE* openStream(const HostPath& path, const char* mode);
 
 // ---------------------------------------------------------------------------
 // Errors and memory
@@ -145,6 +205,14 @@ constexpr int kIdIgnore = 5;
 // gives 0.
 int messageBox(WindowHandle owner, const char* text, const char* caption, unsigned style);
 
+// The message box with a host path inside its text: `before`, the path and
+// `after`, with `before`, `after` and `caption` code page 932. On Win32
+// the path reaches MessageBoxW as it is, so a person sees every character
+// of it. A handler set by setMessageBoxHandler (below) receives the text
+// with the path as shown932FromHostPath spells it.
+int messageBoxWithPath(WindowHandle owner, const char* before, const HostPath& path, const char* after,
+                       const char* caption, unsigned style);
+
 // Tests replace the message box: while a handler is set, messageBox calls it
 // instead of showing anything. Null puts the real box back. Returns the
 // handler that was set before.
@@ -159,6 +227,14 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 // IsDBCSLeadByte / _ismbbtrail.
 bool isLeadByte(unsigned char byte);
 bool isTrailByte(unsigned char byte);
+
+// The archive lookup's case fold of one character's code (a byte, or lead
+// * 256 + trail): A-Z to a-z and the full-width Latin capitals Ａ-Ｚ
+// (0x8260-0x8279) to the small letters ａ-ｚ (0x8281-0x829A); every other
+// code as it is (not the full-width Greek or Cyrillic letters, not the
+// half-width katakana). The same in every build: it does not ask the
+// runtime, whose folding differs between platforms.
+unsigned foldForLookup(unsigned code);
 
 // CharNextA: the character after the one at `p`. A lead byte followed by a
 // byte that is not the NUL is a character of two bytes; at the NUL, `p`
@@ -181,10 +257,11 @@ int compareNoCaseMultibyte(const char* a, const char* b);
 
 // lstrcmpiA: the ordering of names without regard to case that a Japanese
 // Windows gives (not byte order: `_` and `~` come before digits, digits
-// before letters, a hyphen weighs less than other characters). On Win32 it
-// is Windows' Japanese collation, named explicitly rather than the user's
-// locale. On POSIX ASCII names sort as they do under Wine; other bytes after
-// ASCII by value (double-byte names do not sort as on Windows there).
+// before letters, a hyphen weighs less than other characters, ＤＡＴＡ
+// with DATA, katakana before hiragana). It is Windows' Japanese collation
+// under every locale: on Win32 named explicitly rather than the user's
+// locale; on POSIX our own code of it (japanese_collation.h), held to
+// Windows by the Win32 tests.
 int compareForOrdering(const char* a, const char* b);
 
 // _mbsnbcpy: copies at most `count` bytes of `source` (fewer at its NUL)

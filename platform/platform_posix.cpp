@@ -10,7 +10,6 @@
 //     of it; requests of 2 GiB or more are refused, as they are in a 32-bit
 //     process.
 #include <dirent.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/text_conversion_posix.h"
 
 namespace platform {
 
@@ -36,6 +36,7 @@ constexpr uint32_t kErrorInvalidDrive = 15;
 constexpr uint32_t kErrorNoMoreFiles = 18;
 constexpr uint32_t kErrorInvalidParameter = 87;
 constexpr uint32_t kErrorAlreadyExists = 183;
+constexpr uint32_t kErrorNoUnicodeTranslation = 1113;
 
 constexpr uint32_t kAttributeReadOnly = 0x01u;
 constexpr uint32_t kAttributeArchive = 0x20u;
@@ -54,10 +55,26 @@ uint32_t errorFromErrno(int error) {
   }
 }
 
-// The path as the system call wants it: `\` becomes `/`. Only ASCII bytes
-// are separators; a trail byte 0x5C of a double-byte character stays.
+// ---------------------------------------------------------------------------
+// Names on disk are UTF-8, as the host's other programs write them; the
+// system's text is code page 932. As the Win32 build converts at every call
+// to UTF-16, this one converts to UTF-8 (glibc's iconv, "CP932": Windows'
+// table), so that a folder a player or a tool made holds the same names
+// for both builds.
+// ---------------------------------------------------------------------------
+
+// The path as the system call wants it: UTF-8, `\` turned into `/`. Only
+// ASCII bytes are separators: a trail byte 0x5C of a double-byte
+// character is part of its character. A path that is not code page 932
+// text goes to the system as its bytes.
 std::string systemPath(const char* path) {
-  std::string out(path);
+  std::string out;
+  if (utf8From932(path, &out)) {
+    // UTF-8 has no 0x5C inside a character.
+    for (char& c : out) c = c == '\\' ? '/' : c;
+    return out;
+  }
+  out = path;
   for (size_t i = 0; i < out.size(); ++i) {
     if (isLeadByte(static_cast<unsigned char>(out[i])) && i + 1 < out.size()) {
       ++i;
@@ -77,15 +94,7 @@ uint32_t attributesOf(const struct stat& st, const std::string& path) {
 
 }  // namespace
 
-uint32_t fileAttributes(const char* path) {
-  const std::string sysPath = systemPath(path);
-  struct stat st;
-  if (sysPath.empty() || stat(sysPath.c_str(), &st) != 0) {
-    threadLastError = sysPath.empty() ? kErrorPathNotFound : errorFromErrno(errno);
-    return kInvalidFileAttributes;
-  }
-  return attributesOf(st, sysPath);
-}
+uint32_t fileAttributes(const char* path) { return fileAttributes(systemPath(path)); }
 
 bool probeVolume(const char*) {
   threadLastError = kErrorInvalidDrive;
@@ -102,23 +111,66 @@ bool createDirectory(const char* path) {
 }
 
 uint32_t currentDirectory(char* buffer, uint32_t size) {
+  HostPath folder;
+  if (!workingFolder(&folder)) return 0;
+  // A folder whose name has no code page 932 form cannot be named in the
+  // system's text at all (ERROR_NO_UNICODE_TRANSLATION, as on Win32).
+  std::string path;
+  if (!exact932FromUtf8(folder, &path)) {
+    threadLastError = kErrorNoUnicodeTranslation;
+    return 0;
+  }
+  if (path.size() + 1 > size) return static_cast<uint32_t>(path.size() + 1);
+  memcpy(buffer, path.c_str(), path.size() + 1);
+  return static_cast<uint32_t>(path.size());
+}
+
+FILE* openStream(const char* path, const char* mode) { return openStream(systemPath(path), mode); }
+
+// ---------------------------------------------------------------------------
+// Host paths: the bytes the system gives and takes. The native build keeps
+// its names as code page 932 bytes on disk, so a host path and its code
+// page 932 spelling are the same bytes but for the separator.
+// ---------------------------------------------------------------------------
+
+bool workingFolder(HostPath* out) {
+  out->clear();
   std::vector<char> scratch(4096);
   while (getcwd(scratch.data(), scratch.size()) == nullptr) {
     if (errno != ERANGE) {
       threadLastError = errorFromErrno(errno);
-      return 0;
+      return false;
     }
     scratch.resize(scratch.size() * 2);
   }
-  const size_t length = strlen(scratch.data());
-  if (length + 1 > size) return static_cast<uint32_t>(length + 1);
-  memcpy(buffer, scratch.data(), length + 1);
-  return static_cast<uint32_t>(length);
+  out->assign(scratch.data());
+  return true;
 }
 
-FILE* openStream(const char* path, const char* mode) {
-  const std::string sysPath = systemPath(path);
-  FILE* stream = fopen(sysPath.c_str(), mode);
+HostPath hostPathFrom932(const char* path) { return path != nullptr ? systemPath(path) : HostPath(); }
+
+HostPath joinHostPath(const HostPath& folder, const char* name) {
+  HostPath joined = folder;
+  if (!joined.empty() && joined.back() != '/') joined += '/';
+  joined += hostPathFrom932(name);
+  return joined;
+}
+
+std::string shown932FromHostPath(const HostPath& path) { return lossy932FromUtf8(path); }
+
+bool exact932FromHostPath(const HostPath& path, std::string* out) { return exact932FromUtf8(path, out); }
+
+uint32_t fileAttributes(const HostPath& path) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) {
+    threadLastError = path.empty() ? kErrorPathNotFound : errorFromErrno(errno);
+    return kInvalidFileAttributes;
+  }
+  return attributesOf(st, path);
+}
+
+FILE* openStream(const HostPath& path, const char* mode) {
+  FILE* stream = fopen(path.c_str(), mode);
   if (stream == nullptr) {
     threadLastError = errorFromErrno(errno);
     return nullptr;
@@ -214,12 +266,18 @@ bool lessByFoldedName(const DirectoryEntry& a, const DirectoryEntry& b) {
 DirectoryListing::~DirectoryListing() { close(); }
 
 bool DirectoryListing::first(const char* pattern, DirectoryEntry* entry) {
+  return first(systemPath(pattern), entry);
+}
+
+bool DirectoryListing::first(const HostPath& sysPattern, DirectoryEntry* entry) {
   close();
-  const std::string sysPattern = systemPath(pattern);
   const size_t cut = sysPattern.rfind('/');
   const std::string directory =
       cut == std::string::npos ? "." : (cut == 0 ? "/" : sysPattern.substr(0, cut));
-  const std::string namePattern = cut == std::string::npos ? sysPattern : sysPattern.substr(cut + 1);
+  const std::string hostNamePattern = cut == std::string::npos ? sysPattern : sysPattern.substr(cut + 1);
+  // The names are matched in code page 932, as they are delivered.
+  std::string namePattern;
+  if (!exact932FromUtf8(hostNamePattern, &namePattern)) namePattern = hostNamePattern;
 
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) {
@@ -229,10 +287,15 @@ bool DirectoryListing::first(const char* pattern, DirectoryEntry* entry) {
   auto* listing = new Listing;
   while (const struct dirent* d = readdir(dir)) {
     if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) continue;
-    if (strlen(d->d_name) >= sizeof entry->name) continue;
-    if (!wildcardMatch(namePattern.c_str(), d->d_name)) continue;
+    // As on Win32: a name without a code page 932 form is not delivered, no
+    // code page 932 name could open it; the others are matched and
+    // delivered as code page 932.
+    std::string name;
+    if (!exact932FromUtf8(d->d_name, &name)) continue;
+    if (name.size() >= sizeof entry->name) continue;
+    if (!wildcardMatch(namePattern.c_str(), name.c_str())) continue;
     DirectoryEntry found{};
-    strcpy(found.name, d->d_name);
+    strcpy(found.name, name.c_str());
     const std::string full = directory + "/" + d->d_name;
     struct stat st;
     if (stat(full.c_str(), &st) != 0) continue;
@@ -300,31 +363,21 @@ namespace {
 
 MessageBoxHandler messageBoxHandler = nullptr;
 
-// The box's words are code page 932; the terminal speaks UTF-8.
+// The box's words are code page 932; the terminal speaks UTF-8. A byte
+// the code page does not know is shown as '?'.
 std::string forTerminal(const char* text) {
   std::string out;
   if (text == nullptr) return out;
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return text;
-  std::string in(text);
-  char* inPtr = in.data();
-  size_t inLeft = in.size();
-  std::vector<char> buffer(in.size() * 3 + 4);
-  char* outPtr = buffer.data();
-  size_t outLeft = buffer.size();
-  while (inLeft > 0) {
-    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
-      if (errno != EILSEQ && errno != EINVAL) break;
-      // A byte the code page does not know is shown as '?'.
-      if (outLeft == 0) break;
-      *outPtr++ = '?';
-      --outLeft;
-      ++inPtr;
-      --inLeft;
-    }
+  std::string rest(text);
+  while (!rest.empty()) {
+    std::string piece;
+    size_t failedAt = 0;
+    const bool ok = utf8From932(rest, &piece, &failedAt);
+    out += piece;
+    if (ok || failedAt >= rest.size()) break;
+    out += '?';
+    rest.erase(0, failedAt + 1);
   }
-  iconv_close(cd);
-  out.assign(buffer.data(), static_cast<size_t>(outPtr - buffer.data()));
   return out;
 }
 
@@ -352,6 +405,13 @@ int askOnTerminal(const char* text, const char* caption, unsigned style) {
 int messageBox(WindowHandle owner, const char* text, const char* caption, unsigned style) {
   if (messageBoxHandler != nullptr) return messageBoxHandler(owner, text, caption, style);
   return askOnTerminal(text, caption, style);
+}
+
+int messageBoxWithPath(WindowHandle owner, const char* before, const HostPath& path, const char* after,
+                       const char* caption, unsigned style) {
+  const std::string text = std::string(before != nullptr ? before : "") + shown932FromHostPath(path) +
+                           (after != nullptr ? after : "");
+  return messageBox(owner, text.c_str(), caption, style);
 }
 
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -155,6 +158,58 @@ TEST(PlatformListing, WildcardsIgnoreCase) {
   EXPECT_EQ(listAll("d\\three.txt"), (std::vector<std::string>{"three.txt"}));
   EXPECT_TRUE(listAll("d\\*.zip").empty());
   EXPECT_TRUE(listAll("missing\\*.pak").empty());
+}
+
+// Names on disk are the host's (UTF-16 on Windows, UTF-8 on POSIX); the
+// listing reads them as such and matches and delivers their code page 932
+// form. Every one of these has a lead byte that, read as code page 932 out
+// of its UTF-8 bytes, would swallow the dot.
+TEST(PlatformListing, NamesOnDiskAreTheHostsAndListedInCodePage932) {
+  ScopedTempDir dir;
+  const std::vector<std::pair<std::string, std::string>> names = {
+      // code page 932, UTF-8
+      {"\x82\x81.pak", u8"\uff41.pak"},                   // full-width a
+      {"\x8A\xBF\x8E\x9A.pak", u8"\u6f22\u5b57.pak"},     // kanji
+      {"\x82\xA0.pak", u8"\u3042.pak"},                   // hiragana
+      {"\x82\xC5\x81[\x82\xBD.pak", u8"\u3067\u30fc\u305f.pak"},  // with the long vowel mark
+      {"\x81`.pak", u8"\uff5e.pak"},                      // full-width tilde
+  };
+  std::vector<std::string> expected;
+  for (const auto& [cp932, utf8] : names) {
+    writeFile(cp932, "");
+    expected.push_back(cp932);
+  }
+  std::vector<std::string> listed = listAll("*.pak");
+  std::sort(listed.begin(), listed.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
+#ifndef _WIN32
+  // On disk, the names are UTF-8.
+  for (const auto& [cp932, utf8] : names) {
+    EXPECT_TRUE(std::filesystem::exists(utf8)) << utf8;
+  }
+#endif
+}
+
+// A name on disk without a code page 932 form is not delivered (no code
+// page 932 name could open it), and a working folder without one has no
+// code page 932 text.
+TEST(PlatformListing, ANameWithoutACodePage932FormIsNotDelivered) {
+  ScopedTempDir dir;
+  writeFile("a.pak", "");
+  { std::ofstream(std::filesystem::u8path(u8"caf\u00e9.pak")); }
+  EXPECT_EQ(listAll("*.pak"), std::vector<std::string>{"a.pak"});
+  std::filesystem::create_directory(std::filesystem::u8path(u8"caf\u00e9"));
+  std::filesystem::current_path(std::filesystem::u8path(u8"caf\u00e9"));
+  char buffer[512] = "unchanged";
+  EXPECT_EQ(platform::currentDirectory(buffer, sizeof buffer), 0u);
+  EXPECT_EQ(platform::lastError(), 1113u);  // ERROR_NO_UNICODE_TRANSLATION
+  EXPECT_STREQ(buffer, "unchanged");
+  platform::HostPath folder;
+  EXPECT_TRUE(platform::workingFolder(&folder));
+  std::string exact;
+  EXPECT_FALSE(platform::exact932FromHostPath(folder, &exact));
+  std::filesystem::current_path(dir.path());
 }
 
 TEST(PlatformListing, NextAfterTheEndAndClose) {

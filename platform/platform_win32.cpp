@@ -52,6 +52,41 @@ FILE* openStream(const char* path, const char* mode) {
   return _wfopen(wideFrom932(path).c_str(), wideFrom932(mode).c_str());
 }
 
+bool workingFolder(HostPath* out) {
+  out->clear();
+  for (;;) {
+    const DWORD needed = GetCurrentDirectoryW(0, nullptr);
+    if (needed == 0) return false;
+    std::wstring wide(needed, L'\0');
+    const DWORD length = GetCurrentDirectoryW(needed, &wide[0]);
+    if (length == 0) return false;
+    // The folder changed in between to a longer one: ask again.
+    if (length >= needed) continue;
+    wide.resize(length);
+    *out = std::move(wide);
+    return true;
+  }
+}
+
+HostPath hostPathFrom932(const char* path) { return wideFrom932(path); }
+
+HostPath joinHostPath(const HostPath& folder, const char* name) {
+  HostPath joined = folder;
+  if (!joined.empty() && joined.back() != L'\\' && joined.back() != L'/') joined += L'\\';
+  joined += wideFrom932(name);
+  return joined;
+}
+
+std::string shown932FromHostPath(const HostPath& path) { return lossy932From(path); }
+
+bool exact932FromHostPath(const HostPath& path, std::string* out) { return exactly932From(path, out); }
+
+uint32_t fileAttributes(const HostPath& path) { return GetFileAttributesW(path.c_str()); }
+
+FILE* openStream(const HostPath& path, const char* mode) {
+  return _wfopen(path.c_str(), wideFrom932(mode).c_str());
+}
+
 size_t readAt(FILE* stream, uint64_t offset, void* dest, size_t count) {
   const intptr_t handle = _get_osfhandle(_fileno(stream));
   if (handle == -1) {
@@ -93,9 +128,13 @@ bool copyEntry(const WIN32_FIND_DATAW& data, DirectoryEntry* entry) {
 DirectoryListing::~DirectoryListing() { close(); }
 
 bool DirectoryListing::first(const char* pattern, DirectoryEntry* entry) {
+  return first(wideFrom932(pattern), entry);
+}
+
+bool DirectoryListing::first(const HostPath& pattern, DirectoryEntry* entry) {
   close();
   WIN32_FIND_DATAW data;
-  HANDLE handle = FindFirstFileW(wideFrom932(pattern).c_str(), &data);
+  HANDLE handle = FindFirstFileW(pattern.c_str(), &data);
   if (handle == INVALID_HANDLE_VALUE) return false;
   state_ = handle;
   if (copyEntry(data, entry) || next(entry)) return true;
@@ -140,6 +179,19 @@ int messageBox(WindowHandle owner, const char* text, const char* caption, unsign
   // MessageBoxA(NULL text) shows an empty text; a null caption the
   // platform's own ("Error"): the same here.
   const std::wstring wideText = wideFrom932(text);
+  const std::wstring wideCaption = wideFrom932(caption);
+  return MessageBoxW(static_cast<HWND>(owner), wideText.c_str(),
+                     caption != nullptr ? wideCaption.c_str() : nullptr, style);
+}
+
+int messageBoxWithPath(WindowHandle owner, const char* before, const HostPath& path, const char* after,
+                       const char* caption, unsigned style) {
+  if (messageBoxHandler != nullptr) {
+    const std::string text = std::string(before != nullptr ? before : "") + shown932FromHostPath(path) +
+                             (after != nullptr ? after : "");
+    return messageBoxHandler(owner, text.c_str(), caption, style);
+  }
+  const std::wstring wideText = wideFrom932(before) + path + wideFrom932(after);
   const std::wstring wideCaption = wideFrom932(caption);
   return MessageBoxW(static_cast<HWND>(owner), wideText.c_str(),
                      caption != nullptr ? wideCaption.c_str() : nullptr, style);

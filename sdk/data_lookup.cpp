@@ -25,12 +25,13 @@ std::mutex& lookupLock() {
   return lock;
 }
 
-std::string currentDirectoryText() {
-  // The launcher's buffer: a longer path searches the empty directory.
-  char current[512];
-  current[0] = '\0';
-  platform::currentDirectory(current, sizeof current);
-  return current;
+// The working folder as the host holds it (any character), as the
+// launcher's lookup searches it; empty (no archives) when it searches
+// nothing there.
+platform::HostPath currentFolder() {
+  platform::HostPath folder;
+  workingFolderForLookup(&folder);
+  return folder;
 }
 
 enum class Attempt { found, missing, failed };
@@ -44,9 +45,9 @@ Attempt attempt(const char* name, FoundData& found, std::string& why) {
   }
   OCFile file;
   OCPakHeader header;
-  const std::string directory = currentDirectoryText();
+  const platform::HostPath folder = currentFolder();
   try {
-    if (!locateInArchives(file, directory.c_str(), name, header)) return Attempt::missing;
+    if (!locateInArchivesOfFolder(file, folder, name, header)) return Attempt::missing;
   } catch (const OCErrorException&) {
     why = "an archive's index is damaged (it cannot be inflated): " + std::string(file.path.text());
     return Attempt::failed;
@@ -149,10 +150,11 @@ long long listNames(const char* prefix, const std::function<bool(const char*)>& 
     std::unordered_set<std::string> given;
     long long count = 0;
     bool stopped = false;
-    const std::string directory = currentDirectoryText();
-    for (const OCString& archive : archivesOf(directory.c_str())) {
+    const platform::HostPath folder = currentFolder();
+    for (const ArchiveFile& entryArchive : archiveFilesOf(folder)) {
+      const OCString& archive = entryArchive.shown;
       OCFile file;
-      file.open(archive.text(), 0);
+      openArchiveFile(file, entryArchive);
       OCPakHeader header;
       header.readFrom(file);
       try {

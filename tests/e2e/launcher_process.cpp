@@ -13,13 +13,33 @@ constexpr DWORD kRetryMilliseconds = 200;
 
 }  // namespace
 
+namespace {
+
+// Text of the ANSI code page (the tests' ASCII and code page 932 paths, as
+// the `A` calls take them) as UTF-16.
+std::wstring wideFromAnsi(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size = static_cast<int>(text.size());
+  const int needed = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(needed > 0 ? needed : 0), L'\0');
+  if (needed > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), size, &wide[0], needed);
+  return wide;
+}
+
+}  // namespace
+
 LauncherProcess::LauncherProcess(const std::string& program, const std::string& directory,
-                                 const std::string& errorFile, const StartOptions& options) {
+                                 const std::string& errorFile, const StartOptions& options)
+    : LauncherProcess(wideFromAnsi(program), wideFromAnsi(directory), wideFromAnsi(errorFile),
+                      wideFromAnsi(options.arguments), options.showCommand) {}
+
+LauncherProcess::LauncherProcess(const std::wstring& program, const std::wstring& directory,
+                                 const std::wstring& errorFile, const std::wstring& arguments, int showCommand) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE error = CreateFileA(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  HANDLE error = CreateFileW(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                              &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   if (error != INVALID_HANDLE_VALUE) {
     startup.dwFlags |= STARTF_USESTDHANDLES;
@@ -27,13 +47,13 @@ LauncherProcess::LauncherProcess(const std::string& program, const std::string& 
     startup.hStdOutput = error;
     startup.hStdError = error;
   }
-  if (options.showCommand >= 0) {
+  if (showCommand >= 0) {
     startup.dwFlags |= STARTF_USESHOWWINDOW;
-    startup.wShowWindow = static_cast<WORD>(options.showCommand);
+    startup.wShowWindow = static_cast<WORD>(showCommand);
   }
 
-  std::string commandLine = "\"" + program + "\"";
-  if (!options.arguments.empty()) commandLine += " " + options.arguments;
+  std::wstring commandLine = L"\"" + program + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
   PROCESS_INFORMATION info = {};
   // Wine now and then fails a CreateProcess with ERROR_INTERNAL_ERROR (1359)
   // right after an earlier process of the prefix has ended, mostly on a
@@ -41,7 +61,7 @@ LauncherProcess::LauncherProcess(const std::string& program, const std::string& 
   // is the test's answer at once.
   for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
     if (attempt > 0) Sleep(kRetryMilliseconds);
-    if (CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+    if (CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
                        directory.c_str(), &startup, &info)) {
       process_ = info.hProcess;
       id_ = info.dwProcessId;

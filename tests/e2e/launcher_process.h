@@ -27,6 +27,10 @@ class LauncherProcess {
   // error goes to `errorFile`. Check started().
   LauncherProcess(const std::string& program, const std::string& directory, const std::string& errorFile,
                   const StartOptions& options = {});
+  // The same with every text as the host holds it (UTF-16): a folder or
+  // program of any name. `showCommand` as StartOptions has it.
+  LauncherProcess(const std::wstring& program, const std::wstring& directory, const std::wstring& errorFile,
+                  const std::wstring& arguments = std::wstring(), int showCommand = -1);
   // Ends the process if it still runs.
   ~LauncherProcess();
   LauncherProcess(const LauncherProcess&) = delete;

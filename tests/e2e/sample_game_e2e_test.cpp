@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,7 +145,14 @@ class SampleGameTest : public ::testing::Test {
   // user would; the launcher must then end with 0, with no message box on
   // the way.
   Shown runGame(const std::string& windowClass = kWindowClass, const std::string& windowTitle = kTitle) {
-    e2e::LauncherProcess process(dir_->path() + "\\launcher.exe", dir_->path(), dir_->path() + "\\stderr.txt");
+    return runGameIn(std::filesystem::path(dir_->path()).wstring(), windowClass, windowTitle);
+  }
+
+  // The same for the game laid out in `folder` (a path as the host holds
+  // it).
+  Shown runGameIn(const std::wstring& folder, const std::string& windowClass = kWindowClass,
+                  const std::string& windowTitle = kTitle) {
+    e2e::LauncherProcess process(folder + L"\\launcher.exe", folder, folder + L"\\stderr.txt");
     EXPECT_TRUE(process.started()) << "CreateProcess failed: " << GetLastError();
     if (!process.started()) return {};
     const std::wstring className = e2e::wideFrom932(windowClass);
@@ -253,6 +264,111 @@ TEST_F(SampleGameTest, ASceneThatCannotBeReadShowsWhyInstead) {
     EXPECT_EQ(shown.lines, utf8Lines({kFailureLine, c.reason}));
     EXPECT_EQ(shown.title, e2e::utf8(e2e::wideFrom932(kTitle)));
     EXPECT_TRUE(shown.allVisible);
+  }
+}
+
+// ---- A game folder of any name ------------------------------------------------
+//
+// Where players keep a game: under a user folder named in Korean, in a
+// folder with accents, in one whose name mixes letters code page 932 lacks
+// with Japanese, and in a plain one. Only the names inside the game folder
+// are code page 932; the folder's path is the host's own.
+const wchar_t* const kFoldersOfAnyName[] = {
+    L"C:\\users\\\uae40\ucca0\uc218\\\ubc14\ud0d5 \ud654\uba74\\\uac8c\uc784",
+    L"C:\\Jos\u00e9\\game",
+    L"C:\\Games\\\u00dcn\u00efc\u00f6d\u00e9 \u30b2\u30fc\u30e0",
+    L"C:\\OCSample",
+};
+
+// The sample game copied into `folder`, made for the test with the folders
+// on its way that did not exist, and removed with them afterwards.
+class GameFolderOfAnyName {
+ public:
+  explicit GameFolderOfAnyName(const std::wstring& folder) : folder_(folder) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+    top_ = folder_;
+    while (!std::filesystem::exists(top_.parent_path(), ec)) top_ = top_.parent_path();
+    EXPECT_TRUE(std::filesystem::create_directories(folder_, ec)) << ec.message();
+    for (const char* file : {"launcher.exe", "system.dll", "sample.pak"}) {
+      const std::wstring from = std::filesystem::path(hostPath(std::string(OC_E2E_SAMPLE_GAME) + "/" + file)).wstring();
+      EXPECT_TRUE(CopyFileW(from.c_str(), (folder_ + L"\\" + e2e::wideFrom932(file)).c_str(), FALSE)) << file;
+    }
+  }
+  ~GameFolderOfAnyName() {
+    std::error_code ec;
+    std::filesystem::remove_all(top_, ec);
+  }
+  GameFolderOfAnyName(const GameFolderOfAnyName&) = delete;
+  GameFolderOfAnyName& operator=(const GameFolderOfAnyName&) = delete;
+
+  const std::wstring& path() const { return folder_; }
+
+ private:
+  std::wstring folder_;
+  std::filesystem::path top_;  // the outermost folder made for the test
+};
+
+// What `pak ARGUMENTS` run in `folder` writes (standard output and error
+// together), once it has ended with 0.
+std::string pakOutputIn(const std::wstring& folder, const std::wstring& arguments) {
+  const std::wstring log = folder + L"\\pak-output.txt";
+  std::string output;
+  {
+    e2e::LauncherProcess process(std::filesystem::path(hostPath(OC_E2E_PAK)).wstring(), folder, log, arguments);
+    EXPECT_TRUE(process.started()) << "CreateProcess failed: " << GetLastError();
+    EXPECT_EQ(process.waitForExit(kExitTimeoutMs), std::optional<uint32_t>(0u));
+  }
+  std::ifstream in(std::filesystem::path(log), std::ios::binary);
+  output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return output;
+}
+
+// The launcher, the SDK (the engine reads its scene with ocd_open, and only
+// the archive holds it) and pak (run there, and given the folder's path)
+// serve from each folder what they serve from a plain one.
+TEST_F(SampleGameTest, StartsFromAFolderOfAnyName) {
+  std::map<std::wstring, std::string> pakFound;
+  for (const wchar_t* name : kFoldersOfAnyName) {
+    SCOPED_TRACE(e2e::utf8(name));
+    GameFolderOfAnyName game(name);
+    const Shown shown = runGameIn(game.path());
+    EXPECT_EQ(shown.lines, utf8Lines(kSampleLines));
+    EXPECT_EQ(shown.title, e2e::utf8(e2e::wideFrom932(kTitle)));
+    pakFound[name] = pakOutputIn(game.path(), L"find . script\\scene.ini");
+    EXPECT_NE(pakFound[name].find("script\\scene.ini"), std::string::npos) << pakFound[name];
+    // The folder named on the command line, as a game maker names it.
+    const std::string named = pakOutputIn(game.path(), L"find \"" + game.path() + L"\" script\\scene.ini");
+    EXPECT_NE(named.find(e2e::utf8(game.path() + L"\\sample.pak")), std::string::npos) << named;
+    EXPECT_NE(named.find("script\\scene.ini"), std::string::npos) << named;
+  }
+  for (const auto& [folder, output] : pakFound) EXPECT_EQ(output, pakFound[L"C:\\OCSample"]) << e2e::utf8(folder);
+}
+
+// An archive the launcher lists but cannot open: the failure dialog shows
+// its path with every character of the folder's name (through the wide
+// call), and Ignore goes on to the product file's dialog.
+TEST_F(SampleGameTest, TheDialogShowsAnArchiveInAFolderOfAnyNameAsItIs) {
+  for (const wchar_t* name : kFoldersOfAnyName) {
+    SCOPED_TRACE(e2e::utf8(name));
+    GameFolderOfAnyName game(name);
+    const std::wstring archive = game.path() + L"\\sample.pak";
+    HANDLE locked = CreateFileW(archive.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    e2e::RunOutcome outcome;
+    {
+      e2e::LauncherProcess process(game.path() + L"\\launcher.exe", game.path(), game.path() + L"\\stderr.txt");
+      ASSERT_TRUE(process.started());
+      outcome = e2e::driveToEnd(process, [](const e2e::MessageBoxInfo&, size_t) { return IDIGNORE; }, kExitTimeoutMs);
+    }
+    CloseHandle(locked);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exitCode, 0u);
+    ASSERT_EQ(outcome.boxes.size(), 2u);
+    EXPECT_EQ(e2e::utf8(outcome.boxes[0].text),
+              e2e::utf8(e2e::wideFrom932("ファイル ") + archive + e2e::wideFrom932(" が開けません。")));
+    EXPECT_EQ(e2e::utf8(outcome.boxes[0].caption), e2e::utf8(e2e::wideFrom932("ファイルエラー")));
+    EXPECT_EQ(e2e::utf8(outcome.boxes[1].text), e2e::utf8(e2e::wideFrom932("ファイル script\\product.ini が開けません。")));
   }
 }
 

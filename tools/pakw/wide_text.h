@@ -6,10 +6,13 @@
 
 #include <string>
 
+#include "platform/wide_text_win32.h"
+
 namespace pakw {
 
-std::wstring wideFromUtf8(const std::string& text);
-std::string utf8FromWide(const std::wstring& text);
+// The conversions themselves are the platform's (platform/wide_text_win32.h).
+using platform::utf8FromWide;
+using platform::wideFromUtf8;
 
 // A stored name as a person reads it. Bytes that are no code page 932 text
 // (an archive is outside data) show as \xNN, so that two names that differ

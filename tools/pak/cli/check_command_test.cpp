@@ -165,7 +165,10 @@ TEST(CheckCommand, FilesNamedPakThatAreNoUsableArchive) {
   EXPECT_EQ(served["x.txt"], "data.pak x.txt");
   const std::string problems = report["problems"].dump();
   EXPECT_NE(problems.find("0fifo.pak: not a regular file"), std::string::npos) << problems;
-  EXPECT_NE(problems.find("so the launcher cannot open it"), std::string::npos) << problems;
+  // A name without a code page 932 form: the launcher's listing does not
+  // give it at all (as on Windows), and the note says why.
+  const std::string notes = report["notes"].dump();
+  EXPECT_NE(notes.find("U+1F600 GRINNING FACE"), std::string::npos) << notes;
 }
 
 // Only a file system that tells case apart holds both; the launcher's order

@@ -10,7 +10,7 @@
 #include <memory>
 #include <streambuf>
 
-#include "tools/pak/host/wide_text_win32.h"
+#include "platform/wide_text_win32.h"
 
 namespace pak_host {
 
@@ -19,7 +19,7 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> arguments;
-  for (int i = 0; i < count; ++i) arguments.push_back(detail::utf8FromWide(wide[i], wcslen(wide[i])));
+  for (int i = 0; i < count; ++i) arguments.push_back(platform::utf8FromWide(wide[i], wcslen(wide[i])));
   LocalFree(wide);
   return arguments;
 }
@@ -52,7 +52,7 @@ class ConsoleBuffer : public std::streambuf {
   bool writeOut(bool all) {
     const size_t length = static_cast<size_t>(pptr() - pbase());
     size_t whole = all ? length : completeLength(pbase(), length);
-    const std::wstring wide = detail::wideFromUtf8(std::string(pbase(), whole));
+    const std::wstring wide = platform::wideFromUtf8(std::string(pbase(), whole));
     bool ok = true;
     for (size_t done = 0; done < wide.size();) {
       // A write of at most 8 K units: the console's buffer is limited.

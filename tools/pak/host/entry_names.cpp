@@ -9,12 +9,6 @@ namespace pak_tool {
 
 namespace {
 
-// Full-width Latin capitals A-Z and small letters a-z in code page 932, the
-// double-byte letters the lookup folds (file/pak_name_match.h).
-constexpr unsigned kFullWidthCapitalA = 0x8260;
-constexpr unsigned kFullWidthCapitalZ = 0x8279;
-constexpr unsigned kFullWidthSmallA = 0x8281;
-
 // One character of `text` at `i`: its length (1 or 2) and its code (a
 // byte, or lead * 256 + trail). A lead byte at the very end is one byte.
 size_t charAt(const std::string& text, size_t i, unsigned* code) {
@@ -25,14 +19,6 @@ size_t charAt(const std::string& text, size_t i, unsigned* code) {
   }
   *code = lead;
   return 1;
-}
-
-unsigned foldForLookup(unsigned code) {
-  if (code >= 'A' && code <= 'Z') return code + ('a' - 'A');
-  if (code >= kFullWidthCapitalA && code <= kFullWidthCapitalZ) {
-    return code - kFullWidthCapitalA + kFullWidthSmallA;
-  }
-  return code;
 }
 
 bool isSeparator(unsigned code) { return code == '\\' || code == '/'; }
@@ -65,7 +51,7 @@ std::string lookupKey(const std::string& name) {
   for (size_t i = 0; i < name.size();) {
     unsigned code = 0;
     const size_t length = charAt(name, i, &code);
-    const unsigned folded = foldForLookup(code);
+    const unsigned folded = platform::foldForLookup(code);
     if (length == 2) key += static_cast<char>(folded >> 8);
     key += static_cast<char>(folded & 0xFF);
     i += length;
@@ -130,11 +116,9 @@ std::optional<std::string> reservedDeviceName(const std::string& component) {
 size_t invalidTextAt(const std::string& text) {
   for (size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-    if (lead) {
+    if (platform::isLeadByte(byte)) {
       if (i + 1 >= text.size()) return i;
-      const auto trail = static_cast<unsigned char>(text[i + 1]);
-      if (trail < 0x40 || trail == 0x7F || trail > 0xFC) return i;
+      if (!platform::isTrailByte(static_cast<unsigned char>(text[i + 1]))) return i;
       i += 2;
       continue;
     }

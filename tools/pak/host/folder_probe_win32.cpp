@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/platform.h"
-#include "tools/pak/host/wide_text_win32.h"
+#include "platform/wide_text_win32.h"
 
 namespace pak_tool {
 
@@ -13,7 +13,7 @@ uint32_t attributesIn(const std::string& folder, const std::string& name) {
   wchar_t previous[MAX_PATH * 4];
   const DWORD length = GetCurrentDirectoryW(MAX_PATH * 4, previous);
   if (length == 0 || length >= MAX_PATH * 4) return platform::kInvalidFileAttributes;
-  if (!SetCurrentDirectoryW(pak_host::detail::wideFromUtf8(folder).c_str())) return platform::kInvalidFileAttributes;
+  if (!SetCurrentDirectoryW(platform::wideFromUtf8(folder).c_str())) return platform::kInvalidFileAttributes;
   const uint32_t attributes = platform::fileAttributes(name.c_str());
   SetCurrentDirectoryW(previous);
   return attributes;

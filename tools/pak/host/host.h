@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tools/pak/messages/messages.h"
 
 namespace pak_host {
@@ -78,6 +79,11 @@ std::string hostToUtf8(const std::string& hostText);
 // POSIX: as it is, as the launcher's POSIX calls take host paths.
 bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, std::string& why);
 bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, pak_tool::Message& why);
+// A host path as the launcher's folder calls take it (platform.h's
+// HostPath, which may hold any character): UTF-16 on Windows, as it is on
+// POSIX. The folder a command is given reaches the launcher's lookup so,
+// whatever its name.
+platform::HostPath launcherFolderFromHost(const std::string& hostPath);
 // A name the launcher's calls gave (a listing's) as a host path: Windows:
 // code page 932 to UTF-8, false when it is not code page 932 text; POSIX:
 // as it is.

@@ -2,6 +2,7 @@
 // the per-platform InputFile (host_posix.cpp, host_win32.cpp).
 #include <cstdio>
 
+#include "platform/platform.h"
 #include "tools/pak/host/entry_names.h"
 #include "tools/pak/host/host.h"
 #include "tools/pak/host/host_text.h"
@@ -200,7 +201,7 @@ std::string forTerminal(const std::string& stored) {
     }
     // A character that is well formed (invalidTextAt of its bytes finds
     // nothing) is tried; anything else goes out a byte at a time.
-    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    const bool lead = platform::isLeadByte(byte);
     const size_t length = lead && i + 1 < stored.size() ? 2 : 1;
     const std::string character = stored.substr(i, length);
     const bool wellFormed = pak_tool::invalidTextAt(character) == std::string::npos;

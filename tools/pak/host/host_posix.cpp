@@ -1,5 +1,5 @@
-// The pak tool's host services on POSIX: glibc's iconv for code page 932
-// names, ICU for composing names (NFC), naming characters and the case
+// The pak tool's host services on POSIX: the platform's conversion
+// (glibc's iconv) for code page 932 names, ICU for composing names (NFC), naming characters and the case
 // folding of file systems, and the file system through POSIX calls (not the
 // platform layer, whose paths are Windows paths: a host path here may hold
 // any byte).
@@ -9,7 +9,6 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/text_conversion_posix.h"
 #include "tools/pak/host/entry_names.h"
 #include "tools/pak/host/host.h"
 #include "tools/pak/host/host_text.h"
@@ -35,56 +35,6 @@ namespace {
 // "path: reason", the path escaped for the terminal.
 std::string describeErrno(const std::string& path) { return hostForTerminal(path) + ": " + std::strerror(errno); }
 
-// An iconv descriptor for a pair of encodings, opened once per thread and
-// reset for each use: opening one costs far more than converting a name.
-iconv_t descriptor(const char* to, const char* from) {
-  struct Cache {
-    struct Entry {
-      std::string to;
-      std::string from;
-      iconv_t cd;
-    };
-    std::vector<Entry> entries;
-    ~Cache() {
-      for (const Entry& e : entries) iconv_close(e.cd);
-    }
-  };
-  thread_local Cache cache;
-  for (const Cache::Entry& e : cache.entries) {
-    if (e.to == to && e.from == from) {
-      iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
-      return e.cd;
-    }
-  }
-  iconv_t cd = iconv_open(to, from);
-  if (cd != reinterpret_cast<iconv_t>(-1)) cache.entries.push_back({to, from, cd});
-  return cd;
-}
-
-// iconv between two encodings; false at the first sequence that does not
-// convert, with `*failedAt` set to its offset in the input.
-bool convert(const char* to, const char* from, const std::string& in, std::string& out,
-             size_t* failedAt) {
-  iconv_t cd = descriptor(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    *failedAt = 0;
-    return false;
-  }
-  // Code page 932 to UTF-8 grows a character at most from 1 byte to 3
-  // (half-width katakana); the other way never grows.
-  out.assign(in.size() * 3 + 4, '\0');
-  char* inPtr = const_cast<char*>(in.data());
-  size_t inLeft = in.size();
-  char* outPtr = &out[0];
-  size_t outLeft = out.size();
-  const size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-  bool ok = result != static_cast<size_t>(-1);
-  if (ok) ok = iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != static_cast<size_t>(-1);
-  *failedAt = in.size() - inLeft;
-  out.resize(out.size() - outLeft);
-  return ok;
-}
-
 // Stored bytes as UTF-8, each byte that does not convert replaced by
 // `replace(byte)`.
 template <typename Replace>
@@ -94,7 +44,7 @@ std::string toUtf8With(const std::string& stored, Replace replace) {
   while (!rest.empty()) {
     std::string piece;
     size_t failedAt = 0;
-    const bool ok = convert("UTF-8", "CP932", rest, piece, &failedAt);
+    const bool ok = platform::utf8From932(rest, &piece, &failedAt);
     result += piece;
     if (ok) break;
     if (failedAt >= rest.size()) break;
@@ -217,12 +167,7 @@ bool storedFromHost(const std::string& hostName, std::string& stored, pak_tool::
       std::string utf8;
       icu::UnicodeString(c).toUTF8String(utf8);
       std::string bytes;
-      std::string back;
-      size_t failedAt = 0;
-      if (!convert("CP932", "UTF-8", utf8, bytes, &failedAt) ||
-          !convert("UTF-8", "CP932", bytes, back, &failedAt) || back != utf8) {
-        return false;
-      }
+      if (!platform::exact932FromUtf8(utf8, &bytes)) return false;
       out += bytes;
     }
     return true;
@@ -247,8 +192,7 @@ bool storedFromHost(const std::string& hostName, std::string& stored, pak_tool::
 }
 
 bool hostFromStored(const std::string& stored, std::string& hostName, pak_tool::Message& why) {
-  size_t failedAt = 0;
-  if (pak_tool::invalidTextAt(stored) != std::string::npos || !convert("UTF-8", "CP932", stored, hostName, &failedAt)) {
+  if (pak_tool::invalidTextAt(stored) != std::string::npos || !platform::utf8From932(stored, &hostName)) {
     why = {"host.name.not_cp932"};
     return false;
   }
@@ -258,9 +202,8 @@ bool hostFromStored(const std::string& stored, std::string& hostName, pak_tool::
 namespace detail {
 
 bool displayCharacter(const char* bytes, size_t length, std::string& out) {
-  size_t failedAt = 0;
   std::string piece;
-  if (!convert("UTF-8", "CP932", std::string(bytes, length), piece, &failedAt)) return false;
+  if (!platform::utf8From932(std::string(bytes, length), &piece)) return false;
   out += piece;
   return true;
 }
@@ -273,19 +216,35 @@ std::string toUtf8(const std::string& stored) {
 
 std::string hostToUtf8(const std::string& hostText) { return hostText; }
 
-bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, std::string&) {
-  launcherPath = hostPath;
-  return true;
+// The launcher's POSIX calls take code page 932 paths and name the files
+// on disk in UTF-8, as its Win32 calls name them in UTF-16: a host path
+// reaches them converted component by component.
+bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, std::string& why) {
+  pak_tool::Message reason;
+  if (launcherFromHost(hostPath, launcherPath, reason)) return true;
+  why = pak_tool::render(pak_tool::Language::English, reason);
+  return false;
 }
 
-bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, pak_tool::Message&) {
-  launcherPath = hostPath;
-  return true;
+bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, pak_tool::Message& why) {
+  launcherPath.clear();
+  size_t start = 0;
+  for (;;) {
+    const size_t end = hostPath.find('/', start);
+    std::string part;
+    if (!storedFromHost(hostPath.substr(start, end - start), part, why)) return false;
+    launcherPath += part;
+    if (end == std::string::npos) return true;
+    launcherPath += '/';
+    start = end + 1;
+  }
 }
+
+platform::HostPath launcherFolderFromHost(const std::string& hostPath) { return hostPath; }
 
 bool hostFromLauncher(const std::string& launcherPath, std::string& hostPath) {
-  hostPath = launcherPath;
-  return true;
+  pak_tool::Message why;
+  return hostFromStored(launcherPath, hostPath, why);
 }
 
 std::string sameFileKey(const std::string& hostName) {

@@ -20,22 +20,22 @@
 #include <iostream>
 #include <mutex>
 
+#include "platform/platform.h"
+#include "platform/wide_text_win32.h"
 #include "tools/pak/host/entry_names.h"
 #include "tools/pak/host/host.h"
 #include "tools/pak/host/host_text.h"
 #include "tools/pak/host/known_character_names.h"
-#include "tools/pak/host/wide_text_win32.h"
 
 namespace pak_host {
 
-using detail::utf8FromWide;
-using detail::wideFromUtf8;
+using platform::utf8FromWide;
+using platform::wideFromUtf8;
 
 namespace {
 
 // Code page 932 by number: the ANSI code page (CP_ACP) is 932 only on a
 // Japanese Windows.
-constexpr UINT kCodePage932 = 932;
 
 // "path: reason", the path escaped for the terminal.
 std::string describeErrno(const std::string& path) { return hostForTerminal(path) + ": " + std::strerror(errno); }
@@ -114,33 +114,13 @@ bool isReparsePoint(DWORD attributes) {
 
 // Code page 932 bytes as UTF-16; false when they are not text of it (a
 // lead byte without its trail byte, a pair with no character).
-bool wideFrom932(const std::string& text, std::wstring& wide) {
-  wide.clear();
-  if (text.empty()) return true;
-  const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(kCodePage932, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-  if (length <= 0) return false;
-  wide.assign(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(kCodePage932, MB_ERR_INVALID_CHARS, text.data(), size, &wide[0], length);
-  return true;
-}
+bool wideFrom932(const std::string& text, std::wstring& wide) { return platform::exactWideFrom932(text, &wide); }
 
 // One character (1 or 2 UTF-16 units) as code page 932 bytes: false when it
 // has none, or when its bytes read back as another character (best-fit
 // forms are not taken: U+00E9 is no 'e', U+00A5 no backslash).
 bool characterTo932(const wchar_t* units, int count, std::string& bytes) {
-  char buffer[8];
-  BOOL usedDefault = FALSE;
-  const int length =
-      WideCharToMultiByte(kCodePage932, WC_NO_BEST_FIT_CHARS, units, count, buffer, sizeof buffer, nullptr, &usedDefault);
-  if (length <= 0 || usedDefault) return false;
-  std::wstring back;
-  if (!wideFrom932(std::string(buffer, static_cast<size_t>(length)), back) ||
-      back != std::wstring(units, static_cast<size_t>(count))) {
-    return false;
-  }
-  bytes.assign(buffer, static_cast<size_t>(length));
-  return true;
+  return platform::exactly932From(std::wstring(units, static_cast<size_t>(count)), &bytes);
 }
 
 // A name composed (NFC): a name copied from macOS holds "カ" + U+3099 where
@@ -206,7 +186,7 @@ bool storedFromHost(const std::string& hostName, std::string& stored, pak_tool::
     return true;
   }
   std::wstring wide;
-  if (!wideFromUtf8(hostName, wide)) {
+  if (!wideFromUtf8(hostName, &wide)) {
     why = {"host.name.not_utf8"};
     return false;
   }
@@ -280,7 +260,7 @@ std::string toUtf8(const std::string& stored) {
   std::string out;
   for (size_t i = 0; i < stored.size();) {
     const auto byte = static_cast<unsigned char>(stored[i]);
-    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    const bool lead = platform::isLeadByte(byte);
     const size_t length = lead && i + 1 < stored.size() ? 2 : 1;
     std::wstring wide;
     if (pak_tool::invalidTextAt(stored.substr(i, length)) == std::string::npos &&
@@ -317,6 +297,8 @@ bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, pa
     start = end + 1;
   }
 }
+
+platform::HostPath launcherFolderFromHost(const std::string& hostPath) { return wideFromUtf8(hostPath); }
 
 bool hostFromLauncher(const std::string& launcherPath, std::string& hostPath) {
   std::string why;

@@ -196,7 +196,6 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"folder.open.not_a_folder", "{1}: not a folder"},
     {"folder.open.path_unnamable", "{1}: the path {2}, so the launcher's calls cannot name the folder"},
     {"folder.name_unaskable", "{1}: the name {2}; the game cannot ask for it"},
-    {"folder.non_ascii_order", "some archive names hold characters outside ASCII: Windows orders those by the player's locale, so the order shown may not be the player's; ASCII names order the same everywhere"},
     {"folder.unusable.no_such_name", "{1}: no file has the name the listing gives, so the launcher cannot open it either"},
     {"folder.unusable.not_regular", "{1}: not a regular file; the tool does not read it, and the launcher cannot use it as an archive"},
     {"folder.unusable.name", "{1}: the name {2}, so the launcher cannot open it: every lookup that reaches it shows the failure dialog and goes on without it"},

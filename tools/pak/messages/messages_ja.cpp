@@ -200,7 +200,6 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"folder.open.not_a_folder", u8"{1}: フォルダーではありません"},
     {"folder.open.path_unnamable", u8"{1}: パスに問題があるため（{2}）、ランチャーの呼び出しではこのフォルダーを指定できません"},
     {"folder.name_unaskable", u8"{1}: 名前に問題があるため（{2}）、ゲームからは読めません"},
-    {"folder.non_ascii_order", u8"ASCII 以外の文字を含むアーカイブ名があります。Windows はそうした名前をプレイヤーのロケールで並べるため、ここに示す順番がプレイヤーの環境と同じとは限りません。ASCII の名前ならどこでも同じ順番になります"},
     {"folder.unusable.no_such_name", u8"{1}: 一覧に出る名前のファイルがないため、ランチャーも開けません"},
     {"folder.unusable.not_regular", u8"{1}: 通常のファイルではありません。このツールは読まず、ランチャーもアーカイブとして使えません"},
     {"folder.unusable.name", u8"{1}: 名前に問題があるため（{2}）、ランチャーは開けません。これに行き着く検索のたびにエラーのダイアログが出て、このアーカイブなしで続きます"},

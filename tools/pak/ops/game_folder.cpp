@@ -21,9 +21,10 @@ namespace pak_tool {
 
 namespace {
 
-// The folder as findInArchives takes it: one trailing backslash removed,
-// found by stepping back a whole character (a trail byte 0x5C is no
-// separator). An empty folder is the current one.
+// The folder's code page 932 spelling as the lookup's archive paths begin
+// with it: one trailing backslash removed, found by stepping back a whole
+// character (a trail byte 0x5C is no separator). An empty folder is the
+// current one.
 std::string launcherDirectory(const std::string& directory) {
   if (directory.empty()) return ".";
   const char* start = directory.c_str();
@@ -121,14 +122,11 @@ bool GameFolder::open(const std::string& directory, Message& error, const std::s
     error = {"folder.open.not_a_folder", {shownHostName(directory_)}};
     return false;
   }
-  // The folder as the launcher's calls name it (code page 932 on Windows).
-  std::string launcherForm;
-  Message why;
-  if (!pak_host::launcherFromHost(directory_, launcherForm, why)) {
-    error = {"folder.open.path_unnamable", {shownHostName(directory_)}, {why}};
-    return false;
-  }
-  launcherDirectory_ = launcherDirectory(launcherForm);
+  // The folder as the launcher's lookup takes it: as the host holds it,
+  // whatever its characters; the lookup spells its archives' paths in code
+  // page 932 from it.
+  hostFolder_ = pak_host::launcherFolderFromHost(directory_);
+  launcherDirectory_ = launcherDirectory(platform::shown932FromHostPath(hostFolder_));
   if (!listLooseFiles(error)) return false;
   listArchives(leaveOut);
   return true;
@@ -200,11 +198,10 @@ bool GameFolder::listLooseFiles(Message& error) {
 }
 
 void GameFolder::listArchives(const std::string& leaveOut) {
-  const std::string& base = launcherDirectory_;
   std::vector<std::string> names;
   platform::DirectoryListing listing;
   platform::DirectoryEntry found;
-  if (listing.first((base + "\\*.pak").c_str(), &found)) {
+  if (listing.first(platform::joinHostPath(hostFolder_, "*.pak"), &found)) {
     do {
       if (found.attributes & platform::kAttributeDirectory) continue;
       if (!leaveOut.empty() && platform::compareNoCaseMultibyte(found.name, leaveOut.c_str()) == 0) {
@@ -229,19 +226,14 @@ void GameFolder::listArchives(const std::string& leaveOut) {
   std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
     return platform::compareForOrdering(pathOf(a).c_str(), pathOf(b).c_str()) < 0;
   });
-  bool nonAscii = false;
   for (size_t i = 0; i < names.size(); ++i) {
     if (i > 0 && platform::compareForOrdering(pathOf(names[i - 1]).c_str(), pathOf(names[i]).c_str()) == 0) {
       unordered_.emplace_back(i - 1, i);
     }
-    for (const char c : names[i]) nonAscii = nonAscii || static_cast<unsigned char>(c) >= 0x80;
     const std::string hostName = hostNameOf(names[i]);
     archives_.push_back(std::make_unique<FolderArchive>(names[i], hostName, pak_host::joinPath(directory_, hostName)));
   }
   noteShortNameArchives();
-  if (nonAscii) {
-    note("folder.non_ascii_order", {});
-  }
 }
 
 std::optional<GameFolder::Reason> GameFolder::unusableArchiveReason(const std::string& fileName) {
@@ -259,17 +251,6 @@ std::optional<GameFolder::Reason> GameFolder::unusableArchiveReason(const std::s
       nonRegularArchives_ = true;
       return Reason{"folder.unusable.not_regular", {}};
   }
-#ifndef _WIN32
-  // The launcher lists and opens files by their code page 932 names; a
-  // name without one reaches it mangled and names no file. It then shows
-  // its failure dialog for that archive in every lookup that gets that far
-  // and goes on with the next archive, as if this one were empty.
-  std::string stored;
-  std::string why;
-  if (!pak_host::storedFromHost(fileName, stored, why)) {
-    return Reason{"folder.unusable.name", {why}};
-  }
-#endif
   return std::nullopt;
 }
 
@@ -408,18 +389,16 @@ Served GameFolder::serve(const std::string& request) const {
 
 Served GameFolder::lookupAnswer(const std::string& request) const {
   Served served;
-  const std::string& base = launcherDirectory_;
-  // The archive the lookup's file stands on: the path it opened is the
-  // folder, a backslash and the archive's file name.
+  // The archive the lookup's file stands on.
   const auto archiveOf = [&](const OCFile& file) {
-    const std::string path = file.path.text() != nullptr ? file.path.text() : "";
-    return path.size() > base.size() ? archiveNumber(path.substr(base.size() + 1)) : archives_.size();
+    const std::string fileName = archiveFileNameOf(file, hostFolder_);
+    return fileName.empty() ? archives_.size() : archiveNumber(fileName);
   };
   fileSettings::SilencedReadFailures silent;
   OCFile file;
   served.kind = Served::Kind::LookupFails;
   try {
-    if (!findInArchives(file, base.c_str(), request.c_str())) {
+    if (!findInArchivesOfFolder(file, hostFolder_, request.c_str())) {
       served.kind = Served::Kind::Nothing;
       return served;
     }

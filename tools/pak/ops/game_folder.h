@@ -25,6 +25,8 @@
 // (code page 932 bytes, `\` between components), as the game asks for them.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -182,7 +184,8 @@ class GameFolder {
   Served lookupAnswer(const std::string& request) const;
 
   std::string directory_;          // host path
-  std::string launcherDirectory_;  // the folder as the launcher's lookup takes it
+  platform::HostPath hostFolder_;  // the folder as the launcher's lookup takes it
+  std::string launcherDirectory_;  // its code page 932 spelling, as the lookup's paths begin
   std::vector<std::unique_ptr<FolderArchive>> archives_;
   std::vector<LooseFile> looseFiles_;
   std::vector<std::string> notes_;

@@ -116,6 +116,61 @@ TEST(GameFolder, ArchivesComeInTheLaunchersOrder) {
   EXPECT_NE(folder.notes()[0].find("ab.pakx: "), std::string::npos) << folder.notes()[0];
 }
 
+// The launcher's order of names outside ASCII is Windows' Japanese
+// collation under every locale, and both builds order so: ＤＡＴＡ.pak
+// sorts with DATA and before Data_old.pak (the dot weighs less than the
+// underscore), byte order would put it last. No note blames the player's
+// locale.
+TEST(GameFolder, NamesOutsideAsciiComeInTheLaunchersOrder) {
+  testing_support::ScopedTempDir dir;
+  put(u8"\uff24\uff21\uff34\uff21.pak", archive({{"x", "full width", {}}}));
+  put("Data_old.pak", archive({{"x", "old", {}}}));
+  put(u8"\u30bd.pak", archive({{"x", "katakana", {}}}));
+  const std::unique_ptr<GameFolder> opened = openFolder(dir.path());
+  EXPECT_EQ(archiveOrder(*opened), (std::vector<std::string>{"\x82\x63\x82\x60\x82\x73\x82\x60.pak",
+                                                             "Data_old.pak", "\x83\x5C.pak"}));
+  EXPECT_EQ(opened->serve("x").archive, 0u);
+  EXPECT_TRUE(opened->notes().empty());
+  // The launcher's own lookup agrees.
+  EXPECT_EQ(lookupAnswer(".", "x").substr(0, 13), "\x82\x63\x82\x60\x82\x73\x82\x60.pak|");
+}
+
+TEST(GameFolder, ArchivesNamedOutsideAsciiServeTheirEntries) {
+  for (const char* name : {u8"\uff41.pak", u8"\u6f22\u5b57.pak", u8"\u3042.pak", u8"\u3067\u30fc\u305f.pak",
+                           u8"\uff5e.pak"}) {
+    SCOPED_TRACE(name);
+    testing_support::ScopedTempDir dir;
+    put(name, archive({{"x.txt", name, {}}}));
+    const std::unique_ptr<GameFolder> opened = openFolder(dir.path());
+    ASSERT_EQ(opened->archives().size(), 1u);
+    const Served served = opened->serve("x.txt");
+    EXPECT_EQ(served.kind, Served::Kind::Entry);
+    OCFile file;
+    EXPECT_EQ(findInArchives(file, ".", "x.txt"), 1);
+  }
+}
+
+// A game folder whose path has characters code page 932 lacks: the
+// launcher's lookup takes it as the host holds it, so check's model and
+// find serve from it what they serve anywhere.
+TEST(GameFolder, AFolderOfAnyNameServesItsArchives) {
+  testing_support::ScopedTempDir dir;
+  const std::string folder = u8"Jos\u00e9 \uae40\ucca0\uc218";
+  std::string error;
+  ASSERT_TRUE(pak_host::makeDirectories(folder, error)) << error;
+  put(folder + "/a.pak", archive({{"x.txt", "from a", {}}}));
+  put(folder + u8"/\u30bd.pak", archive({{"y.txt", "from so", {}}}));
+  const std::unique_ptr<GameFolder> opened = openFolder(folder);
+  ASSERT_EQ(opened->archives().size(), 2u);
+  const Served served = opened->serve("y.txt");
+  ASSERT_EQ(served.kind, Served::Kind::Entry);
+  EXPECT_EQ(opened->archives()[served.archive]->fileName(), "\x83\x5C.pak");
+  const folder_test::Result found = folder_test::pak({"find", folder, "y.txt"});
+  EXPECT_EQ(found.code, 0) << found.out;
+  EXPECT_NE(found.out.find(u8"\u30bd.pak"), std::string::npos) << found.out;
+  EXPECT_NE(found.out.find("entry:   y.txt"), std::string::npos) << found.out;
+}
+
 TEST(GameFolder, AnArchiveLeftOutIsNotListed) {
   testing_support::ScopedTempDir dir;
   put("base.pak", archive({{"x", "base", {}}}));
@@ -295,7 +350,9 @@ TEST(GameFolder, FilesNamedPakThatAreNoUsableArchive) {
   const std::unique_ptr<GameFolder> opened = openFolder(dir.path());
   const GameFolder& folder = *opened;
   EXPECT_EQ(archiveOrder(folder), std::vector<std::string>{"data.pak"});
-  ASSERT_EQ(folder.unusableArchives().size(), 2u);
+  // The FIFO; the name without a code page 932 form is not listed by the
+  // launcher's listing at all, as on Windows.
+  ASSERT_EQ(folder.unusableArchives().size(), 1u);
   const Served served = folder.serve("x.txt");
   ASSERT_EQ(served.kind, Served::Kind::Entry);
   EXPECT_EQ(folder.archives()[served.archive]->fileName(), "data.pak");

@@ -14,19 +14,15 @@ namespace pak_tool {
 
 namespace {
 
-// The lookup's record of the archive it opened: the directory as given to
-// it (`launcherDirectory`), a backslash, the file name as the launcher's
-// calls listed it. Shown as the host path of that file below `directory`.
-std::string archiveShown(const std::string& directory, const std::string& launcherDirectory, const OCString& path) {
-  const std::string text = path.text() != nullptr ? path.text() : "";
-  const bool below = text.size() > launcherDirectory.size() + 1 &&
-                     text.compare(0, launcherDirectory.size(), launcherDirectory) == 0 &&
-                     text[launcherDirectory.size()] == '\\';
-  // Otherwise (the lookup dropped a trailing separator, say) the name after
-  // the last backslash: a trail byte 0x5C may cut it short, no worse.
-  const size_t cut = below ? launcherDirectory.size() : text.rfind('\\');
+// The lookup's record of the archive it opened in `folder`, shown as the
+// host path of that file below `directory` (the record itself when it is
+// not one of the folder's archives).
+std::string archiveShown(const std::string& directory, const platform::HostPath& folder, const OCFile& file) {
+  const std::string fileName = archiveFileNameOf(file, folder);
   std::string hostName;
-  if (cut == std::string::npos || !pak_host::hostFromLauncher(text.substr(cut + 1), hostName)) return text;
+  if (fileName.empty() || !pak_host::hostFromLauncher(fileName, hostName)) {
+    return file.path.text() != nullptr ? file.path.text() : "";
+  }
   return pak_host::joinPath(directory, hostName);
 }
 
@@ -95,12 +91,10 @@ FindResult findInFolder(const std::string& directory, const std::string& name, O
     return fail({"find.not_a_directory", {pak_host::hostForTerminal(directory)}});
   }
 
-  // The folder as the launcher's calls name it (code page 932 on Windows).
-  std::string launcherDirectory;
-  if (!pak_host::launcherFromHost(directory, launcherDirectory, why)) {
-    return fail({"find.folder_unnamable", {pak_host::hostForTerminal(directory), why}});
-  }
-  const auto archiveOf = [&](const OCFile& found) { return archiveShown(directory, launcherDirectory, found.path); };
+  // The folder as the launcher's lookup takes it: as the host holds it,
+  // whatever its characters.
+  const platform::HostPath folder = pak_host::launcherFolderFromHost(directory);
+  const auto archiveOf = [&](const OCFile& found) { return archiveShown(directory, folder, found); };
 
   // The launcher would show its failure dialog for an archive that cannot
   // be opened; here it is passed over, as the dialog's Ignore does.
@@ -108,7 +102,7 @@ FindResult findInFolder(const std::string& directory, const std::string& name, O
   OCFile file;
   OCPakHeader header;
   try {
-    if (!locateInArchives(file, launcherDirectory.c_str(), request.c_str(), header)) {
+    if (!locateInArchivesOfFolder(file, folder, request.c_str(), header)) {
       return fail({"find.not_found", {pak_host::hostForTerminal(directory), pak_host::forTerminal(request)}});
     }
   } catch (const OCErrorException& e) {

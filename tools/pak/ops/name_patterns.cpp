@@ -1,5 +1,6 @@
 #include "tools/pak/ops/name_patterns.h"
 
+#include "platform/platform.h"
 #include "tools/pak/host/entry_names.h"
 
 namespace pak_tool {
@@ -13,7 +14,7 @@ std::vector<unsigned> characters(const std::string& stored) {
   std::vector<unsigned> codes;
   for (size_t i = 0; i < folded.size();) {
     const auto byte = static_cast<unsigned char>(folded[i]);
-    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    const bool lead = platform::isLeadByte(byte);
     if (lead && i + 1 < folded.size()) {
       codes.push_back(byte << 8 | static_cast<unsigned char>(folded[i + 1]));
       i += 2;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/platform.h"
 #include "tools/pak/host/host.h"
 #include "tools/pak/messages/messages.h"
 
@@ -17,7 +18,7 @@ namespace {
 std::string lowerSingleBytes(std::string text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) {
+    if (platform::isLeadByte(byte)) {
       ++i;
     } else {
       text[i] = static_cast<char>(std::tolower(byte));
