@@ -49,6 +49,7 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"create.note.link_back", "{1}: a link back into a directory being packed, not followed again"},
     {"create.note.empty_directory", "{1}: an empty directory, which an archive cannot hold"},
     {"create.note.output_left_out", "{1}: the archive being written, left out"},
+    {"create.output_is_input", "{1}: is one of the files to pack and no archive; writing OUT would replace it (name another OUT)"},
     {"create.nothing_written", "nothing written"},
     {"create.no_files", "no files to pack; nothing written"},
     {"create.failed", "{1}; nothing written"},

@@ -53,6 +53,7 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"create.note.link_back", u8"{1}: パック中のフォルダーに戻るリンクなので、たどりません"},
     {"create.note.empty_directory", u8"{1}: 空のフォルダーはアーカイブに入れられません"},
     {"create.note.output_left_out", u8"{1}: 書き込み中のアーカイブ自身なので、含めません"},
+    {"create.output_is_input", u8"{1}: パックするファイルの一つで、アーカイブではありません。OUT に書き込むとこのファイルが失われます（別の OUT を指定してください）"},
     {"create.nothing_written", u8"何も書き込みませんでした"},
     {"create.no_files", u8"パックするファイルがありません。何も書き込みませんでした"},
     {"create.failed", u8"{1}。何も書き込みませんでした"},

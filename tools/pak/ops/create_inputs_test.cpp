@@ -102,6 +102,32 @@ TEST(CreateInputs, LinksToDirectoriesAndToNothing) {
   EXPECT_TRUE(contains(r.err, "src/dangling: a symbolic link to nothing")) << r.err;
 }
 
+// OUT found among the inputs: an old archive is left out and replaced, any
+// other file is refused whole and kept as it was.
+TEST(CreateInputs, OutAmongTheInputs) {
+  testing_support::ScopedTempDir dir;
+  putTree();
+  const std::string input = path("src", "a.txt");
+  for (const std::vector<std::string>& paths : {std::vector<std::string>{"."}, {"b.bak", "a.txt"}}) {
+    std::vector<std::string> args = {"create", input, "-C", "src"};
+    args.insert(args.end(), paths.begin(), paths.end());
+    const pak_test::Run r = pak(args);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(contains(r.err, "pak: " + input +
+                                    ": is one of the files to pack and no archive; writing OUT would replace it "
+                                    "(name another OUT)\n"))
+        << r.err;
+    EXPECT_EQ(testing_support::readFile(input), "a");
+  }
+
+  ASSERT_EQ(pak({"create", path("src", "old.pak"), "-C", "src", "a.txt"}).code, 0);
+  const pak_test::Run again = pak({"create", "-v", path("src", "old.pak"), "-C", "src", "."});
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_TRUE(contains(again.err, "old.pak: the archive being written, left out")) << again.err;
+  EXPECT_EQ(entriesOf(path("src", "old.pak")),
+            (std::vector<std::string>{"a.txt", "b.bak", "data\\d.txt", "tmp\\t.txt"}));
+}
+
 // A replaced archive keeps its mode; a link as OUT is written through.
 TEST(CreateInputs, OutKeepsItsModeAndItsLink) {
   testing_support::ScopedTempDir dir;
