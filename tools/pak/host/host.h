@@ -65,8 +65,10 @@ std::string forTerminal(const std::string& stored);
 // are not UTF-8 are escaped.
 std::string hostForTerminal(const std::string& hostText);
 
-// A stored name as UTF-8 (for JSON): bytes that do not convert become
-// U+FFFD.
+// A stored name as UTF-8 (for JSON): a character that does not convert
+// becomes one U+FFFD, a well-formed pair as a whole (so its trail byte,
+// which may be 0x5C, never shows as a character of its own), a byte that
+// is no text alone.
 std::string toUtf8(const std::string& stored);
 
 // A host path as UTF-8 (for JSON): it is UTF-8 already.

@@ -85,25 +85,6 @@ bool convert(const char* to, const char* from, const std::string& in, std::strin
   return ok;
 }
 
-// Stored bytes as UTF-8, each byte that does not convert replaced by
-// `replace(byte)`.
-template <typename Replace>
-std::string toUtf8With(const std::string& stored, Replace replace) {
-  std::string result;
-  std::string rest = stored;
-  while (!rest.empty()) {
-    std::string piece;
-    size_t failedAt = 0;
-    const bool ok = convert("UTF-8", "CP932", rest, piece, &failedAt);
-    result += piece;
-    if (ok) break;
-    if (failedAt >= rest.size()) break;
-    result += replace(static_cast<unsigned char>(rest[failedAt]));
-    rest.erase(0, failedAt + 1);
-  }
-  return result;
-}
-
 // ---- Removing temporary files when a signal ends the run ---------------------
 
 // The temporary files being written, for the signal handler: each as its
@@ -266,10 +247,6 @@ bool displayCharacter(const char* bytes, size_t length, std::string& out) {
 }
 
 }  // namespace detail
-
-std::string toUtf8(const std::string& stored) {
-  return toUtf8With(stored, [](unsigned char) { return std::string("\xEF\xBF\xBD"); });
-}
 
 std::string hostToUtf8(const std::string& hostText) { return hostText; }
 

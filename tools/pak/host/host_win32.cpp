@@ -274,27 +274,6 @@ bool pathFits(const std::string& root, const std::vector<std::string>& component
   return true;
 }
 
-std::string toUtf8(const std::string& stored) {
-  // Character by character, so that a byte that does not convert costs
-  // only itself.
-  std::string out;
-  for (size_t i = 0; i < stored.size();) {
-    const auto byte = static_cast<unsigned char>(stored[i]);
-    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-    const size_t length = lead && i + 1 < stored.size() ? 2 : 1;
-    std::wstring wide;
-    if (pak_tool::invalidTextAt(stored.substr(i, length)) == std::string::npos &&
-        wideFrom932(stored.substr(i, length), wide)) {
-      out += utf8FromWide(wide);
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
-
 std::string hostToUtf8(const std::string& hostText) { return hostText; }
 
 bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, std::string& why) {
