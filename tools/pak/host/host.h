@@ -126,6 +126,11 @@ enum class NodeKind {
 };
 NodeKind nodeKind(const std::string& path);
 
+// What a node of kind Other is, for a message: "a named pipe (FIFO)", "a
+// character device" (/dev/zero, or a link to it), "a block device", "a
+// socket", or "neither a file nor a directory" when the system does not say.
+pak_tool::Message otherKind(const std::string& path);
+
 // The names in directory `path` (not "." and ".."), in no particular order.
 bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error);
 

@@ -357,6 +357,16 @@ NodeKind nodeKind(const std::string& path) {
   return NodeKind::Other;
 }
 
+pak_tool::Message otherKind(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) return {"host.kind.other"};
+  if (S_ISFIFO(st.st_mode)) return {"host.kind.pipe"};
+  if (S_ISCHR(st.st_mode)) return {"host.kind.character_device"};
+  if (S_ISBLK(st.st_mode)) return {"host.kind.block_device"};
+  if (S_ISSOCK(st.st_mode)) return {"host.kind.socket"};
+  return {"host.kind.other"};
+}
+
 bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error) {
   names.clear();
   DIR* dir = opendir(path.c_str());

@@ -340,9 +340,47 @@ bool relativeComponents(const std::string& hostPath, std::vector<std::string>& c
   }
 }
 
+namespace {
+
+// The type of file (FILE_TYPE_DISK, _CHAR, _PIPE) a path opens, or
+// FILE_TYPE_UNKNOWN when it cannot be opened. Opened for no access, so a
+// named pipe is not waited on and a device not read.
+DWORD fileTypeAt(const std::string& path) {
+  HANDLE handle = CreateFileW(wideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FILE_TYPE_UNKNOWN;
+  const DWORD type = GetFileType(handle);
+  CloseHandle(handle);
+  return type;
+}
+
+// Whether a path whose attributes cannot be read is there all the same:
+// Wine answers ERROR_INVALID_PARAMETER, not "not found", for a Unix FIFO
+// or device (a link to /dev/zero) and opens it as a pipe or a character
+// device.
+bool unreadableButThere(const std::string& path) {
+  const DWORD code = GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return false;
+  const DWORD type = fileTypeAt(path);
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
+}  // namespace
+
+pak_tool::Message otherKind(const std::string& path) {
+  switch (fileTypeAt(path)) {
+    case FILE_TYPE_PIPE:
+      return {"host.kind.pipe"};
+    case FILE_TYPE_CHAR:
+      return {"host.kind.character_device"};
+    default:
+      return {"host.kind.other"};
+  }
+}
+
 NodeKind nodeKind(const std::string& path) {
   const DWORD attributes = attributesOf(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return NodeKind::Missing;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return unreadableButThere(path) ? NodeKind::Other : NodeKind::Missing;
   const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   if (isReparsePoint(attributes) && directory) return NodeKind::LinkedDirectory;
   if (directory) return NodeKind::Directory;
@@ -359,7 +397,7 @@ NodeKind nodeKind(const std::string& path) {
 
 NodeKind nodeKindNoFollow(const std::string& path) {
   const DWORD attributes = attributesOf(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return NodeKind::Missing;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return unreadableButThere(path) ? NodeKind::Other : NodeKind::Missing;
   if (isReparsePoint(attributes)) return NodeKind::Link;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return NodeKind::Directory;
   if (attributes & FILE_ATTRIBUTE_DEVICE) return NodeKind::Other;
@@ -636,12 +674,29 @@ bool TempFile::commit(std::string& error, bool replace) {
   if (replacingFile && (old & FILE_ATTRIBUTE_READONLY) != 0) {
     SetFileAttributesW(final.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
   }
-  if (!MoveFileExW(temporary.c_str(), final.c_str(), (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH)) {
+  const DWORD moveFlags = (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH;
+  BOOL moved = MoveFileExW(temporary.c_str(), final.c_str(), moveFlags);
+  // A file that another program holds open (the game reading the archive,
+  // or a second pak writing the same OUT, renaming its own file into place
+  // at this moment) cannot be replaced: Windows says access denied or a
+  // sharing violation. Tried again for a short while, as such a hold is
+  // mostly brief; then said as what it is.
+  const auto heldByAnother = [&] {
     const DWORD code = GetLastError();
+    return replacingFile && (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION);
+  };
+  for (int attempt = 0; !moved && attempt < 20 && heldByAnother(); ++attempt) {
+    Sleep(50);
+    moved = MoveFileExW(temporary.c_str(), final.c_str(), moveFlags);
+  }
+  if (!moved) {
+    const DWORD code = GetLastError();
+    const bool held = heldByAnother();
     if (replacingFile) SetFileAttributesW(final.c_str(), old);
     SetLastError(code);
     error = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? hostForTerminal(finalPath_) + ": exists, kept"
-                                                                      : describeLastError(finalPath_);
+            : held ? pak_tool::render(pak_tool::Language::English, {"host.held_by_another", {hostForTerminal(finalPath_)}})
+                   : describeLastError(finalPath_);
     discard();
     return false;
   }

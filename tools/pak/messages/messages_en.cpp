@@ -37,7 +37,7 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"create.missing", "{1}: no such file or directory"},
     {"create.dangling_link", "{1}: a symbolic link to nothing"},
     {"create.dangling_link_left_out", "{1}: a symbolic link to nothing, left out"},
-    {"create.not_file_or_directory", "{1}: not a file or directory"},
+    {"create.not_file_or_directory", "{1}: not a file or directory but {2}"},
     {"create.bad_name", "{1}: the name {2}"},
     {"create.unsafe_name", "{1}: cannot be an entry name: {2}"},
     {"create.too_large", "{1}: {2} bytes, 2 GiB or more: the launcher cannot open an entry that large"},
@@ -45,7 +45,7 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"create.differ_in_case", "{1} and {2}: the names differ only in case, and the launcher could open only the first"},
     {"create.note.excluded", "{1}: excluded"},
     {"create.note.link_not_followed", "{1}: a link to a directory, not followed (--follow packs what it points to)"},
-    {"create.note.not_file_or_directory", "{1}: not a file or directory, left out"},
+    {"create.note.not_file_or_directory", "{1}: not a file or directory but {2}, left out"},
     {"create.note.link_back", "{1}: a link back into a directory being packed, not followed again"},
     {"create.note.empty_directory", "{1}: an empty directory, which an archive cannot hold"},
     {"create.note.output_left_out", "{1}: the archive being written, left out"},
@@ -117,6 +117,15 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"name.host", "the name {1}"},
 
     // Why a name on this host cannot become a stored one, or the reverse.
+    // A file that cannot be replaced because another program holds it.
+    {"host.held_by_another", "{1}: another program has it open or is writing it at the same time; try again once it is done"},
+
+    // What a node that is neither a file nor a directory is.
+    {"host.kind.pipe", "a named pipe (FIFO)"},
+    {"host.kind.character_device", "a character device"},
+    {"host.kind.block_device", "a block device"},
+    {"host.kind.socket", "a socket"},
+    {"host.kind.other", "something else"},
     {"host.name.backslash", "holds a backslash, which an archive takes as a separator"},
     {"host.name.not_utf8", "is not UTF-8 text"},
     {"host.name.not_composable", "cannot be composed (NFC)"},

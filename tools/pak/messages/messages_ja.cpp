@@ -41,7 +41,7 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"create.missing", u8"{1}: ファイルまたはフォルダーが見つかりません"},
     {"create.dangling_link", u8"{1}: リンク先のないシンボリックリンクです"},
     {"create.dangling_link_left_out", u8"{1}: リンク先のないシンボリックリンクなので、含めません"},
-    {"create.not_file_or_directory", u8"{1}: ファイルでもフォルダーでもありません"},
+    {"create.not_file_or_directory", u8"{1}: ファイルでもフォルダーでもなく、{2}です"},
     {"create.bad_name", u8"{1}: この名前は使えません（{2}）"},
     {"create.unsafe_name", u8"{1}: エントリ名にできません（{2}）"},
     {"create.too_large", u8"{1}: {2} バイトあります。2 GiB 以上のエントリはランチャーで開けません"},
@@ -49,7 +49,7 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"create.differ_in_case", u8"{1} と {2} は大文字・小文字しか違わないため、ランチャーは先のほうしか開けません"},
     {"create.note.excluded", u8"{1}: 除外しました"},
     {"create.note.link_not_followed", u8"{1}: フォルダーへのリンクなので、たどりません（--follow でリンク先をパックします）"},
-    {"create.note.not_file_or_directory", u8"{1}: ファイルでもフォルダーでもないので、含めません"},
+    {"create.note.not_file_or_directory", u8"{1}: ファイルでもフォルダーでもなく{2}なので、含めません"},
     {"create.note.link_back", u8"{1}: パック中のフォルダーに戻るリンクなので、たどりません"},
     {"create.note.empty_directory", u8"{1}: 空のフォルダーはアーカイブに入れられません"},
     {"create.note.output_left_out", u8"{1}: 書き込み中のアーカイブ自身なので、含めません"},
@@ -119,6 +119,16 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"name.trailing_dot_or_space", u8"要素の末尾が '.' か空白で、Windows では取り除かれてしまいます"},
     {"name.device", u8"要素が Windows のデバイス名 {1} です"},
     {"name.host", u8"名前に問題があります: {1}"},
+
+    // A file that cannot be replaced because another program holds it.
+    {"host.held_by_another", u8"{1}: ほかのプログラムが開いているか、同時に書き込んでいます。終わってからやり直してください"},
+
+    // What a node that is neither a file nor a directory is.
+    {"host.kind.pipe", u8"名前付きパイプ（FIFO）"},
+    {"host.kind.character_device", u8"キャラクターデバイス"},
+    {"host.kind.block_device", u8"ブロックデバイス"},
+    {"host.kind.socket", u8"ソケット"},
+    {"host.kind.other", u8"その他の種類のもの"},
 
     // Why a name on this host cannot become a stored one, or the reverse.
     {"host.name.backslash", u8"バックスラッシュが含まれています（アーカイブでは区切り文字になります）"},

@@ -62,9 +62,10 @@ void Collector::add(const std::string& source, const std::vector<std::string>& p
     case pak_host::NodeKind::Other:
     case pak_host::NodeKind::Link:
       if (named) {
-        fail({"create.not_file_or_directory", {shownPath(source)}});
+        fail({"create.not_file_or_directory", {shownPath(source)}, {pak_host::otherKind(source)}});
       } else {
-        note(source, "create.note.not_file_or_directory");
+        events_.report(Severity::Note,
+                       {"create.note.not_file_or_directory", {shownPath(source)}, {pak_host::otherKind(source)}});
       }
       return;
   }

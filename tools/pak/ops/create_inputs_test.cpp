@@ -78,30 +78,6 @@ TEST(CreateInputs, NamesFromAListFileOrStandardInput) {
   EXPECT_EQ(pak({"create", "three.pak", "-C", "src"}).code, 2);
 }
 
-#ifndef _WIN32
-TEST(CreateInputs, LinksToDirectoriesAndToNothing) {
-  testing_support::ScopedTempDir dir;
-  putTree();
-  ASSERT_EQ(symlink("data", "src/linked"), 0);
-  ASSERT_EQ(symlink("..", "src/data/up"), 0);        // a loop with --follow
-  ASSERT_EQ(symlink("nowhere", "src/dangling"), 0);
-
-  pak_test::Run r = pak({"create", "-v", "plain.pak", "-C", "src", "."});
-  ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_TRUE(contains(r.err, "src/linked: a link to a directory, not followed")) << r.err;
-  EXPECT_TRUE(contains(r.err, "pak: warning: src/dangling: a symbolic link to nothing, left out")) << r.err;
-  EXPECT_EQ(entriesOf("plain.pak"), (std::vector<std::string>{"a.txt", "b.bak", "data\\d.txt", "tmp\\t.txt"}));
-
-  r = pak({"create", "followed.pak", "-C", "src", ".", "--follow"});
-  ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(entriesOf("followed.pak"),
-            (std::vector<std::string>{"a.txt", "b.bak", "data\\d.txt", "linked\\d.txt", "tmp\\t.txt"}));
-
-  r = pak({"create", "named.pak", "-C", "src", "dangling"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_TRUE(contains(r.err, "src/dangling: a symbolic link to nothing")) << r.err;
-}
-
 // OUT found among the inputs: an old archive is left out and replaced, any
 // other file is refused whole and kept as it was.
 TEST(CreateInputs, OutAmongTheInputs) {
@@ -126,6 +102,30 @@ TEST(CreateInputs, OutAmongTheInputs) {
   EXPECT_TRUE(contains(again.err, "old.pak: the archive being written, left out")) << again.err;
   EXPECT_EQ(entriesOf(path("src", "old.pak")),
             (std::vector<std::string>{"a.txt", "b.bak", "data\\d.txt", "tmp\\t.txt"}));
+}
+
+#ifndef _WIN32
+TEST(CreateInputs, LinksToDirectoriesAndToNothing) {
+  testing_support::ScopedTempDir dir;
+  putTree();
+  ASSERT_EQ(symlink("data", "src/linked"), 0);
+  ASSERT_EQ(symlink("..", "src/data/up"), 0);        // a loop with --follow
+  ASSERT_EQ(symlink("nowhere", "src/dangling"), 0);
+
+  pak_test::Run r = pak({"create", "-v", "plain.pak", "-C", "src", "."});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "src/linked: a link to a directory, not followed")) << r.err;
+  EXPECT_TRUE(contains(r.err, "pak: warning: src/dangling: a symbolic link to nothing, left out")) << r.err;
+  EXPECT_EQ(entriesOf("plain.pak"), (std::vector<std::string>{"a.txt", "b.bak", "data\\d.txt", "tmp\\t.txt"}));
+
+  r = pak({"create", "followed.pak", "-C", "src", ".", "--follow"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(entriesOf("followed.pak"),
+            (std::vector<std::string>{"a.txt", "b.bak", "data\\d.txt", "linked\\d.txt", "tmp\\t.txt"}));
+
+  r = pak({"create", "named.pak", "-C", "src", "dangling"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(contains(r.err, "src/dangling: a symbolic link to nothing")) << r.err;
 }
 
 // A replaced archive keeps its mode; a link as OUT is written through.
@@ -171,6 +171,26 @@ TEST(CreateInputs, AReadOnlyOutIsReplacedAndStaysReadOnly) {
   EXPECT_NE(GetFileAttributesA("game.pak") & FILE_ATTRIBUTE_READONLY, 0u);
   SetFileAttributesA("game.pak", FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(entriesOf("game.pak"), (std::vector<std::string>{"a.txt"}));
+}
+
+// An OUT that another program holds open (the game, or a second create of
+// the same OUT at the same moment) cannot be replaced: said as such, the
+// old archive kept, no temporary file left.
+TEST(CreateInputs, AnOutHeldByAnotherProgramIsSaidToBe) {
+  testing_support::ScopedTempDir dir;
+  putTree();
+  testing_support::writeFile("game.pak", "old");
+  HANDLE held = CreateFileW(L"game.pak", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const pak_test::Run r = pak({"create", "game.pak", "-C", "src", "a.txt"});
+  CloseHandle(held);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "pak: game.pak: another program has it open or is writing it at the same time; try again once it is "
+            "done; nothing written\n");
+  EXPECT_EQ(testing_support::readFile("game.pak"), "old");
+  EXPECT_EQ(pak_test::filesBelow("."), (std::vector<std::string>{"game.pak", "src/a.txt", "src/b.bak",
+                                                                  "src/data/d.txt", "src/tmp/t.txt"}));
 }
 #endif
 
