@@ -14,6 +14,7 @@ packages="
   libcli11-dev nlohmann-json3-dev libicu-dev
   python3-markdown mandoc
   wine wine64 xvfb x11-utils x11-apps fonts-ipafont-gothic locales
+  strace
 "
 
 missing=""
