@@ -238,12 +238,35 @@ class TempFile {
   // For a file of an archive (extract): below `root`, at the relative path
   // `components` (host names), making the folders on the way. Nothing is
   // written outside `root`: a folder on the way that exists as a symbolic
-  // link, a junction or another reparse point is refused, and on POSIX
-  // every step is taken relative to the folder opened before it, without
-  // following links. A link in the final name's place is replaced, never
-  // written through.
+  // link, a junction or another reparse point is refused, and every step
+  // is taken relative to the folder opened before it, without following
+  // links (POSIX: openat with O_NOFOLLOW; Windows: each folder opened by
+  // handle as the reparse point it may be, held open without sharing its
+  // deletion, so that it cannot be moved or replaced while the file is
+  // written, and the temporary file made relative to it). On Windows the
+  // system's own path of every folder and of the file (the final path of
+  // its handle) must be the one asked for, without regard to case, before
+  // the file is renamed into place and after: a folder that another
+  // program swapped for a link, or a name that the file system takes for
+  // another (an 8.3 short name of a long one), is refused, and a file that
+  // landed elsewhere all the same is removed. A link in the final name's
+  // place is replaced, never written through.
   bool createBelow(const std::string& root, const std::vector<std::string>& components,
                    std::string& error);
+
+  // Which file the temporary file is (as fileIdentity gives it; the same
+  // once renamed); empty when the system does not say.
+  std::optional<std::string> identity() const;
+
+  // Asked by commit() of a file from createBelow() when its final name is
+  // taken already: whether the file there (its fileIdentity) was written by
+  // this run for another entry, in which case it is left as it is and the
+  // commit fails (two names that the file system takes for one file).
+  using WrittenByThisRun = bool (*)(const void* context, const std::string& identity);
+  void checkWrittenBy(WrittenByThisRun check, const void* context) {
+    writtenBy_ = check;
+    writtenByContext_ = context;
+  }
 
   FILE* stream() const { return stream_; }
   // The final path (as given, for messages).
@@ -263,6 +286,8 @@ class TempFile {
 
  private:
   bool openTemporary(std::string& error);
+  bool commitBelow(std::string& error, bool replace);  // Windows: a file of createBelow()
+  void closeFolders();                                 // Windows: lets the held folders go
 
   FILE* stream_ = nullptr;
   std::string finalPath_;   // shown in messages
@@ -270,6 +295,10 @@ class TempFile {
   std::string tempName_;    // the temporary file's name in the same folder
   std::string folder_;      // Windows: the folder, as a path
   int folderFd_ = -1;       // POSIX: the folder, open
+  std::vector<intptr_t> folders_;  // Windows, createBelow(): the folders on the way, held (HANDLEs)
+  std::wstring expectedFolder_;    // Windows, createBelow(): the final path the last one must have
+  WrittenByThisRun writtenBy_ = nullptr;
+  const void* writtenByContext_ = nullptr;
   int pendingSlot_ = -1;    // its place in the list the interrupt handler removes
   bool flushToDisk_ = true; // create(): commit() flushes to the disk first
 };

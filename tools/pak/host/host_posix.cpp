@@ -566,6 +566,12 @@ NodeKind nodeKindNoFollow(const std::string& path) {
 
 TempFile::~TempFile() { discard(); }
 
+std::optional<std::string> TempFile::identity() const {
+  struct stat st;
+  if (stream_ == nullptr || fstat(fileno(stream_), &st) != 0) return std::nullopt;
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
 bool TempFile::openTemporary(std::string& error) {
   // A name of fixed length, whatever the final name's, so that a final
   // name near the file system's limit still has a temporary file beside it.
@@ -662,9 +668,16 @@ bool TempFile::commit(std::string& error, bool replace) {
   const std::string& shown = finalPath_;
   // The permissions of the file replaced go to the new one.
   struct stat st;
-  if (fstatat(folderFd_, finalName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-    fchmod(fileno(stream_), st.st_mode & 07777);
+  const bool taken = fstatat(folderFd_, finalName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  // A file that this run wrote for another entry, reached by this name too
+  // (a file system that ignores case or normalises names): left as it is.
+  if (taken && writtenBy_ != nullptr &&
+      writtenBy_(writtenByContext_, std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino))) {
+    error = pak_tool::render(pak_tool::Language::English, {"host.extract.written_twice", {hostForTerminal(shown)}});
+    discard();
+    return false;
   }
+  if (taken && S_ISREG(st.st_mode)) fchmod(fileno(stream_), st.st_mode & 07777);
   bool ok = fflush(stream_) == 0 && (!flushToDisk_ || fsync(fileno(stream_)) == 0);
   ok = (fclose(stream_) == 0) && ok;
   stream_ = nullptr;

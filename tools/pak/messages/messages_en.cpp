@@ -120,6 +120,10 @@ const std::vector<CatalogueEntry> kEnglish = {
     // A file that cannot be replaced because another program holds it.
     {"host.held_by_another", "{1}: another program has it open or is writing it at the same time; try again once it is done"},
 
+    // Extract's files that the file system would put where they do not belong.
+    {"host.extract.elsewhere", "{1}: the system opens {2} for it (a link put in its place, or another name of another file or folder); not written"},
+    {"host.extract.written_twice", "{1}: another entry of the archive was written to this file already (the file system takes both names for one file); not written"},
+
     // What a node that is neither a file nor a directory is.
     {"host.kind.pipe", "a named pipe (FIFO)"},
     {"host.kind.character_device", "a character device"},
@@ -260,6 +264,7 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"verify.data_unreadable", "the data cannot be read: {1}"},
     {"verify.extract_refuses_entry", "{2}: pak extract refuses it: {1}"},
     {"verify.extract_refuses", "pak extract refuses {1}"},
+    {"clash.short_name", "{3}: {1} may be Windows' 8.3 short name of {2} in {4}, so both would extract to one place (pak extract then refuses the second)"},
     {"verify.shadowed", "{1} can never be opened by its name: the launcher takes {2} first"},
     {"verify.problems_one", "{1} problem"},
     {"verify.problems", "{1} problems"},

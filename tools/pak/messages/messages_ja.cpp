@@ -123,6 +123,10 @@ const std::vector<CatalogueEntry> kJapanese = {
     // A file that cannot be replaced because another program holds it.
     {"host.held_by_another", u8"{1}: ほかのプログラムが開いているか、同時に書き込んでいます。終わってからやり直してください"},
 
+    // Extract's files that the file system would put where they do not belong.
+    {"host.extract.elsewhere", u8"{1}: システムはこれを {2} として開きます（リンクに置き換えられたか、別のファイルやフォルダーの別名です）。書き込みませんでした"},
+    {"host.extract.written_twice", u8"{1}: アーカイブの別のエントリをすでにこのファイルに書き込みました（ファイルシステムは二つの名前を一つのファイルとして扱います）。書き込みませんでした"},
+
     // What a node that is neither a file nor a directory is.
     {"host.kind.pipe", u8"名前付きパイプ（FIFO）"},
     {"host.kind.character_device", u8"キャラクターデバイス"},
@@ -265,6 +269,7 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"verify.data_unreadable", u8"データを読めません（{1}）"},
     {"verify.extract_refuses_entry", u8"{2}: pak extract では展開できません。{1}"},
     {"verify.extract_refuses", u8"pak extract では展開できません: {1}"},
+    {"clash.short_name", u8"{3}: {1} は {4} の {2} の Windows の 8.3 形式の短い名前になりえます。その場合、両方が同じ場所に展開されます（pak extract は後のほうを拒否します）"},
     {"verify.shadowed", u8"{1}は自分の名前では開けません。ランチャーは先に{2}を開きます"},
     {"verify.problems_one", u8"問題 {1} 件"},
     {"verify.problems", u8"問題 {1} 件"},
