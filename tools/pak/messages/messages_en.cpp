@@ -122,6 +122,7 @@ const std::vector<CatalogueEntry> kEnglish = {
 
     // Extract's files that the file system would put where they do not belong.
     {"host.extract.elsewhere", "{1}: the system opens {2} for it (a link put in its place, or another name of another file or folder); not written"},
+    {"host.extract.moved", "{1}: its folder was moved or replaced by another program while the file was written; not written"},
     {"host.extract.written_twice", "{1}: another entry of the archive was written to this file already (the file system takes both names for one file); not written"},
 
     // What a node that is neither a file nor a directory is.

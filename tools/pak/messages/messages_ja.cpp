@@ -125,6 +125,7 @@ const std::vector<CatalogueEntry> kJapanese = {
 
     // Extract's files that the file system would put where they do not belong.
     {"host.extract.elsewhere", u8"{1}: システムはこれを {2} として開きます（リンクに置き換えられたか、別のファイルやフォルダーの別名です）。書き込みませんでした"},
+    {"host.extract.moved", u8"{1}: 書き込み中に、ほかのプログラムがフォルダーを移動したか置き換えました。書き込みませんでした"},
     {"host.extract.written_twice", u8"{1}: アーカイブの別のエントリをすでにこのファイルに書き込みました（ファイルシステムは二つの名前を一つのファイルとして扱います）。書き込みませんでした"},
 
     // What a node that is neither a file nor a directory is.
