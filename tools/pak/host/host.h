@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -212,6 +213,25 @@ bool truncateStream(FILE* stream, uint64_t size);
 // packs is not packed into itself. Empty when the path names nothing.
 std::optional<std::string> fileIdentity(const std::string& path);
 
+// The folders that one thread's extract files go into, kept open from one
+// file to the next, so that a file in the folder of the one before opens
+// and checks none of them again (Windows: the held handles of
+// TempFile::createBelow and their final paths; POSIX: nothing). Let go when
+// the object goes. One per thread, used by one TempFile at a time.
+class HeldFolders {
+ public:
+  HeldFolders();
+  ~HeldFolders();
+  HeldFolders(const HeldFolders&) = delete;
+  HeldFolders& operator=(const HeldFolders&) = delete;
+
+  struct State;
+  State* state() const { return state_; }
+
+ private:
+  State* state_ = nullptr;
+};
+
 // The one way the tool writes a file: a new file under a name of its own in
 // the folder of the final name, renamed to the final name by commit() in
 // one step, so that until then the final name is untouched and a failed run
@@ -251,15 +271,21 @@ class TempFile {
   // another (an 8.3 short name of a long one), is refused, and a file that
   // landed elsewhere all the same is removed. A link in the final name's
   // place is replaced, never written through.
+  // `held`: the folders kept from this thread's file before (none: opened
+  // for this file alone).
   bool createBelow(const std::string& root, const std::vector<std::string>& components,
-                   std::string& error);
+                   std::string& error, HeldFolders* held = nullptr);
 
-  // Which file the temporary file is (as fileIdentity gives it; the same
-  // once renamed); empty when the system does not say.
+  // A key for the file this will be, the same for every name the file
+  // system takes for it (POSIX: its device and inode, which the rename
+  // keeps; Windows, createBelow(): the final path it will have, letters
+  // folded, which is what the system gives for any name that reaches it);
+  // empty when the system does not say.
   std::optional<std::string> identity() const;
 
   // Asked by commit() of a file from createBelow() when its final name is
-  // taken already: whether the file there (its fileIdentity) was written by
+  // taken already: whether the file there (its key, as identity() gives
+  // keys) was written by
   // this run for another entry, in which case it is left as it is and the
   // commit fails (two names that the file system takes for one file).
   using WrittenByThisRun = bool (*)(const void* context, const std::string& identity);
@@ -295,7 +321,9 @@ class TempFile {
   std::string tempName_;    // the temporary file's name in the same folder
   std::string folder_;      // Windows: the folder, as a path
   int folderFd_ = -1;       // POSIX: the folder, open
-  std::vector<intptr_t> folders_;  // Windows, createBelow(): the folders on the way, held (HANDLEs)
+  bool below_ = false;              // Windows: made by createBelow()
+  HeldFolders* folders_ = nullptr;  // Windows, createBelow(): the folders on the way, held
+  std::unique_ptr<HeldFolders> ownFolders_;  // when the caller gave none
   std::wstring expectedFolder_;    // Windows, createBelow(): the final path the last one must have
   WrittenByThisRun writtenBy_ = nullptr;
   const void* writtenByContext_ = nullptr;

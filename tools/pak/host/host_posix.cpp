@@ -564,6 +564,10 @@ NodeKind nodeKindNoFollow(const std::string& path) {
   return NodeKind::Other;
 }
 
+struct HeldFolders::State {};
+HeldFolders::HeldFolders() = default;
+HeldFolders::~HeldFolders() = default;
+
 TempFile::~TempFile() { discard(); }
 
 std::optional<std::string> TempFile::identity() const {
@@ -626,7 +630,7 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
 }
 
 bool TempFile::createBelow(const std::string& root, const std::vector<std::string>& components,
-                           std::string& error) {
+                           std::string& error, HeldFolders*) {
   discard();
   flushToDisk_ = false;
   std::string where = root;

@@ -658,11 +658,10 @@ bool isReparsePointHandle(HANDLE handle, bool& directory) {
   return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-std::string identityOf(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) return std::string();
-  return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) + ":" +
-         std::to_string(info.nFileIndexLow);
+// A final path as a key: upper-cased as the file system folds names.
+std::string pathKey(std::wstring path) {
+  if (!path.empty()) CharUpperBuffW(&path[0], static_cast<DWORD>(path.size()));
+  return utf8FromWide(path);
 }
 
 // Renames the file open as `handle` to `name` in the folder `folder`.
@@ -708,20 +707,52 @@ std::mutex g_takenNames;
 
 }  // namespace
 
+// The chain of held folders: [0] the root as given, then one per
+// component, each with the final path it was checked to have.
+struct HeldFolders::State {
+  std::string root;
+  std::vector<std::string> names;  // the components below the root
+  std::vector<HANDLE> handles;     // the root's, then one per name
+  std::vector<std::wstring> paths; // their final paths
+  void keep(size_t count) {        // keeps the root and `count` names
+    while (handles.size() > count + 1) {
+      CloseHandle(handles.back());
+      handles.pop_back();
+      paths.pop_back();
+      if (names.size() > count) names.pop_back();
+    }
+  }
+  void clear() {
+    keep(0);
+    if (!handles.empty()) CloseHandle(handles.front());
+    handles.clear();
+    paths.clear();
+    names.clear();
+    root.clear();
+  }
+};
+
+HeldFolders::HeldFolders() : state_(new State) {}
+HeldFolders::~HeldFolders() {
+  state_->clear();
+  delete state_;
+}
+
 TempFile::~TempFile() { discard(); }
 
 std::optional<std::string> TempFile::identity() const {
-  if (stream_ == nullptr) return std::nullopt;
-  const std::string id = identityOf(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_))));
-  if (id.empty()) return std::nullopt;
-  return id;
+  // The final path the file will have once renamed, letters folded: what
+  // the system gives as the final path of any name that reaches it (and no
+  // system call per file, which under Wine is a round trip to its server).
+  if (!below_ || stream_ == nullptr) return std::nullopt;
+  return pathKey(expectedFolder_ + L"\\" + wideFromUtf8(finalName_));
 }
 
 bool TempFile::openTemporary(std::string& error) {
   static std::atomic<unsigned> counter{0};  // extract opens files on several threads
   HANDLE handle = INVALID_HANDLE_VALUE;
   std::string path;
-  const bool below = !folders_.empty();
+  const bool below = below_;
   for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
     tempName_ = ".pak-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
     path = joinPath(folder_, tempName_);
@@ -729,7 +760,7 @@ bool TempFile::openTemporary(std::string& error) {
       // In the held folder itself, and with DELETE, so that commit()
       // renames it by its handle.
       LONG status = 0;
-      handle = openRelative(reinterpret_cast<HANDLE>(folders_.back()), wideFromUtf8(tempName_),
+      handle = openRelative(folders_->state()->handles.back(), wideFromUtf8(tempName_),
                             GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                             kDispositionCreate, kNonDirectoryFile, &status);
       if (handle == INVALID_HANDLE_VALUE && status != kStatusNameCollision) break;
@@ -799,32 +830,53 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
 }
 
 bool TempFile::createBelow(const std::string& root, const std::vector<std::string>& components,
-                           std::string& error) {
+                           std::string& error, HeldFolders* held) {
   discard();
   flushToDisk_ = false;
-  std::string where = root;
+  below_ = true;
+  if (held == nullptr) {
+    ownFolders_ = std::make_unique<HeldFolders>();
+    held = ownFolders_.get();
+  }
+  folders_ = held;
+  HeldFolders::State& chain = *held->state();
   // The folders are held without FILE_SHARE_DELETE and asked for no
   // access that sharing checks (FILE_TRAVERSE, FILE_READ_ATTRIBUTES), so
   // that they stop nothing but a move or a deletion of them.
   constexpr DWORD kFolderAccess = FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
   constexpr DWORD kFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
-  HANDLE folder = CreateFileW(wideFromUtf8(root).c_str(), kFolderAccess, kFolderShare, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (folder == INVALID_HANDLE_VALUE) {
-    error = describeLastError(root);
-    return false;
+  // The folders this thread's file before went into, as far as this one
+  // goes the same way. (Held, they cannot have moved on Windows; under
+  // Wine, where another program may move them all the same, the checks of
+  // the file's own final path below find it.)
+  if (chain.handles.empty() || chain.root != root) {
+    chain.clear();
+    HANDLE folder = CreateFileW(wideFromUtf8(root).c_str(), kFolderAccess, kFolderShare, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+      error = describeLastError(root);
+      return false;
+    }
+    const std::wstring path = finalPathOf(folder);
+    if (path.empty()) {
+      error = describeLastError(root);
+      CloseHandle(folder);
+      return false;
+    }
+    chain.root = root;
+    chain.handles.push_back(folder);
+    chain.paths.push_back(path);
   }
-  folders_.push_back(reinterpret_cast<intptr_t>(folder));
-  std::wstring expected = finalPathOf(folder);
-  if (expected.empty()) {
-    error = describeLastError(root);
-    discard();
-    return false;
-  }
-  for (size_t i = 0; i + 1 < components.size(); ++i) {
+  size_t same = 0;
+  while (same < chain.names.size() && same + 1 < components.size() && chain.names[same] == components[same]) ++same;
+  chain.keep(same);
+  std::string where = root;
+  for (size_t i = 0; i < same; ++i) where = joinPath(where, components[i]);
+  for (size_t i = same; i + 1 < components.size(); ++i) {
     where = joinPath(where, components[i]);
     const std::wstring name = wideFromUtf8(components[i]);
-    HANDLE next = openRelative(folder, name, kFolderAccess, kFolderShare, kDispositionOpenIf, kDirectoryFile);
+    HANDLE next =
+        openRelative(chain.handles.back(), name, kFolderAccess, kFolderShare, kDispositionOpenIf, kDirectoryFile);
     bool directory = false;
     if (next == INVALID_HANDLE_VALUE || isReparsePointHandle(next, directory) || !directory) {
       const DWORD code = GetLastError();
@@ -837,17 +889,19 @@ bool TempFile::createBelow(const std::string& root, const std::vector<std::strin
       discard();
       return false;
     }
-    folders_.push_back(reinterpret_cast<intptr_t>(next));
-    folder = next;
-    expected += L"\\" + name;
-    const std::wstring actual = finalPathOf(folder);
+    const std::wstring expected = chain.paths.back() + L"\\" + name;
+    const std::wstring actual = finalPathOf(next);
+    chain.handles.push_back(next);
+    chain.paths.push_back(expected);
+    chain.names.push_back(components[i]);
     if (!sameWithoutCase(actual, expected)) {
       error = elsewhere(where, actual);
+      chain.keep(i);  // not kept for the next file
       discard();
       return false;
     }
   }
-  expectedFolder_ = expected;
+  expectedFolder_ = chain.paths.back();
   folder_ = where;
   finalName_ = components.back();
   finalPath_ = joinPath(where, finalName_);
@@ -865,16 +919,13 @@ bool TempFile::commitBelow(std::string& error, bool replace) {
     return false;
   }
   const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_)));
-  const HANDLE folder = reinterpret_cast<HANDLE>(folders_.back());
+  const HANDLE folder = folders_->state()->handles.back();
   const std::wstring finalName = wideFromUtf8(finalName_);
   const std::wstring expected = expectedFolder_ + L"\\" + finalName;
-  // Still where it was made?
-  std::wstring actual = finalPathOf(file);
-  if (!sameWithoutCase(actual, expectedFolder_ + L"\\" + wideFromUtf8(tempName_))) {
-    error = elsewhere(finalPath_, actual);
-    discard();
-    return false;
-  }
+  // (Where the file was made was checked then. Had its folder moved since,
+  // which only Wine lets another program do, the rename by handle fails:
+  // Wine renames by the path the file was made by.)
+  std::wstring actual;
   bool moved = renameByHandle(file, folder, finalName, false);
   if (!moved && (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS ||
                  GetLastError() == ERROR_ACCESS_DENIED)) {
@@ -889,14 +940,18 @@ bool TempFile::commitBelow(std::string& error, bool replace) {
     bool directory = false;
     bool link = false;
     if (there != INVALID_HANDLE_VALUE) {
-      thereIdentity = identityOf(there);
+      thereIdentity = pathKey(finalPathOf(there));
       therePath = finalPathOf(there);
       link = isReparsePointHandle(there, directory);
       CloseHandle(there);
     }
     if (there == INVALID_HANDLE_VALUE) {
       error = describeLastError(finalPath_);
-    } else if (!thereIdentity.empty() && writtenBy_ != nullptr && writtenBy_(writtenByContext_, thereIdentity)) {
+    } else if (!thereIdentity.empty() && thereIdentity != identity().value_or("") && writtenBy_ != nullptr &&
+               writtenBy_(writtenByContext_, thereIdentity)) {
+      // Another entry's file (its key is not this one's own: a file at this
+      // very path is an old one, as two entries of one path the plan
+      // refuses).
       error = pak_tool::render(pak_tool::Language::English, {"host.extract.written_twice", {hostForTerminal(finalPath_)}});
     } else if (directory) {
       error = hostForTerminal(finalPath_) + ": exists and is a folder";
@@ -953,12 +1008,15 @@ bool TempFile::commitBelow(std::string& error, bool replace) {
 }
 
 void TempFile::closeFolders() {
-  for (const intptr_t folder : folders_) CloseHandle(reinterpret_cast<HANDLE>(folder));
-  folders_.clear();
+  // The caller's folders stay held for its next file; those opened for
+  // this file alone go.
+  ownFolders_.reset();
+  folders_ = nullptr;
+  below_ = false;
 }
 
 bool TempFile::commit(std::string& error, bool replace) {
-  if (!folders_.empty()) return commitBelow(error, replace);
+  if (below_) return commitBelow(error, replace);
   bool ok = fflush(stream_) == 0 && (!flushToDisk_ || _commit(_fileno(stream_)) == 0);
   ok = (fclose(stream_) == 0) && ok;
   stream_ = nullptr;
@@ -1017,7 +1075,7 @@ void TempFile::discard() {
   if (stream_ != nullptr) {
     // Below a held folder, by its handle: the path may name another file
     // by now.
-    if (!folders_.empty() && !tempName_.empty()) {
+    if (below_ && !tempName_.empty()) {
       removeByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_))));
       tempName_.clear();
     }

@@ -55,6 +55,9 @@ WrittenFiles writePlannedFiles(const std::string& archive, const std::vector<Pla
   uint64_t total = 0;
   for (const PlannedFile& p : plan) total += p.keep ? 0 : p.entry->fields.size;
   std::vector<std::unique_ptr<pak_host::InputFile>> files(threads);
+  // Each worker's folders, kept from one of its files to the next; let go
+  // when the run ends.
+  std::vector<std::unique_ptr<pak_host::HeldFolders>> folders(threads);
   std::vector<EntryOutcome> outcomes(plan.size());
   std::atomic<uint64_t> done{0};
   // Set on the caller's thread when a cancel is asked for; the workers look
@@ -78,7 +81,8 @@ WrittenFiles writePlannedFiles(const std::string& archive, const std::vector<Pla
       }
     }
     pak_host::TempFile out;
-    if (!out.createBelow(options.directory, planned.components, outcome.error)) return;
+    if (!folders[worker]) folders[worker].reset(new pak_host::HeldFolders);
+    if (!out.createBelow(options.directory, planned.components, outcome.error, folders[worker].get())) return;
     outcome.path = out.path();
     if (const std::optional<std::string> identity = out.identity()) made.add(*identity);
     out.checkWrittenBy(&FilesOfThisRun::has, &made);
