@@ -689,13 +689,20 @@ bool renameByHandle(HANDLE handle, HANDLE folder, const std::wstring& name, bool
   return status >= 0;
 }
 
+// Removes the file open as `handle`, wherever it is now. Marked for
+// deletion by its handle, and deleted by the path the system gives for it
+// now as well: Wine deletes a marked file by the path it was opened by,
+// which names nothing (or something else) once another program has moved
+// its folder.
 void removeByHandle(HANDLE handle) {
   FILE_DISPOSITION_INFO remove = {TRUE};
   SetFileInformationByHandle(handle, FileDispositionInfo, &remove, sizeof remove);
+  const std::wstring now = finalPathOf(handle);
+  if (!now.empty()) DeleteFileW(now.c_str());
 }
 
 std::string elsewhere(const std::string& path, const std::wstring& actual) {
-  std::wstring shown = actual;
+  std::wstring shown = actual.empty() ? L"a place it cannot name" : actual;
   if (shown.compare(0, 4, L"\\\\?\\") == 0) shown.erase(0, 4);
   return pak_tool::render(pak_tool::Language::English,
                           {"host.extract.elsewhere", {hostForTerminal(path), hostForTerminal(utf8FromWide(shown))}});
@@ -940,8 +947,8 @@ bool TempFile::commitBelow(std::string& error, bool replace) {
     bool directory = false;
     bool link = false;
     if (there != INVALID_HANDLE_VALUE) {
-      thereIdentity = pathKey(finalPathOf(there));
       therePath = finalPathOf(there);
+      thereIdentity = pathKey(therePath);
       link = isReparsePointHandle(there, directory);
       CloseHandle(there);
     }
@@ -981,7 +988,12 @@ bool TempFile::commitBelow(std::string& error, bool replace) {
       if (!moved) error = describeLastError(finalPath_);
     }
   } else if (!moved) {
-    error = describeLastError(finalPath_);
+    // Wine renames by the path the file was made by: gone once another
+    // program moved the folder (which Windows itself would not allow).
+    const DWORD code = GetLastError();
+    error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
+                ? pak_tool::render(pak_tool::Language::English, {"host.extract.moved", {hostForTerminal(finalPath_)}})
+                : describeLastError(finalPath_);
   }
   if (!moved) {
     discard();
