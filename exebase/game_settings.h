@@ -12,6 +12,9 @@
 // Win32 builds only.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,12 +24,25 @@ namespace game_settings {
 // one more for the terminating zero.
 constexpr size_t kMaxSettingBytes = 99;
 
-// The value of `key` in `section` of a profile file whose bytes are
-// `fileBytes` (none: the file does not exist), or `defaultValue` when the
-// file, the section or the key is missing. Section, key and default are
-// code page 932 text; the result holds at most kMaxSettingBytes bytes.
+// Where a profile file's bytes come from, front to back: fills up to
+// `room` bytes of `dest` and says how many, 0 at the end (or when reading
+// fails, which ends the text there).
+using ByteSource = std::function<size_t(char* dest, size_t room)>;
+
+// The value of `key` in `section` of the profile file read from `file`
+// (null: the file does not exist), or `defaultValue` when the file, the
+// section or the key is missing. Section, key and default are code page 932
+// text; the result holds at most kMaxSettingBytes bytes. The file is read
+// in pieces only as far as the answer needs, and no line is kept whole, so
+// memory stays bounded (some 200 KiB) whatever the file's size or its
+// lines' length; nothing here throws but std::bad_alloc of that little.
+std::string settingFrom(const ByteSource* file, const char* section, const char* key, const char* defaultValue);
+
+// The same for a file whose bytes are `fileBytes` (none: the file does not
+// exist), handed over `pieceBytes` at a time (for tests of the pieces'
+// edges).
 std::string settingFrom(const std::optional<std::string>& fileBytes, const char* section, const char* key,
-                        const char* defaultValue);
+                        const char* defaultValue, size_t pieceBytes = SIZE_MAX);
 
 // The same for game.ini in the Windows directory, section "設定".
 std::string readGameSetting(const char* key, const char* defaultValue);

@@ -106,6 +106,10 @@ std::string randomProfile(Random& random) {
                                         "サンプルゲーム", "\x1a"};
   static const char* const kLineEnds[] = {"\r\n", "\r\n", "\n", "\r", "\r\n\r\n"};
   std::string file;
+  // Now and then a signature: the rest is then read as UTF-8 or UTF-16.
+  const uint32_t signature = random.next() % 10;
+  if (signature == 0) file += "\xEF\xBB\xBF";
+  if (signature == 1) file += "\xFF\xFE";
   const uint32_t lines = random.next() % 8;
   for (uint32_t line = 0; line < lines; ++line) {
     if (random.next() % 3 == 0) {
@@ -134,10 +138,58 @@ TEST(GameSettings, AgreesWithTheProfileCallInCodePage932) {
     const std::string path = dir.path() + "\\" + name;
     for (const char* key : {"Name", "title"}) {
       const char* fallback = std::strcmp(key, "Name") == 0 ? "GAME" : "テスト";
-      ASSERT_EQ(settingFrom(file, "設定", key, fallback), realSetting(path, key, fallback))
-          << key << " in " << testing::PrintToString(file);
+      const std::string real = realSetting(path, key, fallback);
+      ASSERT_EQ(settingFrom(file, "設定", key, fallback), real) << key << " in " << testing::PrintToString(file);
+      // Handed over in small pieces, cut anywhere (inside a character, a
+      // signature, a line end), the file gives the same.
+      const size_t piece = 1 + random.next() % 7;
+      ASSERT_EQ(settingFrom(file, "設定", key, fallback, piece), real)
+          << key << " in pieces of " << piece << " in " << testing::PrintToString(file);
     }
     DeleteFileA(path.c_str());
+  }
+}
+
+// A file of any size is read in bounded memory and gives the answer the
+// text holds: a long comment line before the section, a value line far
+// longer than the buffer. (Read whole, 600 MB of text and its UTF-16 form
+// could never fit in the 32-bit launcher: it ended with std::bad_alloc.)
+TEST(GameSettings, AFileOfAnySizeIsReadInBoundedMemory) {
+  constexpr size_t kLong = 320u << 20;  // the size at which the launcher ended with std::bad_alloc
+  constexpr size_t kMiB = 1u << 20;
+  struct Case {
+    const char* what;
+    std::string head, filler, tail;  // the file: head, `length` bytes of filler, tail
+    size_t length;
+    const char* key;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the section after a long comment", ";", "x", "\r\n[設定]\r\nName=FOUND\r\n", kLong, "Name", "FOUND"},
+      {"a long value, cut", "[設定]\r\nName=", "ab", "\r\n", 16 * kMiB, "Name", repeated("ab", 49) + "a"},
+      {"a long quoted value, cut", "[設定]\r\ntitle=\"", "テ", "\"\r\n", kMiB, "title", repeated("テ", 49)},
+      {"a long key is no key", "[設定]\r\nName", " ", "x=1\r\nName=2\r\n", kMiB, "Name", "2"},
+      {"a long header", "[", " ", "設定 ]\r\ntitle=T\r\n", kMiB, "title", "T"},
+      {"many lines, the key on the last", "", "a=1\r\n", "\r\n[設定]\r\ntitle=END", kMiB, "title", "END"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t at = 0;
+    const size_t total = c.head.size() + c.length + c.tail.size();
+    const game_settings::ByteSource source = [&](char* dest, size_t room) {
+      size_t written = 0;
+      for (; written < room && at < total; ++written, ++at) {
+        if (at < c.head.size()) {
+          dest[written] = c.head[at];
+        } else if (at < c.head.size() + c.length) {
+          dest[written] = c.filler[(at - c.head.size()) % c.filler.size()];
+        } else {
+          dest[written] = c.tail[at - c.head.size() - c.length];
+        }
+      }
+      return written;
+    };
+    EXPECT_EQ(settingFrom(&source, "設定", c.key, "DEFAULT"), c.expected);
   }
 }
 

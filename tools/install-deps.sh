@@ -15,6 +15,7 @@ packages="
   python3-markdown mandoc
   llvm lld
   wine wine64 xvfb x11-utils x11-apps fonts-ipafont-gothic locales
+  strace
 "
 
 missing=""

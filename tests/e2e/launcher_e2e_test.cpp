@@ -17,6 +17,7 @@
 #include "tests/e2e/dialog_helper.h"
 #include "tests/e2e/launcher_process.h"
 #include "tests/support/temp_dir.h"
+#include "file/pak_test_damage.h"
 #include "file/pak_writer.h"
 
 namespace {
@@ -391,6 +392,78 @@ TEST_F(LauncherTest, AnArchiveNamedOutsideCodePage932IsPassedOver) {
   ASSERT_EQ(outcome.boxes.size(), 1u) << describe(outcome.boxes);
   expectFailureDialog(outcome.boxes[0]);
   EXPECT_TRUE(engineLog().empty());
+}
+
+// ---------------------------------------------------------------------------
+// What `pak check` says of a damaged folder, held true by the real launcher
+// ---------------------------------------------------------------------------
+
+// For each kind of damage that check names where the product file should
+// be, the sentence it says and what the launcher then does: the failure
+// dialog (answered Ignore: exit 0), or an end at once, no window, exit 3
+// (a thrown error leaving WinMain).
+TEST_F(LauncherTest, CheckSaysWhatTheLauncherDoesWithADamagedFolder) {
+  const auto product = [](uint32_t version) {
+    pak_writer::Settings settings;
+    settings.version = version;
+    return pak_writer::build({{kProductFile, kMatchingProductIni, pak_writer::Compression::Always}}, settings);
+  };
+  const char kDialog[] = "the launcher asks Abort, Retry or Ignore and ends";
+  const char kEndsAtOnce[] = "the launcher ends at once with exit code 3, showing nothing";
+  struct Case {
+    const char* what;
+    std::string archive;     // data.pak; none when empty
+    bool folder;             // a folder named script\product.ini
+    const char* reason;      // what check says of it
+    bool dialog;             // the failure dialog, or an end at once
+  };
+  const std::vector<Case> cases = {
+      {"no product file", "", false, "(none found)", true},
+      {"a folder in the product file's place", "", true, "(a folder has its name)", true},
+      {"an index that does not inflate", pak_test::ArchiveDamage(product(2)).replaceStoredIndex("not zlib").bytes(),
+       false, "does not inflate", false},
+      {"an index size of 0", pak_test::ArchiveDamage(product(1)).setIndexSize(0).bytes(), false,
+       "the index size is 0", false},
+      {"an unknown version", pak_test::ArchiveDamage(product(2)).setVersion(7).bytes(), false,
+       "the version unknown", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    startOver();
+    installEngine(Engine::kWithEntry);
+    configureEngine(0);
+    if (!c.archive.empty()) writeFile("data.pak", c.archive);
+    if (c.folder) {
+      CreateDirectoryA((dir_->path() + "\\script").c_str(), nullptr);
+      CreateDirectoryA((dir_->path() + "\\" + kProductFile).c_str(), nullptr);
+    }
+
+    const std::string log = dir_->path() + "\\..\\check_output.txt";
+    e2e::StartOptions options;
+    options.arguments = "--lang en check . --product-id " + kProductId;
+    std::string said;
+    {
+      e2e::LauncherProcess check(hostPath(OC_E2E_PAK), dir_->path(), log, options);
+      ASSERT_TRUE(check.started());
+      EXPECT_EQ(check.waitForExit(kRunTimeoutMs), std::optional<uint32_t>(1u));
+    }
+    said = readFile(log);
+    DeleteFileA(log.c_str());
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    EXPECT_NE(said.find(c.dialog ? kDialog : kEndsAtOnce), std::string::npos) << said;
+    EXPECT_EQ(said.find(c.dialog ? kEndsAtOnce : kDialog), std::string::npos) << said;
+
+    const RunOutcome outcome = run([](const MessageBoxInfo&, size_t) { return IDIGNORE; });
+    if (c.dialog) {
+      EXPECT_EQ(outcome.exitCode, 0u);
+      ASSERT_EQ(outcome.boxes.size(), 1u) << describe(outcome.boxes);
+      expectFailureDialog(outcome.boxes[0]);
+    } else {
+      EXPECT_EQ(outcome.exitCode, 3u);
+      EXPECT_TRUE(outcome.boxes.empty()) << describe(outcome.boxes);
+    }
+    EXPECT_TRUE(engineLog().empty());
+  }
 }
 
 // ---------------------------------------------------------------------------

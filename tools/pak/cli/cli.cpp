@@ -124,6 +124,11 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
 
   const auto help = [&](const char* key) { return render(console.language, key); };
   CLI::App app(help("help.pak"), "pak");
+  // CLI11 takes "/name" for an option on Windows; our options are - and --
+  // on every system, and a word beginning with "/" is a path (Wine's own
+  // form of a Unix path, or a path from the current drive's root). Set
+  // before the commands are added, which take it from here.
+  app.allow_windows_style_options(false);
   useLanguage(app, console.language);
   app.footer(help("help.footer"));
   app.require_subcommand(0, 1);

@@ -150,3 +150,25 @@ run(EXPECT 1 ARGS extract src/script/product.ini -C never)
 if(EXISTS ${WORK}/never)
   message(SEND_ERROR "extract of a bad archive made its directory")
 endif()
+
+# What is neither a file nor a directory is named for what it is, by the
+# Windows program under Wine too (where such a node's attributes cannot be
+# read and it once passed for missing): a named pipe, and a link to
+# /dev/zero.
+file(MAKE_DIRECTORY ${WORK}/odd)
+file(WRITE ${WORK}/odd/a.txt "a")
+execute_process(COMMAND mkfifo ${WORK}/odd/fifo RESULT_VARIABLE made)
+file(CREATE_LINK /dev/zero ${WORK}/odd/zero SYMBOLIC)
+if(made EQUAL 0)
+  run(EXPECT 1 ARGS create odd.pak odd/fifo)
+  expect_match("${err}" "^pak: odd.fifo: not a file or directory but a named pipe \\(FIFO\\)\r?\n" "a named pipe")
+endif()
+run(EXPECT 1 ARGS create odd.pak odd/zero)
+expect_match("${err}" "^pak: odd.zero: not a file or directory but a character device\r?\n" "a link to /dev/zero")
+run(EXPECT 0 ARGS create -v odd.pak -C odd .)
+expect_match("${err}" "zero: not a file or directory but a character device, left out" "a device inside a tree")
+
+# A path that begins with "/" is a path, not an option (CLI11 takes "/x"
+# for one on Windows): Wine opens a Unix path as it is.
+run(EXPECT 1 ARGS list ${WORK}/no-such.pak)
+expect_match("${err}" "^pak: ${WORK}/no-such.pak: " "a path beginning with /")

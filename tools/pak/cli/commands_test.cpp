@@ -207,6 +207,17 @@ TEST(PakCommands, UsageErrorsExitWithTwo) {
   EXPECT_FALSE(exists("out.pak"));
 }
 
+// A word beginning with "/" is a path on every system (CLI11 would take
+// it for an option on Windows, and say that ARCHIVE is required).
+TEST(PakCommands, AWordBeginningWithASlashIsAPath) {
+  testing_support::ScopedTempDir dir;
+  for (const char* command : {"list", "verify", "extract"}) {
+    const Result r = pak({command, "/no/such.pak"});
+    EXPECT_EQ(r.code, 1) << command << "\n" << r.err;
+    EXPECT_TRUE(pak_test::contains(r.err, "pak: /no/such.pak: ")) << command << "\n" << r.err;
+  }
+}
+
 TEST(PakCommands, HelpOnEveryCommand) {
   for (const char* command : {"create", "list", "extract", "verify", "find"}) {
     const Result r = pak({command, "--help"});

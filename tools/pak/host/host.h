@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,8 +67,10 @@ std::string forTerminal(const std::string& stored);
 // are not UTF-8 are escaped.
 std::string hostForTerminal(const std::string& hostText);
 
-// A stored name as UTF-8 (for JSON): bytes that do not convert become
-// U+FFFD.
+// A stored name as UTF-8 (for JSON): a character that does not convert
+// becomes one U+FFFD, a well-formed pair as a whole (so its trail byte,
+// which may be 0x5C, never shows as a character of its own), a byte that
+// is no text alone.
 std::string toUtf8(const std::string& stored);
 
 // A host path as UTF-8 (for JSON): it is UTF-8 already.
@@ -129,6 +132,11 @@ enum class NodeKind {
   Link,              // nodeKindNoFollow only: a link of any kind
 };
 NodeKind nodeKind(const std::string& path);
+
+// What a node of kind Other is, for a message: "a named pipe (FIFO)", "a
+// character device" (/dev/zero, or a link to it), "a block device", "a
+// socket", or "neither a file nor a directory" when the system does not say.
+pak_tool::Message otherKind(const std::string& path);
 
 // The names in directory `path` (not "." and ".."), in no particular order.
 bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error);
@@ -217,6 +225,25 @@ bool truncateStream(FILE* stream, uint64_t size);
 // packs is not packed into itself. Empty when the path names nothing.
 std::optional<std::string> fileIdentity(const std::string& path);
 
+// The folders that one thread's extract files go into, kept open from one
+// file to the next, so that a file in the folder of the one before opens
+// and checks none of them again (Windows: the held handles of
+// TempFile::createBelow and their final paths; POSIX: nothing). Let go when
+// the object goes. One per thread, used by one TempFile at a time.
+class HeldFolders {
+ public:
+  HeldFolders();
+  ~HeldFolders();
+  HeldFolders(const HeldFolders&) = delete;
+  HeldFolders& operator=(const HeldFolders&) = delete;
+
+  struct State;
+  State* state() const { return state_; }
+
+ private:
+  State* state_ = nullptr;
+};
+
 // The one way the tool writes a file: a new file under a name of its own in
 // the folder of the final name, renamed to the final name by commit() in
 // one step, so that until then the final name is untouched and a failed run
@@ -243,12 +270,41 @@ class TempFile {
   // For a file of an archive (extract): below `root`, at the relative path
   // `components` (host names), making the folders on the way. Nothing is
   // written outside `root`: a folder on the way that exists as a symbolic
-  // link, a junction or another reparse point is refused, and on POSIX
-  // every step is taken relative to the folder opened before it, without
-  // following links. A link in the final name's place is replaced, never
-  // written through.
+  // link, a junction or another reparse point is refused, and every step
+  // is taken relative to the folder opened before it, without following
+  // links (POSIX: openat with O_NOFOLLOW; Windows: each folder opened by
+  // handle as the reparse point it may be, held open without sharing its
+  // deletion, so that it cannot be moved or replaced while the file is
+  // written, and the temporary file made relative to it). On Windows the
+  // system's own path of every folder and of the file (the final path of
+  // its handle) must be the one asked for, without regard to case, before
+  // the file is renamed into place and after: a folder that another
+  // program swapped for a link, or a name that the file system takes for
+  // another (an 8.3 short name of a long one), is refused, and a file that
+  // landed elsewhere all the same is removed. A link in the final name's
+  // place is replaced, never written through.
+  // `held`: the folders kept from this thread's file before (none: opened
+  // for this file alone).
   bool createBelow(const std::string& root, const std::vector<std::string>& components,
-                   std::string& error);
+                   std::string& error, HeldFolders* held = nullptr);
+
+  // A key for the file this will be, the same for every name the file
+  // system takes for it (POSIX: its device and inode, which the rename
+  // keeps; Windows, createBelow(): the final path it will have, letters
+  // folded, which is what the system gives for any name that reaches it);
+  // empty when the system does not say.
+  std::optional<std::string> identity() const;
+
+  // Asked by commit() of a file from createBelow() when its final name is
+  // taken already: whether the file there (its key, as identity() gives
+  // keys) was written by
+  // this run for another entry, in which case it is left as it is and the
+  // commit fails (two names that the file system takes for one file).
+  using WrittenByThisRun = bool (*)(const void* context, const std::string& identity);
+  void checkWrittenBy(WrittenByThisRun check, const void* context) {
+    writtenBy_ = check;
+    writtenByContext_ = context;
+  }
 
   FILE* stream() const { return stream_; }
   // The final path (as given, for messages).
@@ -268,6 +324,8 @@ class TempFile {
 
  private:
   bool openTemporary(std::string& error);
+  bool commitBelow(std::string& error, bool replace);  // Windows: a file of createBelow()
+  void closeFolders();                                 // Windows: lets the held folders go
 
   FILE* stream_ = nullptr;
   std::string finalPath_;   // shown in messages
@@ -275,6 +333,12 @@ class TempFile {
   std::string tempName_;    // the temporary file's name in the same folder
   std::string folder_;      // Windows: the folder, as a path
   int folderFd_ = -1;       // POSIX: the folder, open
+  bool below_ = false;              // Windows: made by createBelow()
+  HeldFolders* folders_ = nullptr;  // Windows, createBelow(): the folders on the way, held
+  std::unique_ptr<HeldFolders> ownFolders_;  // when the caller gave none
+  std::wstring expectedFolder_;    // Windows, createBelow(): the final path the last one must have
+  WrittenByThisRun writtenBy_ = nullptr;
+  const void* writtenByContext_ = nullptr;
   int pendingSlot_ = -1;    // its place in the list the interrupt handler removes
   bool flushToDisk_ = true; // create(): commit() flushes to the disk first
 };

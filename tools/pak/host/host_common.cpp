@@ -186,6 +186,32 @@ bool storedFromArgument(const std::string& text, std::string& stored, std::strin
 }
 
 
+std::string toUtf8(const std::string& stored) {
+  // Character by character, as the listing and extract step through a
+  // name: a well-formed pair (invalidTextAt of its two bytes finds nothing)
+  // is one character whether or not it is assigned, and one that does not
+  // convert becomes a single U+FFFD. Its trail byte never comes out alone,
+  // so a trail 0x5C never becomes a `\` that would split the name where
+  // the launcher does not. A lead byte before a byte that cannot follow it
+  // is replaced alone, and the next byte is read afresh.
+  static const char kReplacement[] = "\xEF\xBF\xBD";
+  std::string out;
+  for (size_t i = 0; i < stored.size();) {
+    const auto byte = static_cast<unsigned char>(stored[i]);
+    if (byte < 0x80) {
+      out += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    const bool lead = platform::isLeadByte(byte);
+    const size_t length = lead && i + 1 < stored.size() ? 2 : 1;
+    const bool wellFormed = pak_tool::invalidTextAt(stored.substr(i, length)) == std::string::npos;
+    if (!(wellFormed && detail::displayCharacter(stored.data() + i, length, out))) out += kReplacement;
+    i += wellFormed ? length : 1;
+  }
+  return out;
+}
+
 std::string forTerminal(const std::string& stored) {
   // User-defined characters: lead bytes 0xF0-0xF9. They have no glyph a
   // reader can rely on, so they show as their bytes.

@@ -45,6 +45,27 @@ TEST(HostNames, TerminalEscaping) {
   for (const Case& c : cases) EXPECT_EQ(forTerminal(c.stored), c.shown) << c.shown;
 }
 
+// The JSON form of a name: a pair that has no character is one U+FFFD,
+// never a lone replacement followed by its trail byte as text, so a trail
+// 0x5C cannot become a separator for a script that reads "name".
+TEST(HostNames, Utf8ForJson) {
+  struct Case {
+    std::string stored;
+    std::string utf8;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"\x95\x5C.txt", "\xE8\xA1\xA8.txt"},                   // 表, trail byte 0x5C
+      {"\x85\x5C..\\..\\un.txt", fffd + "..\\..\\un.txt"},  // unassigned pair: one character
+      {"\x85\x40\x85\x5C", fffd + fffd},
+      {"a\x81", "a" + fffd},                                     // a lead byte at the end
+      {"\x81/b", fffd + "/b"},                                   // '/' cannot follow a lead byte
+      {"\x80\xA0\xFD", fffd + fffd + fffd},                    // bytes that are no character
+      {"\xB1", "\xEF\xBD\xB1"},                                 // half-width katakana
+  };
+  for (const Case& c : cases) EXPECT_EQ(pak_host::toUtf8(c.stored), c.utf8) << pak_host::forTerminal(c.stored);
+}
+
 TEST(HostNames, HostTextForTheTerminal) {
   struct Case {
     std::string host;

@@ -35,25 +35,6 @@ namespace {
 // "path: reason", the path escaped for the terminal.
 std::string describeErrno(const std::string& path) { return hostForTerminal(path) + ": " + std::strerror(errno); }
 
-// Stored bytes as UTF-8, each byte that does not convert replaced by
-// `replace(byte)`.
-template <typename Replace>
-std::string toUtf8With(const std::string& stored, Replace replace) {
-  std::string result;
-  std::string rest = stored;
-  while (!rest.empty()) {
-    std::string piece;
-    size_t failedAt = 0;
-    const bool ok = platform::utf8From932(rest, &piece, &failedAt);
-    result += piece;
-    if (ok) break;
-    if (failedAt >= rest.size()) break;
-    result += replace(static_cast<unsigned char>(rest[failedAt]));
-    rest.erase(0, failedAt + 1);
-  }
-  return result;
-}
-
 // ---- Removing temporary files when a signal ends the run ---------------------
 
 // The temporary files being written, for the signal handler: each as its
@@ -210,10 +191,6 @@ bool displayCharacter(const char* bytes, size_t length, std::string& out) {
 
 }  // namespace detail
 
-std::string toUtf8(const std::string& stored) {
-  return toUtf8With(stored, [](unsigned char) { return std::string("\xEF\xBF\xBD"); });
-}
-
 std::string hostToUtf8(const std::string& hostText) { return hostText; }
 
 // The launcher's POSIX calls take code page 932 paths and name the files
@@ -337,6 +314,16 @@ NodeKind nodeKind(const std::string& path) {
   if (S_ISREG(st.st_mode)) return NodeKind::File;
   if (S_ISDIR(st.st_mode)) return NodeKind::LinkedDirectory;
   return NodeKind::Other;
+}
+
+pak_tool::Message otherKind(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) return {"host.kind.other"};
+  if (S_ISFIFO(st.st_mode)) return {"host.kind.pipe"};
+  if (S_ISCHR(st.st_mode)) return {"host.kind.character_device"};
+  if (S_ISBLK(st.st_mode)) return {"host.kind.block_device"};
+  if (S_ISSOCK(st.st_mode)) return {"host.kind.socket"};
+  return {"host.kind.other"};
 }
 
 bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error) {
@@ -533,7 +520,17 @@ NodeKind nodeKindNoFollow(const std::string& path) {
   return NodeKind::Other;
 }
 
+struct HeldFolders::State {};
+HeldFolders::HeldFolders() = default;
+HeldFolders::~HeldFolders() = default;
+
 TempFile::~TempFile() { discard(); }
+
+std::optional<std::string> TempFile::identity() const {
+  struct stat st;
+  if (stream_ == nullptr || fstat(fileno(stream_), &st) != 0) return std::nullopt;
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
 
 bool TempFile::openTemporary(std::string& error) {
   // A name of fixed length, whatever the final name's, so that a final
@@ -589,7 +586,7 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
 }
 
 bool TempFile::createBelow(const std::string& root, const std::vector<std::string>& components,
-                           std::string& error) {
+                           std::string& error, HeldFolders*) {
   discard();
   flushToDisk_ = false;
   std::string where = root;
@@ -631,9 +628,16 @@ bool TempFile::commit(std::string& error, bool replace) {
   const std::string& shown = finalPath_;
   // The permissions of the file replaced go to the new one.
   struct stat st;
-  if (fstatat(folderFd_, finalName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-    fchmod(fileno(stream_), st.st_mode & 07777);
+  const bool taken = fstatat(folderFd_, finalName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  // A file that this run wrote for another entry, reached by this name too
+  // (a file system that ignores case or normalises names): left as it is.
+  if (taken && writtenBy_ != nullptr &&
+      writtenBy_(writtenByContext_, std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino))) {
+    error = pak_tool::render(pak_tool::Language::English, {"host.extract.written_twice", {hostForTerminal(shown)}});
+    discard();
+    return false;
   }
+  if (taken && S_ISREG(st.st_mode)) fchmod(fileno(stream_), st.st_mode & 07777);
   bool ok = fflush(stream_) == 0 && (!flushToDisk_ || fsync(fileno(stream_)) == 0);
   ok = (fclose(stream_) == 0) && ok;
   stream_ = nullptr;

@@ -5,6 +5,7 @@
 // Stored names are code page 932, converted explicitly (CP 932, without
 // best-fit replacements), whatever the system's code page.
 #include <windows.h>
+#include <winternl.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -254,27 +255,6 @@ bool pathFits(const std::string& root, const std::vector<std::string>& component
   return true;
 }
 
-std::string toUtf8(const std::string& stored) {
-  // Character by character, so that a byte that does not convert costs
-  // only itself.
-  std::string out;
-  for (size_t i = 0; i < stored.size();) {
-    const auto byte = static_cast<unsigned char>(stored[i]);
-    const bool lead = platform::isLeadByte(byte);
-    const size_t length = lead && i + 1 < stored.size() ? 2 : 1;
-    std::wstring wide;
-    if (pak_tool::invalidTextAt(stored.substr(i, length)) == std::string::npos &&
-        wideFrom932(stored.substr(i, length), wide)) {
-      out += utf8FromWide(wide);
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
-
 std::string hostToUtf8(const std::string& hostText) { return hostText; }
 
 bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, std::string& why) {
@@ -343,9 +323,47 @@ bool relativeComponents(const std::string& hostPath, std::vector<std::string>& c
   }
 }
 
+namespace {
+
+// The type of file (FILE_TYPE_DISK, _CHAR, _PIPE) a path opens, or
+// FILE_TYPE_UNKNOWN when it cannot be opened. Opened for no access, so a
+// named pipe is not waited on and a device not read.
+DWORD fileTypeAt(const std::string& path) {
+  HANDLE handle = CreateFileW(wideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FILE_TYPE_UNKNOWN;
+  const DWORD type = GetFileType(handle);
+  CloseHandle(handle);
+  return type;
+}
+
+// Whether a path whose attributes cannot be read is there all the same:
+// Wine answers ERROR_INVALID_PARAMETER, not "not found", for a Unix FIFO
+// or device (a link to /dev/zero) and opens it as a pipe or a character
+// device.
+bool unreadableButThere(const std::string& path) {
+  const DWORD code = GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return false;
+  const DWORD type = fileTypeAt(path);
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
+}  // namespace
+
+pak_tool::Message otherKind(const std::string& path) {
+  switch (fileTypeAt(path)) {
+    case FILE_TYPE_PIPE:
+      return {"host.kind.pipe"};
+    case FILE_TYPE_CHAR:
+      return {"host.kind.character_device"};
+    default:
+      return {"host.kind.other"};
+  }
+}
+
 NodeKind nodeKind(const std::string& path) {
   const DWORD attributes = attributesOf(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return NodeKind::Missing;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return unreadableButThere(path) ? NodeKind::Other : NodeKind::Missing;
   const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   if (isReparsePoint(attributes) && directory) return NodeKind::LinkedDirectory;
   if (directory) return NodeKind::Directory;
@@ -362,7 +380,7 @@ NodeKind nodeKind(const std::string& path) {
 
 NodeKind nodeKindNoFollow(const std::string& path) {
   const DWORD attributes = attributesOf(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return NodeKind::Missing;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return unreadableButThere(path) ? NodeKind::Other : NodeKind::Missing;
   if (isReparsePoint(attributes)) return NodeKind::Link;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return NodeKind::Directory;
   if (attributes & FILE_ATTRIBUTE_DEVICE) return NodeKind::Other;
@@ -525,15 +543,213 @@ std::optional<std::string> fileIdentity(const std::string& path) {
          std::to_string(info.nFileIndexLow);
 }
 
+// ---- Extract's files, made by handle ------------------------------------------
+//
+// Every folder on the way to an entry's file is opened relative to the one
+// before it (NtCreateFile with a RootDirectory), as the reparse point it
+// may be, and held without sharing its deletion: while it is held nobody
+// can move it, delete it or put another folder or a link in its name, so
+// a path through the held folders names them. The final path of each
+// handle, what the system itself says it opened, is checked against the
+// path asked for (Wine, where another program can change the Unix folder
+// under a held handle, follows a link in place of a folder whatever
+// FILE_OPEN_REPARSE_POINT says, but names the link's target as the final
+// path).
+namespace {
+
+using NtCreateFileFunction = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER,
+                                          ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+using RtlNtStatusToDosErrorFunction = ULONG(NTAPI*)(LONG);
+using NtSetInformationFileFunction = LONG(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
+constexpr ULONG kFileRenameInformation = 10;  // FILE_INFORMATION_CLASS
+
+// A function of ntdll, which every process has loaded, by name: through
+// void (*)() from FARPROC, whose type matches none.
+template <typename Function>
+Function ntdllFunction(const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
+}
+
+constexpr ULONG kDispositionCreate = 2;   // FILE_CREATE
+constexpr ULONG kDispositionOpen = 1;     // FILE_OPEN
+constexpr ULONG kDispositionOpenIf = 3;   // FILE_OPEN_IF
+constexpr ULONG kDirectoryFile = 0x1;     // FILE_DIRECTORY_FILE
+constexpr ULONG kSynchronousIo = 0x20;    // FILE_SYNCHRONOUS_IO_NONALERT
+constexpr ULONG kNonDirectoryFile = 0x40; // FILE_NON_DIRECTORY_FILE
+constexpr ULONG kOpenReparsePoint = 0x00200000;  // FILE_OPEN_REPARSE_POINT
+constexpr LONG kStatusNameCollision = static_cast<LONG>(0xC0000035);  // STATUS_OBJECT_NAME_COLLISION
+
+// `name` in the folder `folder`, opened or made; INVALID_HANDLE_VALUE with
+// the Win32 error set when it fails.
+HANDLE openRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
+                    ULONG options, LONG* status = nullptr) {
+  static const auto ntCreateFile = ntdllFunction<NtCreateFileFunction>("NtCreateFile");
+  static const auto toDosError = ntdllFunction<RtlNtStatusToDosErrorFunction>("RtlNtStatusToDosError");
+  if (ntCreateFile == nullptr || toDosError == nullptr || name.size() > 32767) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return INVALID_HANDLE_VALUE;
+  }
+  UNICODE_STRING unicode;
+  unicode.Buffer = const_cast<wchar_t*>(name.c_str());
+  unicode.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  unicode.MaximumLength = unicode.Length;
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &unicode, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  IO_STATUS_BLOCK io;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const LONG result = ntCreateFile(&handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+                                   share, disposition, options | kSynchronousIo | kOpenReparsePoint, nullptr, 0);
+  if (status != nullptr) *status = result;
+  if (result < 0) {
+    SetLastError(toDosError(result));
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+// The path the system gives for what `handle` opened; empty when it does
+// not say.
+std::wstring finalPathOf(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    if (length == 0) return std::wstring();
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.assign(length + 1, L'\0');
+  }
+  return std::wstring();
+}
+
+bool sameWithoutCase(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+bool isReparsePointHandle(HANDLE handle, bool& directory) {
+  FILE_ATTRIBUTE_TAG_INFO tag = {};
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return true;
+  directory = (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// A final path as a key: upper-cased as the file system folds names.
+std::string pathKey(std::wstring path) {
+  if (!path.empty()) CharUpperBuffW(&path[0], static_cast<DWORD>(path.size()));
+  return utf8FromWide(path);
+}
+
+// Renames the file open as `handle` to `name` in the folder `folder`.
+// NtSetInformationFile itself: SetFileInformationByHandle takes the name
+// for a DOS path (Wine refuses a relative one with a RootDirectory).
+bool renameByHandle(HANDLE handle, HANDLE folder, const std::wstring& name, bool replace) {
+  static const auto setInformation = ntdllFunction<NtSetInformationFileFunction>("NtSetInformationFile");
+  static const auto toDosError = ntdllFunction<RtlNtStatusToDosErrorFunction>("RtlNtStatusToDosError");
+  if (setInformation == nullptr || toDosError == nullptr) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return false;
+  }
+  // FILE_RENAME_INFORMATION: ReplaceIfExists (a BOOLEAN), RootDirectory,
+  // FileNameLength, FileName; FILE_RENAME_INFO has its layout.
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = replace ? TRUE : FALSE;
+  info->RootDirectory = folder;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, name.data(), name.size() * sizeof(wchar_t));
+  IO_STATUS_BLOCK io;
+  const LONG status =
+      setInformation(handle, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+  if (status < 0) SetLastError(toDosError(status));
+  return status >= 0;
+}
+
+// Removes the file open as `handle`, wherever it is now. Marked for
+// deletion by its handle, and deleted by the path the system gives for it
+// now as well: Wine deletes a marked file by the path it was opened by,
+// which names nothing (or something else) once another program has moved
+// its folder.
+void removeByHandle(HANDLE handle) {
+  FILE_DISPOSITION_INFO remove = {TRUE};
+  SetFileInformationByHandle(handle, FileDispositionInfo, &remove, sizeof remove);
+  const std::wstring now = finalPathOf(handle);
+  if (!now.empty()) DeleteFileW(now.c_str());
+}
+
+std::string elsewhere(const std::string& path, const std::wstring& actual) {
+  std::wstring shown = actual.empty() ? L"a place it cannot name" : actual;
+  if (shown.compare(0, 4, L"\\\\?\\") == 0) shown.erase(0, 4);
+  return pak_tool::render(pak_tool::Language::English,
+                          {"host.extract.elsewhere", {hostForTerminal(path), hostForTerminal(utf8FromWide(shown))}});
+}
+
+// Commits that find their name taken go one at a time: the look at the
+// file there and the rename over it must not interleave with another's.
+std::mutex g_takenNames;
+
+}  // namespace
+
+// The chain of held folders: [0] the root as given, then one per
+// component, each with the final path it was checked to have.
+struct HeldFolders::State {
+  std::string root;
+  std::vector<std::string> names;  // the components below the root
+  std::vector<HANDLE> handles;     // the root's, then one per name
+  std::vector<std::wstring> paths; // their final paths
+  void keep(size_t count) {        // keeps the root and `count` names
+    while (handles.size() > count + 1) {
+      CloseHandle(handles.back());
+      handles.pop_back();
+      paths.pop_back();
+      if (names.size() > count) names.pop_back();
+    }
+  }
+  void clear() {
+    keep(0);
+    if (!handles.empty()) CloseHandle(handles.front());
+    handles.clear();
+    paths.clear();
+    names.clear();
+    root.clear();
+  }
+};
+
+HeldFolders::HeldFolders() : state_(new State) {}
+HeldFolders::~HeldFolders() {
+  state_->clear();
+  delete state_;
+}
+
 TempFile::~TempFile() { discard(); }
+
+std::optional<std::string> TempFile::identity() const {
+  // The final path the file will have once renamed, letters folded: what
+  // the system gives as the final path of any name that reaches it (and no
+  // system call per file, which under Wine is a round trip to its server).
+  if (!below_ || stream_ == nullptr) return std::nullopt;
+  return pathKey(expectedFolder_ + L"\\" + wideFromUtf8(finalName_));
+}
 
 bool TempFile::openTemporary(std::string& error) {
   static std::atomic<unsigned> counter{0};  // extract opens files on several threads
   HANDLE handle = INVALID_HANDLE_VALUE;
   std::string path;
+  const bool below = below_;
   for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
     tempName_ = ".pak-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
     path = joinPath(folder_, tempName_);
+    if (below) {
+      // In the held folder itself, and with DELETE, so that commit()
+      // renames it by its handle.
+      LONG status = 0;
+      handle = openRelative(folders_->state()->handles.back(), wideFromUtf8(tempName_),
+                            GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            kDispositionCreate, kNonDirectoryFile, &status);
+      if (handle == INVALID_HANDLE_VALUE && status != kStatusNameCollision) break;
+      continue;
+    }
     handle = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
@@ -542,6 +758,16 @@ bool TempFile::openTemporary(std::string& error) {
     error = describeLastError(finalPath_);
     tempName_.clear();
     return false;
+  }
+  if (below) {
+    const std::wstring actual = finalPathOf(handle);
+    if (!sameWithoutCase(actual, expectedFolder_ + L"\\" + wideFromUtf8(tempName_))) {
+      removeByHandle(handle);
+      CloseHandle(handle);
+      tempName_.clear();
+      error = elsewhere(finalPath_, actual);
+      return false;
+    }
   }
   pendingSlot_ = notePending(path);
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
@@ -588,33 +814,198 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
 }
 
 bool TempFile::createBelow(const std::string& root, const std::vector<std::string>& components,
-                           std::string& error) {
+                           std::string& error, HeldFolders* held) {
   discard();
   flushToDisk_ = false;
-  std::string where = root;
-  for (size_t i = 0; i + 1 < components.size(); ++i) {
-    where = joinPath(where, components[i]);
-    DWORD attributes = attributesOf(where);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-      // Another thread of extract may make it at the same time.
-      if (!CreateDirectoryW(wideFromUtf8(where).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-        error = describeLastError(where);
-        return false;
-      }
-      attributes = attributesOf(where);
+  below_ = true;
+  if (held == nullptr) {
+    ownFolders_ = std::make_unique<HeldFolders>();
+    held = ownFolders_.get();
+  }
+  folders_ = held;
+  HeldFolders::State& chain = *held->state();
+  // The folders are held without FILE_SHARE_DELETE and asked for no
+  // access that sharing checks (FILE_TRAVERSE, FILE_READ_ATTRIBUTES), so
+  // that they stop nothing but a move or a deletion of them.
+  constexpr DWORD kFolderAccess = FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+  constexpr DWORD kFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  // The folders this thread's file before went into, as far as this one
+  // goes the same way. (Held, they cannot have moved on Windows; under
+  // Wine, where another program may move them all the same, the checks of
+  // the file's own final path below find it.)
+  if (chain.handles.empty() || chain.root != root) {
+    chain.clear();
+    HANDLE folder = CreateFileW(wideFromUtf8(root).c_str(), kFolderAccess, kFolderShare, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+      error = describeLastError(root);
+      return false;
     }
-    if (isReparsePoint(attributes) || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      error = hostForTerminal(where) + ": exists and is not a folder (links and junctions are not followed)";
+    const std::wstring path = finalPathOf(folder);
+    if (path.empty()) {
+      error = describeLastError(root);
+      CloseHandle(folder);
+      return false;
+    }
+    chain.root = root;
+    chain.handles.push_back(folder);
+    chain.paths.push_back(path);
+  }
+  size_t same = 0;
+  while (same < chain.names.size() && same + 1 < components.size() && chain.names[same] == components[same]) ++same;
+  chain.keep(same);
+  std::string where = root;
+  for (size_t i = 0; i < same; ++i) where = joinPath(where, components[i]);
+  for (size_t i = same; i + 1 < components.size(); ++i) {
+    where = joinPath(where, components[i]);
+    const std::wstring name = wideFromUtf8(components[i]);
+    HANDLE next =
+        openRelative(chain.handles.back(), name, kFolderAccess, kFolderShare, kDispositionOpenIf, kDirectoryFile);
+    bool directory = false;
+    if (next == INVALID_HANDLE_VALUE || isReparsePointHandle(next, directory) || !directory) {
+      const DWORD code = GetLastError();
+      if (next != INVALID_HANDLE_VALUE) CloseHandle(next);
+      SetLastError(code);
+      error = next != INVALID_HANDLE_VALUE || code == ERROR_DIRECTORY || code == ERROR_FILE_EXISTS ||
+                      code == ERROR_ALREADY_EXISTS
+                  ? hostForTerminal(where) + ": exists and is not a folder (links and junctions are not followed)"
+                  : describeLastError(where);
+      discard();
+      return false;
+    }
+    const std::wstring expected = chain.paths.back() + L"\\" + name;
+    const std::wstring actual = finalPathOf(next);
+    chain.handles.push_back(next);
+    chain.paths.push_back(expected);
+    chain.names.push_back(components[i]);
+    if (!sameWithoutCase(actual, expected)) {
+      error = elsewhere(where, actual);
+      chain.keep(i);  // not kept for the next file
+      discard();
       return false;
     }
   }
+  expectedFolder_ = chain.paths.back();
   folder_ = where;
   finalName_ = components.back();
   finalPath_ = joinPath(where, finalName_);
-  return openTemporary(error);
+  if (!openTemporary(error)) {
+    discard();
+    return false;
+  }
+  return true;
+}
+
+bool TempFile::commitBelow(std::string& error, bool replace) {
+  if (fflush(stream_) != 0) {
+    error = describeErrno(finalPath_);
+    discard();
+    return false;
+  }
+  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_)));
+  const HANDLE folder = folders_->state()->handles.back();
+  const std::wstring finalName = wideFromUtf8(finalName_);
+  const std::wstring expected = expectedFolder_ + L"\\" + finalName;
+  // (Where the file was made was checked then. Had its folder moved since,
+  // which only Wine lets another program do, the rename by handle fails:
+  // Wine renames by the path the file was made by.)
+  std::wstring actual;
+  bool moved = renameByHandle(file, folder, finalName, false);
+  if (!moved && (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS ||
+                 GetLastError() == ERROR_ACCESS_DENIED)) {
+    // The name is taken: by an old file (replaced unless --keep), by a
+    // folder, or by a file of this run that the system reaches by this name
+    // too (a short name, a case the planner could not see).
+    const std::lock_guard<std::mutex> lock(g_takenNames);
+    HANDLE there = openRelative(folder, finalName, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                kDispositionOpen, 0);
+    std::string thereIdentity;
+    std::wstring therePath;
+    bool directory = false;
+    bool link = false;
+    if (there != INVALID_HANDLE_VALUE) {
+      therePath = finalPathOf(there);
+      thereIdentity = pathKey(therePath);
+      link = isReparsePointHandle(there, directory);
+      CloseHandle(there);
+    }
+    if (there == INVALID_HANDLE_VALUE) {
+      error = describeLastError(finalPath_);
+    } else if (!thereIdentity.empty() && thereIdentity != identity().value_or("") && writtenBy_ != nullptr &&
+               writtenBy_(writtenByContext_, thereIdentity)) {
+      // Another entry's file (its key is not this one's own: a file at this
+      // very path is an old one, as two entries of one path the plan
+      // refuses).
+      error = pak_tool::render(pak_tool::Language::English, {"host.extract.written_twice", {hostForTerminal(finalPath_)}});
+    } else if (directory) {
+      error = hostForTerminal(finalPath_) + ": exists and is a folder";
+    } else if (!link && !sameWithoutCase(therePath, expected)) {
+      error = elsewhere(finalPath_, therePath);
+    } else if (!replace) {
+      error = hostForTerminal(finalPath_) + ": exists, kept";
+    } else {
+      // A read-only file cannot be replaced; its attributes are put on the
+      // new file instead, as POSIX keeps the mode.
+      constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+      const std::wstring path = wideFromUtf8(finalPath_);
+      const DWORD old = link ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+      const bool readOnly = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0;
+      if (readOnly) SetFileAttributesW(path.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
+      moved = renameByHandle(file, folder, finalName, true);
+      const DWORD code = GetLastError();
+      if (!moved && readOnly) SetFileAttributesW(path.c_str(), old);
+      if (moved && old != INVALID_FILE_ATTRIBUTES && (old & kKept) != 0) {
+        FILE_BASIC_INFO basic = {};
+        if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
+          basic.FileAttributes = (basic.FileAttributes & ~FILE_ATTRIBUTE_NORMAL) | (old & kKept);
+          SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+        }
+      }
+      SetLastError(code);
+      if (!moved) error = describeLastError(finalPath_);
+    }
+  } else if (!moved) {
+    // Wine renames by the path the file was made by: gone once another
+    // program moved the folder (which Windows itself would not allow).
+    const DWORD code = GetLastError();
+    error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
+                ? pak_tool::render(pak_tool::Language::English, {"host.extract.moved", {hostForTerminal(finalPath_)}})
+                : describeLastError(finalPath_);
+  }
+  if (!moved) {
+    discard();
+    return false;
+  }
+  // Where it went: a file that the system put elsewhere goes.
+  actual = finalPathOf(file);
+  if (!sameWithoutCase(actual, expected)) {
+    error = elsewhere(finalPath_, actual);
+    discard();
+    return false;
+  }
+  clearPending(pendingSlot_);
+  pendingSlot_ = -1;
+  tempName_.clear();
+  const bool closed = fclose(stream_) == 0;
+  stream_ = nullptr;
+  closeFolders();
+  if (!closed) {
+    error = describeErrno(finalPath_);
+    return false;
+  }
+  return true;
+}
+
+void TempFile::closeFolders() {
+  // The caller's folders stay held for its next file; those opened for
+  // this file alone go.
+  ownFolders_.reset();
+  folders_ = nullptr;
+  below_ = false;
 }
 
 bool TempFile::commit(std::string& error, bool replace) {
+  if (below_) return commitBelow(error, replace);
   bool ok = fflush(stream_) == 0 && (!flushToDisk_ || _commit(_fileno(stream_)) == 0);
   ok = (fclose(stream_) == 0) && ok;
   stream_ = nullptr;
@@ -634,12 +1025,29 @@ bool TempFile::commit(std::string& error, bool replace) {
   if (replacingFile && (old & FILE_ATTRIBUTE_READONLY) != 0) {
     SetFileAttributesW(final.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
   }
-  if (!MoveFileExW(temporary.c_str(), final.c_str(), (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH)) {
+  const DWORD moveFlags = (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH;
+  BOOL moved = MoveFileExW(temporary.c_str(), final.c_str(), moveFlags);
+  // A file that another program holds open (the game reading the archive,
+  // or a second pak writing the same OUT, renaming its own file into place
+  // at this moment) cannot be replaced: Windows says access denied or a
+  // sharing violation. Tried again for a short while, as such a hold is
+  // mostly brief; then said as what it is.
+  const auto heldByAnother = [&] {
     const DWORD code = GetLastError();
+    return replacingFile && (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION);
+  };
+  for (int attempt = 0; !moved && attempt < 20 && heldByAnother(); ++attempt) {
+    Sleep(50);
+    moved = MoveFileExW(temporary.c_str(), final.c_str(), moveFlags);
+  }
+  if (!moved) {
+    const DWORD code = GetLastError();
+    const bool held = heldByAnother();
     if (replacingFile) SetFileAttributesW(final.c_str(), old);
     SetLastError(code);
     error = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? hostForTerminal(finalPath_) + ": exists, kept"
-                                                                      : describeLastError(finalPath_);
+            : held ? pak_tool::render(pak_tool::Language::English, {"host.held_by_another", {hostForTerminal(finalPath_)}})
+                   : describeLastError(finalPath_);
     discard();
     return false;
   }
@@ -653,7 +1061,15 @@ bool TempFile::commit(std::string& error, bool replace) {
 }
 
 void TempFile::discard() {
-  if (stream_ != nullptr) fclose(stream_);
+  if (stream_ != nullptr) {
+    // Below a held folder, by its handle: the path may name another file
+    // by now.
+    if (below_ && !tempName_.empty()) {
+      removeByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_))));
+      tempName_.clear();
+    }
+    fclose(stream_);
+  }
   stream_ = nullptr;
   if (!tempName_.empty()) {
     DeleteFileW(wideFromUtf8(joinPath(folder_, tempName_)).c_str());
@@ -661,6 +1077,7 @@ void TempFile::discard() {
   }
   clearPending(pendingSlot_);
   pendingSlot_ = -1;
+  closeFolders();
 }
 
 bool writeBelow(const std::string& root, const std::vector<std::string>& components,

@@ -37,7 +37,7 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"create.missing", "{1}: no such file or directory"},
     {"create.dangling_link", "{1}: a symbolic link to nothing"},
     {"create.dangling_link_left_out", "{1}: a symbolic link to nothing, left out"},
-    {"create.not_file_or_directory", "{1}: not a file or directory"},
+    {"create.not_file_or_directory", "{1}: not a file or directory but {2}"},
     {"create.bad_name", "{1}: the name {2}"},
     {"create.unsafe_name", "{1}: cannot be an entry name: {2}"},
     {"create.too_large", "{1}: {2} bytes, 2 GiB or more: the launcher cannot open an entry that large"},
@@ -45,10 +45,11 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"create.differ_in_case", "{1} and {2}: the names differ only in case, and the launcher could open only the first"},
     {"create.note.excluded", "{1}: excluded"},
     {"create.note.link_not_followed", "{1}: a link to a directory, not followed (--follow packs what it points to)"},
-    {"create.note.not_file_or_directory", "{1}: not a file or directory, left out"},
+    {"create.note.not_file_or_directory", "{1}: not a file or directory but {2}, left out"},
     {"create.note.link_back", "{1}: a link back into a directory being packed, not followed again"},
     {"create.note.empty_directory", "{1}: an empty directory, which an archive cannot hold"},
     {"create.note.output_left_out", "{1}: the archive being written, left out"},
+    {"create.output_is_input", "{1}: is one of the files to pack and no archive; writing OUT would replace it (name another OUT)"},
     {"create.nothing_written", "nothing written"},
     {"create.no_files", "no files to pack; nothing written"},
     {"create.failed", "{1}; nothing written"},
@@ -76,7 +77,7 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"reader.header_cut_short", "the header is cut short: version {1} needs {2} bytes, the file has {3}"},
     {"reader.plain_index_ends_early", "the index ends early: entry {1} of {2} runs past the end of the file"},
     {"reader.index_past_end", "the stored index ({1} bytes) runs past the end of the file"},
-    {"reader.index_size_zero", "the index size is 0, which the launcher refuses (it stops with an out-of-memory status)"},
+    {"reader.index_size_zero", "the index size is 0, which the launcher refuses: its out-of-memory status, thrown, goes uncaught, and the launcher ends at once with exit code 3, showing nothing"},
     {"reader.index_too_large", "an index of {1} bytes cannot come out of {2} bytes of zlib data"},
     {"reader.too_many_entries", "{1} entries cannot fit in an index of {2} bytes"},
     {"reader.index_unreadable", "the stored index cannot be read"},
@@ -120,6 +121,20 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"name.host", "the name {1}"},
 
     // Why a name on this host cannot become a stored one, or the reverse.
+    // A file that cannot be replaced because another program holds it.
+    {"host.held_by_another", "{1}: another program has it open or is writing it at the same time; try again once it is done"},
+
+    // Extract's files that the file system would put where they do not belong.
+    {"host.extract.elsewhere", "{1}: the system opens {2} for it (a link put in its place, or another name of another file or folder); not written"},
+    {"host.extract.moved", "{1}: its folder was moved or replaced by another program while the file was written; not written"},
+    {"host.extract.written_twice", "{1}: another entry of the archive was written to this file already (the file system takes both names for one file); not written"},
+
+    // What a node that is neither a file nor a directory is.
+    {"host.kind.pipe", "a named pipe (FIFO)"},
+    {"host.kind.character_device", "a character device"},
+    {"host.kind.block_device", "a block device"},
+    {"host.kind.socket", "a socket"},
+    {"host.kind.other", "something else"},
     {"host.name.backslash", "holds a backslash, which an archive takes as a separator"},
     {"host.name.not_utf8", "is not UTF-8 text"},
     {"host.name.not_composable", "cannot be composed (NFC)"},
@@ -156,7 +171,7 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"product.expects", "{1} expects \"{2}\""},
     {"product.none_found", "none found"},
     {"product.folder_has_its_name", "a folder has its name"},
-    {"product.lookup_fails", "the lookup fails: {1}"},
+    {"product.lookup_fails_first", "{1} is not served: the launcher's lookup fails before it finds it: {2}; {3}"},
     {"product.not_served", "{1} is neither a loose file nor an archive entry the launcher opens ({2}): the launcher asks Abort, Retry or Ignore and ends; {3}"},
     {"product.unreadable", "{1} ({2}) cannot be read as the launcher reads it: {3}"},
     {"product.names_nothing", "{1} ({3}) names no product (no key name with a value in section [{2}])"},
@@ -270,6 +285,7 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"verify.data_unreadable", "the data cannot be read: {1}"},
     {"verify.extract_refuses_entry", "{2}: pak extract refuses it: {1}"},
     {"verify.extract_refuses", "pak extract refuses {1}"},
+    {"clash.short_name", "{3}: {1} may be Windows' 8.3 short name of {2} in {4}, so both would extract to one place (pak extract then refuses the second)"},
     {"verify.shadowed", "{1} can never be opened by its name: the launcher takes {2} first"},
     {"verify.problems_one", "{1} problem"},
     {"verify.problems", "{1} problems"},

@@ -41,7 +41,7 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"create.missing", u8"{1}: ファイルまたはフォルダーが見つかりません"},
     {"create.dangling_link", u8"{1}: リンク先のないシンボリックリンクです"},
     {"create.dangling_link_left_out", u8"{1}: リンク先のないシンボリックリンクなので、含めません"},
-    {"create.not_file_or_directory", u8"{1}: ファイルでもフォルダーでもありません"},
+    {"create.not_file_or_directory", u8"{1}: ファイルでもフォルダーでもなく、{2}です"},
     {"create.bad_name", u8"{1}: この名前は使えません（{2}）"},
     {"create.unsafe_name", u8"{1}: エントリ名にできません（{2}）"},
     {"create.too_large", u8"{1}: {2} バイトあります。2 GiB 以上のエントリはランチャーで開けません"},
@@ -49,10 +49,11 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"create.differ_in_case", u8"{1} と {2} は大文字・小文字しか違わないため、ランチャーは先のほうしか開けません"},
     {"create.note.excluded", u8"{1}: 除外しました"},
     {"create.note.link_not_followed", u8"{1}: フォルダーへのリンクなので、たどりません（--follow でリンク先をパックします）"},
-    {"create.note.not_file_or_directory", u8"{1}: ファイルでもフォルダーでもないので、含めません"},
+    {"create.note.not_file_or_directory", u8"{1}: ファイルでもフォルダーでもなく{2}なので、含めません"},
     {"create.note.link_back", u8"{1}: パック中のフォルダーに戻るリンクなので、たどりません"},
     {"create.note.empty_directory", u8"{1}: 空のフォルダーはアーカイブに入れられません"},
     {"create.note.output_left_out", u8"{1}: 書き込み中のアーカイブ自身なので、含めません"},
+    {"create.output_is_input", u8"{1}: パックするファイルの一つで、アーカイブではありません。OUT に書き込むとこのファイルが失われます（別の OUT を指定してください）"},
     {"create.nothing_written", u8"何も書き込みませんでした"},
     {"create.no_files", u8"パックするファイルがありません。何も書き込みませんでした"},
     {"create.failed", u8"{1}。何も書き込みませんでした"},
@@ -80,7 +81,7 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"reader.header_cut_short", u8"ヘッダーが途中で切れています。バージョン {1} には {2} バイト必要ですが、ファイルは {3} バイトです"},
     {"reader.plain_index_ends_early", u8"インデックスが途中で終わっています。エントリ {1}（全 {2} 個中）がファイルの終わりを越えています"},
     {"reader.index_past_end", u8"格納されたインデックス（{1} バイト）がファイルの終わりを越えています"},
-    {"reader.index_size_zero", u8"インデックスのサイズが 0 です。ランチャーはこれを受け付けません（メモリー不足の状態で止まります）"},
+    {"reader.index_size_zero", u8"インデックスのサイズが 0 です。ランチャーはこれを受け付けず、メモリー不足のステータスが捕捉されないまま、終了コード 3 で何も表示せずにすぐ終了します"},
     {"reader.index_too_large", u8"{2} バイトの zlib データから {1} バイトのインデックスは展開できません"},
     {"reader.too_many_entries", u8"{2} バイトのインデックスに {1} 個のエントリは収まりません"},
     {"reader.index_unreadable", u8"格納されたインデックスを読めません"},
@@ -123,6 +124,21 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"name.device", u8"要素が Windows のデバイス名 {1} です"},
     {"name.host", u8"名前に問題があります: {1}"},
 
+    // A file that cannot be replaced because another program holds it.
+    {"host.held_by_another", u8"{1}: ほかのプログラムが開いているか、同時に書き込んでいます。終わってからやり直してください"},
+
+    // Extract's files that the file system would put where they do not belong.
+    {"host.extract.elsewhere", u8"{1}: システムはこれを {2} として開きます（リンクに置き換えられたか、別のファイルやフォルダーの別名です）。書き込みませんでした"},
+    {"host.extract.moved", u8"{1}: 書き込み中に、ほかのプログラムがフォルダーを移動したか置き換えました。書き込みませんでした"},
+    {"host.extract.written_twice", u8"{1}: アーカイブの別のエントリをすでにこのファイルに書き込みました（ファイルシステムは二つの名前を一つのファイルとして扱います）。書き込みませんでした"},
+
+    // What a node that is neither a file nor a directory is.
+    {"host.kind.pipe", u8"名前付きパイプ（FIFO）"},
+    {"host.kind.character_device", u8"キャラクターデバイス"},
+    {"host.kind.block_device", u8"ブロックデバイス"},
+    {"host.kind.socket", u8"ソケット"},
+    {"host.kind.other", u8"その他の種類のもの"},
+
     // Why a name on this host cannot become a stored one, or the reverse.
     {"host.name.backslash", u8"バックスラッシュが含まれています（アーカイブでは区切り文字になります）"},
     {"host.name.not_utf8", u8"UTF-8 のテキストではありません"},
@@ -160,7 +176,7 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"product.expects", u8"{1} が求めるのは「{2}」"},
     {"product.none_found", u8"見つかりません"},
     {"product.folder_has_its_name", u8"同じ名前のフォルダーがあります"},
-    {"product.lookup_fails", u8"検索に失敗します: {1}"},
+    {"product.lookup_fails_first", u8"{1} は開かれません。ランチャーの検索がその前に失敗します（{2}）。{3}"},
     {"product.not_served", u8"{1} は、ランチャーが開けるファイルでもアーカイブのエントリでもありません（{2}）。ランチャーは中止・再試行・無視を尋ねて終了します。{3}です"},
     {"product.unreadable", u8"{1}（{2}）をランチャーと同じように読めません: {3}"},
     {"product.names_nothing", u8"{1}（{3}）は製品を示していません（セクション [{2}] に値のある name キーがありません）"},
@@ -274,6 +290,7 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"verify.data_unreadable", u8"データを読めません（{1}）"},
     {"verify.extract_refuses_entry", u8"{2}: pak extract では展開できません。{1}"},
     {"verify.extract_refuses", u8"pak extract では展開できません: {1}"},
+    {"clash.short_name", u8"{3}: {1} は {4} の {2} の Windows の 8.3 形式の短い名前になりえます。その場合、両方が同じ場所に展開されます（pak extract は後のほうを拒否します）"},
     {"verify.shadowed", u8"{1}は自分の名前では開けません。ランチャーは先に{2}を開きます"},
     {"verify.problems_one", u8"問題 {1} 件"},
     {"verify.problems", u8"問題 {1} 件"},

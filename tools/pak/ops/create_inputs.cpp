@@ -6,6 +6,7 @@
 
 #include "tools/pak/host/entry_names.h"
 #include "tools/pak/host/host.h"
+#include "tools/pak/ops/archive_reader.h"
 #include "tools/pak/ops/name_patterns.h"
 
 namespace pak_tool {
@@ -13,6 +14,15 @@ namespace pak_tool {
 namespace {
 
 std::string shownPath(const std::string& path) { return pak_host::hostForTerminal(path); }
+
+// Whether the file at `path` reads as an archive: the one case in which
+// finding OUT among the inputs is expected (a folder packed again with its
+// old archive in it, which the new one replaces).
+bool readsAsArchive(const std::string& path) {
+  ArchiveReader reader;
+  std::vector<std::string> problems;
+  return reader.open(path, problems);
+}
 
 }  // namespace
 
@@ -52,9 +62,10 @@ void Collector::add(const std::string& source, const std::vector<std::string>& p
     case pak_host::NodeKind::Other:
     case pak_host::NodeKind::Link:
       if (named) {
-        fail({"create.not_file_or_directory", {shownPath(source)}});
+        fail({"create.not_file_or_directory", {shownPath(source)}, {pak_host::otherKind(source)}});
       } else {
-        note(source, "create.note.not_file_or_directory");
+        events_.report(Severity::Note,
+                       {"create.note.not_file_or_directory", {shownPath(source)}, {pak_host::otherKind(source)}});
       }
       return;
   }
@@ -117,7 +128,14 @@ void Collector::walk(const std::string& directory, const std::vector<std::string
 
 void Collector::addFile(const std::string& source, const std::vector<std::string>& components) {
   if (settings_.outputIdentity && pak_host::fileIdentity(source) == settings_.outputIdentity) {
-    note(source, "create.note.output_left_out");
+    // An old archive is left out and replaced; any other file is an input
+    // that writing OUT would destroy (tar: "file is the archive; not
+    // dumped"), so the run stops before anything is written.
+    if (readsAsArchive(source)) {
+      note(source, "create.note.output_left_out");
+    } else {
+      fail({"create.output_is_input", {shownPath(source)}});
+    }
     return;
   }
   std::string name;

@@ -78,6 +78,32 @@ TEST(CreateInputs, NamesFromAListFileOrStandardInput) {
   EXPECT_EQ(pak({"create", "three.pak", "-C", "src"}).code, 2);
 }
 
+// OUT found among the inputs: an old archive is left out and replaced, any
+// other file is refused whole and kept as it was.
+TEST(CreateInputs, OutAmongTheInputs) {
+  testing_support::ScopedTempDir dir;
+  putTree();
+  const std::string input = path("src", "a.txt");
+  for (const std::vector<std::string>& paths : {std::vector<std::string>{"."}, {"b.bak", "a.txt"}}) {
+    std::vector<std::string> args = {"create", input, "-C", "src"};
+    args.insert(args.end(), paths.begin(), paths.end());
+    const pak_test::Run r = pak(args);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(contains(r.err, "pak: " + input +
+                                    ": is one of the files to pack and no archive; writing OUT would replace it "
+                                    "(name another OUT)\n"))
+        << r.err;
+    EXPECT_EQ(testing_support::readFile(input), "a");
+  }
+
+  ASSERT_EQ(pak({"create", path("src", "old.pak"), "-C", "src", "a.txt"}).code, 0);
+  const pak_test::Run again = pak({"create", "-v", path("src", "old.pak"), "-C", "src", "."});
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_TRUE(contains(again.err, "old.pak: the archive being written, left out")) << again.err;
+  EXPECT_EQ(entriesOf(path("src", "old.pak")),
+            (std::vector<std::string>{"a.txt", "b.bak", "data\\d.txt", "tmp\\t.txt"}));
+}
+
 #ifndef _WIN32
 TEST(CreateInputs, LinksToDirectoriesAndToNothing) {
   testing_support::ScopedTempDir dir;
@@ -145,6 +171,26 @@ TEST(CreateInputs, AReadOnlyOutIsReplacedAndStaysReadOnly) {
   EXPECT_NE(GetFileAttributesA("game.pak") & FILE_ATTRIBUTE_READONLY, 0u);
   SetFileAttributesA("game.pak", FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(entriesOf("game.pak"), (std::vector<std::string>{"a.txt"}));
+}
+
+// An OUT that another program holds open (the game, or a second create of
+// the same OUT at the same moment) cannot be replaced: said as such, the
+// old archive kept, no temporary file left.
+TEST(CreateInputs, AnOutHeldByAnotherProgramIsSaidToBe) {
+  testing_support::ScopedTempDir dir;
+  putTree();
+  testing_support::writeFile("game.pak", "old");
+  HANDLE held = CreateFileW(L"game.pak", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const pak_test::Run r = pak({"create", "game.pak", "-C", "src", "a.txt"});
+  CloseHandle(held);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "pak: game.pak: another program has it open or is writing it at the same time; try again once it is "
+            "done; nothing written\n");
+  EXPECT_EQ(testing_support::readFile("game.pak"), "old");
+  EXPECT_EQ(pak_test::filesBelow("."), (std::vector<std::string>{"game.pak", "src/a.txt", "src/b.bak",
+                                                                  "src/data/d.txt", "src/tmp/t.txt"}));
 }
 #endif
 

@@ -1,7 +1,9 @@
 #include "tools/pak/ops/extract_plan.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
 #include <set>
 
 #include "file/pak_name_match.h"
@@ -42,7 +44,86 @@ std::string joined(const std::string& root, const std::vector<std::string>& comp
   return path;
 }
 
+// A component split at its last dot.
+std::pair<std::string, std::string> baseAndExtension(const std::string& component) {
+  const size_t dot = component.rfind('.');
+  if (dot == std::string::npos || dot == 0) return {component, ""};
+  return {component.substr(0, dot), component.substr(dot + 1)};
+}
+
+std::string upperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// Whether `component` has the form of an 8.3 short name with a `~`: the
+// base up to 8 bytes, an extension up to 3, ASCII letters, digits and the
+// short names' punctuation only.
+bool looksLikeShortName(const std::string& component) {
+  const auto [base, extension] = baseAndExtension(component);
+  if (base.empty() || base.size() > 8 || extension.size() > 3 || base.find('~') == std::string::npos) return false;
+  for (const char c : base + extension) {
+    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                         std::string("~_-!#$%&'()@^`{}").find(c) != std::string::npos;
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+// Whether the system may give `longName` the short name `shortName`.
+bool mayStandFor(const std::string& shortName, const std::string& longName) {
+  if (upperAscii(shortName) == upperAscii(longName)) return false;
+  const auto [shortBase, shortExtension] = baseAndExtension(upperAscii(shortName));
+  const auto [longBase, longExtension] = baseAndExtension(upperAscii(longName));
+  const bool longForm = longBase.size() > 8 || longExtension.size() > 3 ||
+                        longName.find_first_of(" +,;=[]") != std::string::npos ||
+                        std::count(longName.begin(), longName.end(), '.') > 1;
+  if (!longForm) return false;
+  // The short base keeps the long one's first characters, without its
+  // spaces and dots.
+  std::string plain;
+  for (const char c : longBase) {
+    if (c != ' ' && c != '.') plain += c;
+  }
+  const std::string kept = shortBase.substr(0, shortBase.find('~'));
+  if (kept.empty() || plain.compare(0, kept.size(), kept) != 0) return false;
+  return longExtension.compare(0, shortExtension.size(), shortExtension) == 0;
+}
+
 }  // namespace
+
+std::vector<Message> shortNameAliases(const std::vector<IndexEntry>& entries) {
+  // Each entry's folders and itself, by (parent path, component): the
+  // first entry that has it.
+  std::map<std::pair<std::string, std::string>, size_t> first;
+  std::map<std::string, std::vector<std::string>> children;  // parent -> components, in order met
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (unsafeNameReason(entries[i].name)) continue;  // refused by extract anyway
+    std::string parent;
+    for (const std::string& component : nameComponents(entries[i].name)) {
+      const std::string key = upperAscii(component);
+      if (first.emplace(std::make_pair(parent, key), i).second) children[parent].push_back(component);
+      parent += (parent.empty() ? "" : "\\") + key;
+    }
+  }
+  std::vector<Message> aliases;
+  for (const auto& [parent, components] : children) {
+    for (const std::string& shortName : components) {
+      if (!looksLikeShortName(shortName)) continue;
+      for (const std::string& longName : components) {
+        if (!mayStandFor(shortName, longName)) continue;
+        const IndexEntry& a = entries[first.at({parent, upperAscii(longName)})];
+        const IndexEntry& b = entries[first.at({parent, upperAscii(shortName)})];
+        aliases.push_back({"clash.short_name",
+                           {pak_host::forTerminal(shortName), pak_host::forTerminal(longName)},
+                           {shown(b), shown(a)}});
+      }
+    }
+  }
+  return aliases;
+}
 
 Message entryShown(const IndexEntry& entry) {
   return {"common.entry", {std::to_string(entry.number), pak_host::forTerminal(entry.name)}};

@@ -64,6 +64,17 @@ bool planTargets(const std::vector<IndexEntry>& entries, const std::vector<const
                  const ArchiveReader& reader, const ExtractOptions& options, OperationEvents& events,
                  std::vector<PlannedFile>& plan);
 
+// Pairs of entries of which one may reach the other's file or folder on
+// Windows through an 8.3 short name: a component in the short form
+// (BASE~X.EXT, at most 8 and 3 characters) beside a long component of the
+// other, in the same folder, that it may stand for (its base before the
+// `~` begins the long one's, its extension the long one's, letters folded).
+// The system makes the short names (Windows LONGFO~1, Wine LONG~NYX), so
+// this is a warning of what may happen; extract itself refuses the second
+// of two names that do reach one file. Each pair as a Message with both
+// entries and the two components.
+std::vector<Message> shortNameAliases(const std::vector<IndexEntry>& entries);
+
 // An entry as messages name it: "entry 3 "name"".
 Message entryShown(const IndexEntry& entry);
 

@@ -57,6 +57,45 @@ TEST(ExtractPlan, EntriesThatLandOnOneFileAreRefusedWhole) {
 
 // In Japanese, why extract refuses a name (and verify's warning that it
 // would) is Japanese through and through.
+// A component in the 8.3 form beside a long one it may stand for, in the
+// same folder: verify --strict warns of the pair (the system makes the
+// short names, Windows LONGFO~1, Wine LONG~NYX).
+TEST(ExtractPlan, ShortNamesThatMayStandForAnotherEntrysName) {
+  struct Case {
+    std::vector<std::string> names;
+    size_t aliases;
+  };
+  const Case cases[] = {
+      {{"LongFolderName\\a.txt", "LONGFO~1\\a.txt"}, 1},
+      {{"LongFolderName\\a.txt", "long~nyx\\b.txt"}, 1},
+      {{"data.backup.old", "DATABA~1.OLD"}, 1},
+      {{"LongFileName.txt", "LONGFI~1.TXT"}, 1},
+      {{"LongFileName.txt", "LONGFI~1.DAT"}, 0},         // another extension
+      {{"abc\\x.txt", "ABC~1\\x.txt"}, 0},             // abc has no short name of its own
+      {{"one\\LongFolderName\\a", "LONGFO~1\\a"}, 0},  // other folders
+      {{"LongFolderName\\a.txt", "OTHER~1\\a.txt"}, 0},
+      {{"LongFolderName\\a.txt", "LongFolderName\\b.txt"}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<pak_tool::IndexEntry> entries;
+    for (const std::string& name : c.names) {
+      pak_tool::IndexEntry e;
+      e.number = static_cast<uint32_t>(entries.size());
+      e.name = name;
+      e.fields.name = name;
+      entries.push_back(e);
+    }
+    EXPECT_EQ(pak_tool::shortNameAliases(entries).size(), c.aliases) << c.names[1];
+  }
+  testing_support::ScopedTempDir dir;
+  testing_support::writeFile("alias.pak", archiveOf({"LongFolderName\\a.txt", "LONGFO~1\\a.txt"}));
+  const pak_test::Run r = pak({"verify", "--strict", "alias.pak"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(contains(r.err, "entry 1 \"LONGFO~1\\a.txt\": LONGFO~1 may be Windows' 8.3 short name of "
+                              "LongFolderName in entry 0 \"LongFolderName\\a.txt\""))
+      << r.err;
+}
+
 TEST(ExtractPlan, RefusalsOfUnsafeNamesInJapanese) {
   struct Case {
     std::string name;

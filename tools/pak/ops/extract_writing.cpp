@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "tools/pak/host/host.h"
@@ -23,6 +26,27 @@ struct EntryOutcome {
   bool written = false;
 };
 
+// The files this run has made (their identities, from the moment each is
+// made): an entry whose final name reaches one of them is another name for
+// it, which the file system knows and the plan, comparing text, could not
+// (an 8.3 short name of a long one, a case or a form it takes for one).
+class FilesOfThisRun {
+ public:
+  void add(const std::string& identity) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    identities_.insert(identity);
+  }
+  static bool has(const void* self, const std::string& identity) {
+    const auto* files = static_cast<const FilesOfThisRun*>(self);
+    const std::lock_guard<std::mutex> lock(files->mutex_);
+    return files->identities_.count(identity) != 0;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<std::string> identities_;
+};
+
 }  // namespace
 
 WrittenFiles writePlannedFiles(const std::string& archive, const std::vector<PlannedFile>& plan,
@@ -31,12 +55,16 @@ WrittenFiles writePlannedFiles(const std::string& archive, const std::vector<Pla
   uint64_t total = 0;
   for (const PlannedFile& p : plan) total += p.keep ? 0 : p.entry->fields.size;
   std::vector<std::unique_ptr<pak_host::InputFile>> files(threads);
+  // Each worker's folders, kept from one of its files to the next; let go
+  // when the run ends.
+  std::vector<std::unique_ptr<pak_host::HeldFolders>> folders(threads);
   std::vector<EntryOutcome> outcomes(plan.size());
   std::atomic<uint64_t> done{0};
   // Set on the caller's thread when a cancel is asked for; the workers look
   // between pieces.
   std::atomic<bool> stop{false};
   WrittenFiles result;
+  FilesOfThisRun made;
   events.stageStarted(Stage::Extracting, total);
 
   std::function<void()> tick;
@@ -53,8 +81,11 @@ WrittenFiles writePlannedFiles(const std::string& archive, const std::vector<Pla
       }
     }
     pak_host::TempFile out;
-    if (!out.createBelow(options.directory, planned.components, outcome.error)) return;
+    if (!folders[worker]) folders[worker].reset(new pak_host::HeldFolders);
+    if (!out.createBelow(options.directory, planned.components, outcome.error, folders[worker].get())) return;
     outcome.path = out.path();
+    if (const std::optional<std::string> identity = out.identity()) made.add(*identity);
+    out.checkWrittenBy(&FilesOfThisRun::has, &made);
     EntryContents contents(*file, *planned.entry);
     const unsigned char* data = nullptr;
     size_t size = 0;

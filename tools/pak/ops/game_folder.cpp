@@ -387,6 +387,13 @@ Served GameFolder::serve(const std::string& request) const {
   return served;
 }
 
+namespace {
+
+// What the launcher does with a thrown error: nothing catches it.
+constexpr char kEndsAtOnce[] = "goes uncaught, and the launcher ends at once with exit code 3, showing nothing";
+
+}  // namespace
+
 Served GameFolder::lookupAnswer(const std::string& request) const {
   Served served;
   // The archive the lookup's file stands on.
@@ -405,18 +412,20 @@ Served GameFolder::lookupAnswer(const std::string& request) const {
   } catch (const OCErrorException& e) {
     const std::string message = e.message.text() != nullptr ? e.message.text() : "";
     served.archive = archiveOf(file);
-    served.failure = "the index or the entry found does not inflate: the launcher stops with its error \"" +
-                     pak_host::forTerminal(message) + "\"";
+    // Nothing catches what the lookup throws: it leaves WinMain and the
+    // runtime ends the launcher (abort(): exit code 3), before any window.
+    served.failure = "the index or the entry found does not inflate: the launcher's error \"" +
+                     pak_host::forTerminal(message) + "\" " + kEndsAtOnce;
     return served;
   } catch (const OCStatusCode&) {
     served.archive = archiveOf(file);
     served.failure =
-        "the index size is 0 or the version unknown: the launcher stops with an out-of-memory status "
-        "(0xC0000017)";
+        std::string("the index size is 0 or the version unknown: the launcher's out-of-memory status (0xC0000017), "
+                    "thrown, ") + kEndsAtOnce;
     return served;
   } catch (const std::bad_alloc&) {
     served.archive = archiveOf(file);
-    served.failure = "the entry found is too large for the launcher to hold";
+    served.failure = std::string("the entry found is too large for the launcher to hold: std::bad_alloc ") + kEndsAtOnce;
     return served;
   }
   served.archive = archiveOf(file);

@@ -130,3 +130,68 @@ TEST(HostileArchive, ListJsonOfABrokenIndex) {
 }
 
 }  // namespace
+
+#ifdef _WIN32
+#include <windows.h>
+
+namespace {
+
+// The 8.3 short name that the file system gives `longName` in a folder
+// (Wine's differs from Windows': LONG~NYX, not LONGFO~1), asked of it.
+std::string shortNameOf(const std::string& longName, bool folder) {
+  if (folder) {
+    CreateDirectoryA(longName.c_str(), nullptr);
+  } else {
+    testing_support::writeFile(longName, "");
+  }
+  char buffer[MAX_PATH] = "";
+  const DWORD length = GetShortPathNameA(longName.c_str(), buffer, MAX_PATH);
+  if (folder) {
+    RemoveDirectoryA(longName.c_str());
+  } else {
+    DeleteFileA(longName.c_str());
+  }
+  return std::string(buffer, length);
+}
+
+// Two entries whose names the file system takes for one file (a long name
+// and its 8.3 short name, for a folder on the way or for the file): the
+// second is refused, the first keeps its bytes, whatever the number of
+// threads, and the run fails.
+TEST(HostileArchive, AShortNameNeverLandsOnAnotherEntrysFile) {
+  testing_support::ScopedTempDir dir;
+  const std::string folderAlias = shortNameOf("LongFolderName", true);
+  const std::string fileAlias = shortNameOf("LongFileName.txt", false);
+  ASSERT_FALSE(folderAlias.empty());
+  ASSERT_NE(folderAlias, "LongFolderName");
+  ASSERT_NE(fileAlias, "LongFileName.txt");
+  struct Case {
+    std::string first, second;
+  };
+  for (const Case& c : {Case{"LongFolderName\\a.txt", folderAlias + "\\a.txt"},
+                        Case{"LongFileName.txt", fileAlias}}) {
+    for (const char* jobs : {"1", "4"}) {
+      SCOPED_TRACE(c.second + " -j " + jobs);
+      testing_support::writeFile("alias.pak", pak_writer::build({{c.first, "first", {}}, {c.second, "second", {}}}));
+      RemoveDirectoryA("out");
+      const pak_test::Run r = pak({"extract", "alias.pak", "-C", "out", "-j", jobs});
+      EXPECT_EQ(r.code, 1) << r.err;
+      EXPECT_TRUE(contains(r.err, "not written")) << r.err;
+      std::vector<std::string> files = pak_test::filesBelow("out");
+      ASSERT_EQ(files.size(), 1u) << r.err;
+      EXPECT_EQ(testing_support::readFile("out\\" + files[0]), files[0] == "LongFileName.txt" ||
+                                                                       files[0] == "LongFolderName/a.txt"
+                                                                   ? "first"
+                                                                   : "second");
+      // verify --strict names the pair before anything is written.
+      const pak_test::Run strict = pak({"verify", "--strict", "alias.pak"});
+      EXPECT_EQ(strict.code, 1) << strict.out << strict.err;
+      for (const std::string& f : files) DeleteFileA(("out\\" + f).c_str());
+      RemoveDirectoryA("out\\LongFolderName");
+      RemoveDirectoryA(("out\\" + folderAlias).c_str());
+    }
+  }
+}
+
+}  // namespace
+#endif

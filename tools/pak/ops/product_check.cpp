@@ -153,10 +153,14 @@ ProductVerdict judgeProductMessages(const GameFolder& folder, const ProductSourc
 
   const Served served = folder.serve(kProductFile);
   const std::string product = shownName(kProductFile);
+  if (served.kind == Served::Kind::LookupFails) {
+    // The failure says what the launcher then does (it shows no dialog).
+    verdict.problemMessage = {"product.lookup_fails_first", {product, served.failure}, {expects}};
+    return verdict;
+  }
   if (served.kind != Served::Kind::LooseFile && served.kind != Served::Kind::Entry) {
     const Message reason = served.kind == Served::Kind::Nothing       ? Message{"product.none_found"}
-                           : served.kind == Served::Kind::LooseFolder ? Message{"product.folder_has_its_name"}
-                                                                      : Message{"product.lookup_fails", {served.failure}};
+                                                                      : Message{"product.folder_has_its_name"};
     verdict.problemMessage = {"product.not_served", {product}, {reason, expects}};
     return verdict;
   }

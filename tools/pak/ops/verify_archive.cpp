@@ -73,6 +73,7 @@ std::vector<Message> extractWarnings(const std::vector<IndexEntry>& entries) {
   for (const Message& clash : findClashes(entries, plan, ".")) {
     warnings.push_back({"verify.extract_refuses", {}, {clash}});
   }
+  for (const Message& alias : shortNameAliases(entries)) warnings.push_back(alias);
   return warnings;
 }
 
