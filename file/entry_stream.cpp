@@ -1,4 +1,4 @@
-// EntryStream: the file is read only with platform::readAt, at the offset
+// EntryStream: the file is read only through the source, at the offset
 // each read wants; stored reads come from the buffer or go straight to the
 // caller; compressed reads run one z_stream whose output room is the
 // caller's buffer or, for small reads, the bytes inflated ahead.
@@ -8,14 +8,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
-#include "platform/platform.h"
 
 namespace {
 
 constexpr const char* kTruncated = "the archive ends inside the entry's data";
 constexpr const char* kBadStream = "the entry's compressed data is damaged";
 constexpr const char* kTooLong = "the entry's compressed data inflates to more bytes than its size";
+constexpr const char* kBeyondEnd = "the position lies beyond the end of the file";
 
 }  // namespace
 
@@ -29,9 +30,9 @@ struct EntryStream::Inflater {
   }
 };
 
-EntryStream::EntryStream(FILE* stream, uint64_t start, uint64_t size, bool compressed,
-                         uint32_t packedSize)
-    : stream_(stream),
+EntryStream::EntryStream(std::shared_ptr<EntrySource> source, uint64_t start, uint64_t size,
+                         bool compressed, uint32_t packedSize)
+    : source_(std::move(source)),
       start_(start),
       size_(size),
       compressed_(compressed),
@@ -47,18 +48,28 @@ EntryStream::EntryStream(FILE* stream, uint64_t start, uint64_t size, bool compr
   ahead_.reset(new unsigned char[aheadCapacity_]);
 }
 
-EntryStream::~EntryStream() {
-  inflater_.reset();
-  if (stream_ != nullptr) fclose(stream_);
+EntryStream::~EntryStream() = default;
+
+size_t EntryStream::readSource(uint64_t offset, void* dest, size_t count) {
+  const char* fault = nullptr;
+  const size_t got = source_->readAt(offset, dest, count, &fault);
+  if (fault != nullptr) sourceFault_ = fault;
+  return got;
 }
 
 bool EntryStream::fail(const char* why) {
   problem_ = why;
+  fault_ = why == kTruncated ? Fault::truncated
+           : why == kBadStream ? Fault::damaged
+           : why == kTooLong   ? Fault::tooLong
+           : why == kBeyondEnd ? Fault::beyondEnd
+                               : Fault::source;
   return false;
 }
 
 size_t EntryStream::read(void* dest, size_t count) {
   problem_.clear();
+  fault_ = Fault::none;
   if (dest == nullptr || count == 0 || position_ >= size_) return 0;
   count = static_cast<size_t>(std::min<uint64_t>(count, size_ - position_));
   unsigned char* out = static_cast<unsigned char*>(dest);
@@ -84,15 +95,22 @@ size_t EntryStream::readStored(unsigned char* dest, size_t count) {
       continue;
     }
     if (left >= capacity_) {
-      const size_t got = platform::readAt(stream_, start_ + at, dest + delivered, left);
+      const size_t got = readSource(start_ + at, dest + delivered, left);
       delivered += got;
-      if (got < left) fail(kTruncated);
+      if (got < left) fail(sourceFault_ != nullptr ? sourceFault_ : kTruncated);
       return delivered;
     }
     const size_t want = static_cast<size_t>(std::min<uint64_t>(capacity_, size_ - at));
-    const size_t got = platform::readAt(stream_, start_ + at, buffer_.get(), want);
+    const size_t got = readSource(start_ + at, buffer_.get(), want);
     bufferFrom_ = at;
     bufferFill_ = got;
+    if (sourceFault_ != nullptr) {
+      // Bytes read beside a fault (an archive changed under the reader)
+      // are not given out.
+      bufferFill_ = 0;
+      fail(sourceFault_);
+      return delivered;
+    }
     // A short refill is given out first; the refill after it meets the end.
     if (got == 0) {
       fail(kTruncated);
@@ -107,7 +125,8 @@ size_t EntryStream::readStored(unsigned char* dest, size_t count) {
 void EntryStream::refillInput() {
   Inflater& in = *inflater_;
   const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(packedSize_ - in.storedRead, capacity_));
-  const size_t got = chunk > 0 ? platform::readAt(stream_, start_ + in.storedRead, buffer_.get(), chunk) : 0;
+  size_t got = chunk > 0 ? readSource(start_ + in.storedRead, buffer_.get(), chunk) : 0;
+  if (sourceFault_ != nullptr) got = 0;
   in.storedRead += static_cast<uint32_t>(got);
   in.z.next_in = buffer_.get();
   in.z.avail_in = static_cast<uInt>(got);
@@ -163,7 +182,9 @@ size_t EntryStream::inflateInto(unsigned char* dest, size_t count, uint64_t from
     if (result == Z_OK) continue;
     // Z_BUF_ERROR without progress: the stored bytes ran out before the
     // stream's end (the launcher's inflater fails there too).
-    *fault = result == Z_BUF_ERROR && in.z.avail_in == 0 ? kTruncated : kBadStream;
+    *fault = sourceFault_ != nullptr                             ? sourceFault_
+             : result == Z_BUF_ERROR && in.z.avail_in == 0 ? kTruncated
+                                                            : kBadStream;
     in.initialised = false;
     inflateEnd(&in.z);
     return delivered;
@@ -181,7 +202,9 @@ size_t EntryStream::inflateInto(unsigned char* dest, size_t count, uint64_t from
         break;
       }
       if (result == Z_OK && in.z.avail_out == 1) continue;
-      *endFault = in.z.avail_out == 0 ? kTooLong : (result == Z_BUF_ERROR ? kTruncated : kBadStream);
+      *endFault = sourceFault_ != nullptr ? sourceFault_
+                  : in.z.avail_out == 0   ? kTooLong
+                                          : (result == Z_BUF_ERROR ? kTruncated : kBadStream);
       in.initialised = false;
       inflateEnd(&in.z);
       break;
@@ -261,7 +284,8 @@ bool EntryStream::skipInflated(uint64_t count) {
 
 bool EntryStream::seek(uint64_t position) {
   problem_.clear();
-  if (position > size_) return fail("the position lies beyond the end of the file");
+  fault_ = Fault::none;
+  if (position > size_) return fail(kBeyondEnd);
   if (!compressed_) {
     position_ = position;
     return true;

@@ -1,12 +1,13 @@
 // EntryStream: the bytes of one file or archive entry read piece by piece
-// from a C stream, in memory that does not grow with the entry.
+// from a source of positioned reads, in memory that does not grow with the
+// entry.
 //
 // It reads `size` bytes of content that begin at byte `start` of the
 // stream: a loose file (start 0), an entry stored plainly, or an entry
 // stored as one zlib stream of `packedSize` bytes that inflates to `size`.
-// The file is read with platform::readAt at the offsets wanted, never
-// through the stream's own buffer: the stream may come from anywhere (the
-// lookup's, already read from) and is kept only to be closed.
+// The file is read through an EntrySource at the offsets wanted; the source
+// may be shared by many streams (one held archive serves every entry open
+// in it) and is released with the last of them.
 //
 // One buffer of kChunk bytes (fewer when the entry's stored bytes are
 // fewer). A stored entry's requests of that many bytes or more are read
@@ -43,6 +44,16 @@
 #include <memory>
 #include <string>
 
+// Positioned reads of one file, safe to call from several threads at once.
+class EntrySource {
+ public:
+  virtual ~EntrySource() = default;
+  // Up to `count` bytes from byte `offset` into `dest`: fewer at the end of
+  // the file, or at a fault, which `*fault` then names (it stays null when
+  // the file merely ends).
+  virtual size_t readAt(uint64_t offset, void* dest, size_t count, const char** fault) = 0;
+};
+
 class EntryStream {
  public:
   static constexpr uint32_t kChunk = 64 * 1024;
@@ -50,9 +61,9 @@ class EntryStream {
   // inflated this many at a time.
   static constexpr uint32_t kInflateAhead = 64 * 1024;
 
-  // Takes ownership of `stream` (closed by the destructor). `packedSize`
-  // counts only when `compressed`.
-  EntryStream(FILE* stream, uint64_t start, uint64_t size, bool compressed, uint32_t packedSize);
+  // Shares `source`. `packedSize` counts only when `compressed`.
+  EntryStream(std::shared_ptr<EntrySource> source, uint64_t start, uint64_t size, bool compressed,
+              uint32_t packedSize);
   ~EntryStream();
   EntryStream(const EntryStream&) = delete;
   EntryStream& operator=(const EntryStream&) = delete;
@@ -74,6 +85,15 @@ class EntryStream {
   // Empty, or why the last read or seek stopped short.
   const std::string& problem() const { return problem_; }
 
+  // The kind of that problem: none; the data ends early (the archive is
+  // cut); the compressed data is damaged; it inflates to more than the
+  // entry's size; the source named a fault of its own (problem() is its
+  // text); the position asked for lies beyond the end.
+  enum class Fault { none, truncated, damaged, tooLong, source, beyondEnd };
+  Fault fault() const { return fault_; }
+  // For Fault::source: the source's own fault, as it gave it.
+  const char* sourceFault() const { return sourceFault_; }
+
  private:
   size_t readStored(unsigned char* dest, size_t count);
   size_t readInflated(unsigned char* dest, size_t count);
@@ -85,8 +105,13 @@ class EntryStream {
   bool skipInflated(uint64_t count);
   bool fail(const char* why);
 
+  size_t readSource(uint64_t offset, void* dest, size_t count);
+
   struct Inflater;
-  FILE* stream_;
+  std::shared_ptr<EntrySource> source_;
+  // A fault the source named (not the mere end of the file): every later
+  // shortfall is put down to it.
+  const char* sourceFault_ = nullptr;
   uint64_t start_;
   uint64_t size_;
   bool compressed_;
@@ -111,4 +136,5 @@ class EntryStream {
   const char* aheadFault_ = nullptr;
   const char* endFault_ = nullptr;
   std::string problem_;
+  Fault fault_ = Fault::none;
 };

@@ -274,27 +274,29 @@ TEST(OcdOpen, BadNamesAndMissingFilesGiveNullWithAReasonAndNoDialog) {
   struct Case {
     const char* name;
     bool utf8;
-    const char* reasonHas;
+    int code;
   };
   const Case cases[] = {
-      {nullptr, false, "null or empty"},
-      {"", false, "null or empty"},
-      {nullptr, true, "null or empty"},
-      {"x\x81", false, "code page 932"},   // a lead byte without its trail
-      {"\x81\x20", false, "code page 932"},
-      {"x\xFF", false, "code page 932"},
-      {"\x80", false, "code page 932"},
-      {"x*", false, "wildcard"},
-      {"x?.txt", false, "wildcard"},
-      {"nowhere.txt", false, "not found"},
-      {"\xE3\x80\x9C", true, "UTF-8"},      // U+301C has no code page 932 form
-      {"\xC3\x28", true, "UTF-8"},          // not UTF-8
+      {nullptr, false, OCD_E_ARGUMENT},
+      {"", false, OCD_E_ARGUMENT},
+      {nullptr, true, OCD_E_ARGUMENT},
+      {"x\x81", false, OCD_E_NAME},   // a lead byte without its trail
+      {"\x81\x20", false, OCD_E_NAME},
+      {"x\xFF", false, OCD_E_NAME},
+      {"\x80", false, OCD_E_NAME},
+      {"x*", false, OCD_E_NAME},
+      {"x?.txt", false, OCD_E_NAME},
+      {"nowhere.txt", false, OCD_E_NOT_FOUND},
+      {"\xE3\x80\x9C", true, OCD_E_NAME},      // U+301C has no code page 932 form
+      {"\xC3\x28", true, OCD_E_NAME},          // not UTF-8
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name != nullptr ? c.name : "(null)");
     ocd_file* f = c.utf8 ? ocd_open_utf8(c.name) : ocd_open(c.name);
     EXPECT_EQ(f, nullptr);
-    EXPECT_NE(std::string(ocd_last_error()).find(c.reasonHas), std::string::npos) << ocd_last_error();
+    EXPECT_EQ(ocd_last_error_code(), c.code) << ocd_last_error();
+    EXPECT_STRNE(ocd_last_error(), "");
+    EXPECT_EQ(ocd_exists(c.name), 0);
   }
   EXPECT_TRUE(noBox.calls().empty());
 }
@@ -323,7 +325,8 @@ TEST(OcdHandle, NullHandlesAndOutOfRangeRequests) {
   char byte = 0;
   EXPECT_EQ(ocd_size(nullptr), -1);
   EXPECT_EQ(ocd_read(nullptr, &byte, 1), 0u);
-  EXPECT_STREQ(ocd_last_error(), "the handle is null");
+  EXPECT_EQ(ocd_last_error_code(), OCD_E_HANDLE);
+  EXPECT_STRNE(ocd_last_error(), "");
   EXPECT_EQ(ocd_seek(nullptr, 0, SEEK_SET), -1);
   EXPECT_EQ(ocd_tell(nullptr), -1);
   EXPECT_EQ(ocd_origin(nullptr, nullptr, nullptr, nullptr), -1);
@@ -346,6 +349,7 @@ TEST(OcdHandle, NullHandlesAndOutOfRangeRequests) {
     EXPECT_EQ(ocd_seek(f, s.offset, s.whence), s.result);
     if (s.result != 0) {
       EXPECT_STRNE(ocd_last_error(), "");
+      EXPECT_EQ(ocd_last_error_code(), s.whence == 7 ? OCD_E_ARGUMENT : OCD_E_POSITION);
     }
   }
   EXPECT_EQ(ocd_tell(f), 0);
@@ -371,20 +375,19 @@ TEST(OcdHandle, ClosedAndMadeUpHandlesAreRefused) {
   ASSERT_NE(live, nullptr);
 
   long long local = 0;
-  const char* const kNotOpen = "the handle is not open: it was closed, or ocd_open did not give it";
   for (ocd_file* bad : {closed, reinterpret_cast<ocd_file*>(&local), reinterpret_cast<ocd_file*>(uintptr_t{1}),
                         reinterpret_cast<ocd_file*>(~uintptr_t{0})}) {
     SCOPED_TRACE(reinterpret_cast<uintptr_t>(bad));
     char byte = 0;
     EXPECT_EQ(ocd_size(bad), -1);
-    EXPECT_STREQ(ocd_last_error(), kNotOpen);
+    EXPECT_EQ(ocd_last_error_code(), OCD_E_HANDLE);
     EXPECT_EQ(ocd_read(bad, &byte, 1), 0u);
-    EXPECT_STREQ(ocd_last_error(), kNotOpen);
+    EXPECT_EQ(ocd_last_error_code(), OCD_E_HANDLE);
     EXPECT_EQ(ocd_seek(bad, 0, SEEK_SET), -1);
     EXPECT_EQ(ocd_tell(bad), -1);
     EXPECT_EQ(ocd_origin(bad, nullptr, nullptr, nullptr), -1);
     ocd_close(bad);
-    EXPECT_STREQ(ocd_last_error(), kNotOpen);
+    EXPECT_EQ(ocd_last_error_code(), OCD_E_HANDLE);
   }
   // None of it touched the live handle.
   char text[8] = {};
@@ -403,7 +406,7 @@ TEST(OcdRead, DamagedArchivesNeverServeDamagedBytesAsGood) {
   // A damaged index: the open fails with a reason.
   writeFile("a.pak", pak_test::ArchiveDamage(good).replaceStoredIndex("not a zlib stream").bytes());
   EXPECT_EQ(ocd_open("c.dat"), nullptr);
-  EXPECT_NE(std::string(ocd_last_error()).find("index"), std::string::npos) << ocd_last_error();
+  EXPECT_EQ(ocd_last_error_code(), OCD_E_DAMAGED_INDEX) << ocd_last_error();
 
   // Compressed data damaged halfway: the read stops short there and says so.
   std::string stream = pak_writer::zlibStream(data, 6);
@@ -422,7 +425,7 @@ TEST(OcdRead, DamagedArchivesNeverServeDamagedBytesAsGood) {
   ASSERT_NE(f, nullptr);
   char buffer[1000];
   EXPECT_EQ(ocd_read(f, buffer, sizeof buffer), 0u);
-  EXPECT_NE(std::string(ocd_last_error()).find("more bytes"), std::string::npos) << ocd_last_error();
+  EXPECT_EQ(ocd_last_error_code(), OCD_E_DAMAGED_DATA) << ocd_last_error();
   ocd_close(f);
 
   // A stored entry that the archive's end cuts off, read in pieces that go
@@ -434,7 +437,7 @@ TEST(OcdRead, DamagedArchivesNeverServeDamagedBytesAsGood) {
     ASSERT_NE(f, nullptr);
     read = readAll(f, piece);
     EXPECT_EQ(read, data.substr(0, data.size() - 1000));
-    EXPECT_NE(std::string(ocd_last_error()).find("ends inside"), std::string::npos) << ocd_last_error();
+    EXPECT_EQ(ocd_last_error_code(), OCD_E_TRUNCATED) << ocd_last_error();
     ocd_close(f);
   }
   EXPECT_TRUE(noBox.calls().empty());
@@ -567,25 +570,30 @@ TEST(OcdThreads, ThreadsEndingAfterAFailureKeepTheirOwnReasons) {
   ASSERT_EQ(ocd_open("missing.dat"), nullptr);
   const std::string missing = ocd_last_error();
   ASSERT_GT(missing.size(), 15u);  // beyond a short string's own room
+  ocd_size(nullptr);
+  const std::string notOpen = ocd_last_error();
   ocd_file* f = ocd_open("s.dat");
   ASSERT_NE(f, nullptr);
   ocd_close(f);  // this thread's reason: none
   for (int batch = 0; batch < 64; ++batch) {
     std::vector<std::thread> threads;
     std::vector<std::string> reasons(8);
+    std::vector<int> codes(8);
     for (size_t t = 0; t < reasons.size(); ++t) {
-      threads.emplace_back([&reasons, t] {
+      threads.emplace_back([&reasons, &codes, t] {
         if (t % 2 == 0) {
           ocd_open("missing.dat");
         } else {
           ocd_size(nullptr);
         }
         reasons[t] = ocd_last_error();
+        codes[t] = ocd_last_error_code();
       });
     }
     for (std::thread& thread : threads) thread.join();
     for (size_t t = 0; t < reasons.size(); ++t) {
-      EXPECT_EQ(reasons[t], t % 2 == 0 ? missing : std::string("the handle is null"));
+      EXPECT_EQ(reasons[t], t % 2 == 0 ? missing : notOpen);
+      EXPECT_EQ(codes[t], t % 2 == 0 ? OCD_E_NOT_FOUND : OCD_E_HANDLE);
     }
     EXPECT_STREQ(ocd_last_error(), "");
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/platform.h"
 #include "sdk/name_text.h"
 
 namespace ocdata {
@@ -42,6 +43,20 @@ bool codePage932FromUtf8(const char* utf8, std::string& out) {
     return false;
   }
   return true;
+}
+
+std::string utf8From932(const std::string& text) {
+  std::string out;
+  if (convert("UTF-8", "CP932", text, out)) return out;
+  // Character by character, U+FFFD for what does not convert.
+  out.clear();
+  for (size_t i = 0; i < text.size();) {
+    const size_t step = platform::isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    std::string one;
+    out += convert("UTF-8", "CP932", text.substr(i, step), one) ? one : std::string("\xEF\xBF\xBD");
+    i += step;
+  }
+  return out;
 }
 
 }  // namespace ocdata

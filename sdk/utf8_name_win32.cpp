@@ -20,4 +20,17 @@ bool codePage932FromUtf8(const char* utf8, std::string& out) {
   return platform::exactly932From(text, &out);
 }
 
+std::string utf8From932(const std::string& text) {
+  // wideFrom932 gives the code page's default character for a byte that is
+  // none of its characters, as MultiByteToWideChar does.
+  const std::wstring wide = platform::wideFrom932(text);
+  if (wide.empty()) return std::string();
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                         nullptr, nullptr);
+  if (length <= 0) return std::string();
+  std::string out(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &out[0], length, nullptr, nullptr);
+  return out;
+}
+
 }  // namespace ocdata
