@@ -213,18 +213,18 @@ const char* findText(const char* text, const char* find);
 
 // What a path or a held file looks like now; two stamps are equal when
 // nothing about the file changed that a reader could see: its size, its
-// last write (and, on POSIX, its status change and its inode: a file
-// replaced under the same name has another).
+// last write (and, on POSIX, its inode: a file replaced under the same
+// name has another). The status-change time is not compared: renaming a
+// file over a held one changes the held one's, not its bytes.
 struct FileStamp {
   bool exists = false;
   bool directory = false;
   uint64_t size = 0;
   uint64_t written = 0;   // last write, in the system's units
-  uint64_t changed = 0;   // POSIX: last status change; Win32: 0
   uint64_t identity = 0;  // POSIX: device and inode mixed; Win32: 0
   bool operator==(const FileStamp& other) const {
     return exists == other.exists && directory == other.directory && size == other.size &&
-           written == other.written && changed == other.changed && identity == other.identity;
+           written == other.written && identity == other.identity;
   }
   bool operator!=(const FileStamp& other) const { return !(*this == other); }
 };
@@ -250,10 +250,11 @@ using HeldFile = intptr_t;
 constexpr HeldFile kNoHeldFile = -1;
 
 // Opens `path` for reading. With `excludeWriters`, no other program may
-// open it for writing, rename or delete it while it is held (Win32: shared
-// for reading only; POSIX cannot refuse writers: heldFilesExcludeWriters()
-// says so and a reader compares stamps instead). Without it writers are
-// shared with, as fopen does. kNoHeldFile with `why` on failure; `stamp`
+// open it for writing while it is held; renaming and deleting it stay
+// allowed, as they do not change what the holder reads (Win32: shared for
+// reading and deleting; POSIX cannot refuse writers:
+// heldFilesExcludeWriters() says so and a reader compares stamps instead).
+// Without it writers are shared with too, as fopen does. kNoHeldFile with `why` on failure; `stamp`
 // (when not null) receives the stamp of what was opened.
 HeldFile holdFile(const char* path, bool excludeWriters, HoldFailure* why, FileStamp* stamp);
 

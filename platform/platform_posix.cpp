@@ -377,7 +377,6 @@ FileStamp stampFrom(const struct stat& st) {
   stamp.directory = S_ISDIR(st.st_mode);
   stamp.size = static_cast<uint64_t>(st.st_size);
   stamp.written = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec);
-  stamp.changed = static_cast<uint64_t>(st.st_ctim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_ctim.tv_nsec);
   stamp.identity = static_cast<uint64_t>(st.st_ino) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(st.st_dev);
   return stamp;
 }

@@ -1,5 +1,6 @@
 #include "sdk/data_lookup.h"
 
+#include <atomic>
 #include <mutex>
 #include <new>
 
@@ -92,7 +93,24 @@ Attempt attempt(const char* name, FoundData& found, Failure& why) {
   return Attempt::found;
 }
 
+std::atomic<uint64_t>& readings() {
+  static std::atomic<uint64_t> count{0};
+  return count;
+}
+
 }  // namespace
+
+uint64_t viewReadings() { return readings().load(); }
+
+void dropView() {
+  ViewCache& c = cache();
+  const std::lock_guard<std::mutex> reading(c.reading);
+  std::shared_ptr<const MountedView> dropped;
+  {
+    const std::lock_guard<std::mutex> hold(c.shared);
+    dropped.swap(c.view);
+  }
+}
 
 std::shared_ptr<const MountedView> currentView(Failure& why) {
   try {
@@ -109,6 +127,7 @@ std::shared_ptr<const MountedView> currentView(Failure& why) {
     }
     // The old view goes when its last handle closes.
     view = MountedView::read(key);
+    readings().fetch_add(1);
     const std::lock_guard<std::mutex> hold(c.shared);
     c.view = view;
     return view;

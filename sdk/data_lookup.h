@@ -49,4 +49,10 @@ bool lookUp(const char* name, bool allowDialog, FoundData& found, Failure& why);
 // Null with `why` when no view can be had (memory, or the folder itself).
 std::shared_ptr<const MountedView> currentView(Failure& why);
 
+// Drops the view (ocd_unmount).
+void dropView();
+
+// How many views this process has read (for tests and benchmarks).
+uint64_t viewReadings();
+
 }  // namespace ocdata

@@ -19,7 +19,7 @@
 // Whether a view is still the folder's: `stillCurrent` compares the
 // folder's stamp (its last write changes when a file is added, removed or
 // renamed in it) and each archive's (size, last write; on POSIX also the
-// status change and the inode) with those the view was read with. A
+// inode) with those the view was read with. A
 // folder written within kRacyWindow of the view's reading is listed again
 // on each check, as its stamp alone could miss a change made within the
 // file system's clock tick.

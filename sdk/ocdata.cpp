@@ -540,6 +540,11 @@ OCD_API int OCD_CALL ocd_set_dialog(int allow) { return dialogAllowed.exchange(a
 
 OCD_API int OCD_CALL ocd_set_confine(int confine) { return confined.exchange(confine != 0 ? 1 : 0); }
 
+OCD_API void OCD_CALL ocd_unmount(void) {
+  ocdata::dropView();
+  clearError();
+}
+
 OCD_API int OCD_CALL ocd_exists(const char* name) {
   try {
     std::string converted;

@@ -36,12 +36,14 @@
  * directory), makes the next lookup read the folder again, so it serves
  * what the launcher would serve from then on. Handles already open keep
  * reading the archive they were opened on:
- *   - On Windows an archive the view holds cannot be written, renamed or
- *     deleted by another program (it is held open shared for reading
- *     only): a patcher that replaces archives must run while the game does
- *     not. An archive that another program holds open for writing cannot
- *     be read: a name it alone would serve fails with
- *     OCD_E_ARCHIVE_IN_USE.
+ *   - On Windows no other program can write to an archive the view holds
+ *     (it is held open shared for reading and deleting only); it may be
+ *     renamed, deleted or replaced by a new file of its name, and the
+ *     handles open on it go on reading the file they opened. An archive
+ *     that another program holds open for writing cannot be read: a name
+ *     it alone would serve fails with OCD_E_ARCHIVE_IN_USE. To let a
+ *     program write into the archives, close the handles and call
+ *     ocd_unmount.
  *   - On POSIX a writer cannot be kept out. A handle keeps reading the file
  *     it was opened on when the archive is replaced (renamed over or
  *     deleted and written anew); when it is changed in place, every read
@@ -50,8 +52,8 @@
  *     bytes that may be wrong. (A rewrite of the same size within one tick
  *     of the file system's clock, a few milliseconds, goes unnoticed.)
  * The archives stay held, by the view and by the handles reading them,
- * until the view is replaced and its last handle is closed, or the
- * process ends. On a FAT drive a folder's last-write time does not change
+ * until the view is replaced (or dropped by ocd_unmount) and its last
+ * handle is closed, or the process ends. On a FAT drive a folder's last-write time does not change
  * when a file is added: there an archive added mid-game is seen only once
  * another of the checks notices a change.
  *
@@ -255,6 +257,12 @@ OCD_API int OCD_CALL ocd_set_dialog(int allow);
  * (the default, as the launcher): every name is looked up as given. For
  * the whole process; returns the previous choice. */
 OCD_API int OCD_CALL ocd_set_confine(int confine);
+
+/* Drops the mounted view: the archives it holds are closed as soon as no
+ * handle reads them (at once when none is open), and the next lookup reads
+ * the working folder again. For a game that lets a patcher write into its
+ * archives while it runs, and for tests that rewrite archives. */
+OCD_API void OCD_CALL ocd_unmount(void);
 
 /* 1 when ocd_open would serve `name` (code page 932), 0 when not, with the
  * reason ocd_open would give. Opens nothing and shows no dialog. */
