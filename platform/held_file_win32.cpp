@@ -1,8 +1,10 @@
 // Held files on Win32: handles of CreateFileW read with ReadFile at an
-// offset. An archive is held shared for reading and deleting, not for
-// writing: no other program can change its bytes while the game reads it,
-// but one may rename it or delete it (the handle goes on reading the file
-// it opened), as a patcher does that puts a new archive in its place.
+// offset. An archive is held shared for reading only: no other program can
+// write, rename or delete it while the game reads it. (Sharing deletion
+// would let a delete through only as a pending one: the file, and its
+// name in the folder, stay until the last handle closes, so the view
+// would go on serving an archive its user believes gone; and renaming
+// over a held file is refused either way.)
 #include <windows.h>
 
 #include "platform/platform.h"
@@ -34,8 +36,7 @@ FileStamp stampOf(const char* path) {
 }
 
 HeldFile holdFile(const char* path, bool excludeWriters, HoldFailure* why, FileStamp* stamp) {
-  const DWORD share = excludeWriters ? FILE_SHARE_READ | FILE_SHARE_DELETE
-                                     : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const DWORD share = excludeWriters ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
   HANDLE handle = CreateFileW(wideFrom932(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {

@@ -250,11 +250,10 @@ using HeldFile = intptr_t;
 constexpr HeldFile kNoHeldFile = -1;
 
 // Opens `path` for reading. With `excludeWriters`, no other program may
-// open it for writing while it is held; renaming and deleting it stay
-// allowed, as they do not change what the holder reads (Win32: shared for
-// reading and deleting; POSIX cannot refuse writers:
-// heldFilesExcludeWriters() says so and a reader compares stamps instead).
-// Without it writers are shared with too, as fopen does. kNoHeldFile with `why` on failure; `stamp`
+// write, rename or delete it while it is held (Win32: shared for reading
+// only; POSIX cannot refuse writers: heldFilesExcludeWriters() says so and
+// a reader compares stamps instead). Without it writers are shared with,
+// as fopen does. kNoHeldFile with `why` on failure; `stamp`
 // (when not null) receives the stamp of what was opened.
 HeldFile holdFile(const char* path, bool excludeWriters, HoldFailure* why, FileStamp* stamp);
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <climits>
@@ -636,6 +637,16 @@ void replaceByRename(const std::string& path, const std::string& bytes) {
   std::filesystem::rename(path + ".new", path);
 }
 
+// Removes or replaces an archive the view holds. On Windows no program
+// gets to while the view holds it: the game lets one by ocd_unmount.
+void changeHeldArchive(const std::function<void()>& change) {
+#ifdef _WIN32
+  EXPECT_THROW(change(), std::filesystem::filesystem_error) << "an archive the view holds was changed";
+  ocd_unmount();
+#endif
+  change();
+}
+
 // The view is read once and kept; each change to the folder's archives is
 // noticed by the next lookup.
 TEST(OcdView, ReadOnceAndReadAgainWhenAnArchiveIsAddedRemovedOrReplaced) {
@@ -648,11 +659,11 @@ TEST(OcdView, ReadOnceAndReadAgainWhenAnArchiveIsAddedRemovedOrReplaced) {
 
   testing_support::writeFile("0.pak", archiveOf(1, {entry("x.txt", "zero")}));  // added, and tried first
   EXPECT_EQ(servedText("x.txt"), "zero");
-  std::filesystem::remove("0.pak");
+  changeHeldArchive([] { std::filesystem::remove("0.pak"); });
   EXPECT_EQ(servedText("x.txt"), "a1");
-  replaceByRename("a.pak", archiveOf(2, {entry("x.txt", "a2 longer")}));
+  changeHeldArchive([] { replaceByRename("a.pak", archiveOf(2, {entry("x.txt", "a2 longer")})); });
   EXPECT_EQ(servedText("x.txt"), "a2 longer");
-  std::filesystem::remove("a.pak");
+  changeHeldArchive([] { std::filesystem::remove("a.pak"); });
   EXPECT_EQ(servedText("x.txt"), "(" + std::to_string(OCD_E_NOT_FOUND) + ")");
   EXPECT_GT(ocdata::viewReadings(), readings + 3);
 }
@@ -672,15 +683,18 @@ TEST(OcdView, AnotherWorkingFolderIsReadAfresh) {
   ocd_unmount();
 }
 
-// A handle reads the archive it was opened on. Replaced by another file of
-// its name, the old file is read to its end; written into (POSIX, where
-// writers cannot be kept out), the read says so instead of giving bytes
-// that may be wrong; on Windows no writer gets in while the archive is
-// held.
+// A handle reads the archive it was opened on, and never another file's
+// bytes as its own. On Windows no writer, rename or delete gets in while
+// a handle (or the view) holds the archive. On POSIX, where writers cannot
+// be kept out: replaced by another file of its name, the old file is read
+// to its end; written into, the read says so instead of giving bytes that
+// may be wrong.
 TEST(OcdView, AnArchiveChangedUnderAHandleNeverGivesWrongBytes) {
   GameFolder dir;
   const std::string data = compressibleText(300000, 3);
   const std::string original = archiveOf(2, {entry("s.dat", data), entry("c.dat", data, true)});
+  const std::string other = archiveOf(2, {entry("s.dat", std::string(data.size(), 'x')),
+                                          entry("c.dat", std::string(data.size(), 'y'), true)});
   for (const char* name : {"s.dat", "c.dat"}) {
     SCOPED_TRACE(name);
     writeFile("a.pak", original);
@@ -688,25 +702,29 @@ TEST(OcdView, AnArchiveChangedUnderAHandleNeverGivesWrongBytes) {
     ASSERT_NE(f, nullptr);
     char first[1000];
     ASSERT_EQ(ocd_read(f, first, sizeof first), sizeof first);
-    replaceByRename("a.pak", archiveOf(2, {entry("s.dat", std::string(data.size(), 'x')),
-                                           entry("c.dat", std::string(data.size(), 'y'), true)}));
+#ifdef _WIN32
+    ocd_unmount();  // the handle still holds it
+    EXPECT_THROW(replaceByRename("a.pak", other), std::filesystem::filesystem_error);
+    EXPECT_THROW(std::filesystem::remove("a.pak"), std::filesystem::filesystem_error);
+    FILE* writer = fopen("a.pak", "r+b");
+    EXPECT_EQ(writer, nullptr) << "a writer opened an archive a handle holds";
+    if (writer != nullptr) fclose(writer);
+#else
+    replaceByRename("a.pak", other);
+#endif
     EXPECT_TRUE(data.substr(0, 1000) + readAll(f) == data) << "another file's bytes were given";
     EXPECT_EQ(ocd_last_error_code(), OCD_OK);
     ocd_close(f);
   }
-
+#ifndef _WIN32
+  writeFile("a.pak", original);
   ocd_file* f = ocd_open("s.dat");
   ASSERT_NE(f, nullptr);
   FILE* writer = fopen("a.pak", "r+b");
-#ifdef _WIN32
-  EXPECT_EQ(writer, nullptr) << "a writer opened an archive the view holds";
-  if (writer != nullptr) fclose(writer);
-#else
   ASSERT_NE(writer, nullptr);
   // The same size, other bytes, and a time of its own (a write within the
   // clock's tick of the index's reading could keep the time).
-  const std::string before = testing_support::readFile("a.pak");
-  std::string changed = before;
+  std::string changed = original;
   for (size_t i = changed.size() / 2; i < changed.size(); ++i) changed[i] = 'z';
   fwrite(changed.data(), 1, changed.size(), writer);
   fclose(writer);
@@ -721,8 +739,8 @@ TEST(OcdView, AnArchiveChangedUnderAHandleNeverGivesWrongBytes) {
   }
   EXPECT_EQ(ocd_last_error_code(), OCD_E_ARCHIVE_CHANGED) << ocd_last_error();
   EXPECT_LT(total, data.size());
-#endif
   ocd_close(f);
+#endif
 }
 
 // Many entries of similar names in several archives: the sorted table

@@ -36,14 +36,12 @@
  * directory), makes the next lookup read the folder again, so it serves
  * what the launcher would serve from then on. Handles already open keep
  * reading the archive they were opened on:
- *   - On Windows no other program can write to an archive the view holds
- *     (it is held open shared for reading and deleting only); it may be
- *     renamed, deleted or replaced by a new file of its name, and the
- *     handles open on it go on reading the file they opened. An archive
- *     that another program holds open for writing cannot be read: a name
- *     it alone would serve fails with OCD_E_ARCHIVE_IN_USE. To let a
- *     program write into the archives, close the handles and call
- *     ocd_unmount.
+ *   - On Windows no other program can write, rename or delete an archive
+ *     the view holds (it is held open shared for reading only): a patcher
+ *     that replaces archives while the game runs must ask the game to
+ *     close its handles and call ocd_unmount first. An archive that
+ *     another program holds open for writing cannot be read: a name it
+ *     alone would serve fails with OCD_E_ARCHIVE_IN_USE.
  *   - On POSIX a writer cannot be kept out. A handle keeps reading the file
  *     it was opened on when the archive is replaced (renamed over or
  *     deleted and written anew); when it is changed in place, every read
