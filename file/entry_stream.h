@@ -20,10 +20,13 @@
 // kInflateAhead bytes inflated ahead (zlib's fast path needs room, and
 // every call copies its output into the window and reaches back into it
 // for matches: the fewer and larger the calls, the less that costs). The
-// inflater keeps zlib's 32 KiB window. Moving forward inflates and drops
-// the bytes passed over; moving back restarts the inflation from the
-// entry's first byte, so a backward seek costs as much as reading from the
-// start to the new position.
+// inflater keeps zlib's 32 KiB window. A seek costs nothing by itself: the
+// next read moves the inflater there, forward from where it stands, or
+// from the entry's seek point nearest before the position (seek_points.h;
+// raw inflation from a saved window), or from the entry's first byte when
+// there is none; the bytes passed over are inflated and dropped. The
+// stream's check value (Adler-32) is verified at its end either way (a
+// seek point keeps the check of the bytes before it).
 //
 // A compressed entry gives what OCFile::readCompressed gives the launcher
 // for it: a stream that ends before `size` bytes is followed by zeros up to
@@ -44,6 +47,8 @@
 #include <memory>
 #include <string>
 
+#include "file/seek_points.h"
+
 // Positioned reads of one file, safe to call from several threads at once.
 class EntrySource {
  public:
@@ -62,8 +67,10 @@ class EntryStream {
   static constexpr uint32_t kInflateAhead = 64 * 1024;
 
   // Shares `source`. `packedSize` counts only when `compressed`.
+  // `points`: the entry's seek points, shared by every stream of the
+  // entry (seek_points.h); null for none.
   EntryStream(std::shared_ptr<EntrySource> source, uint64_t start, uint64_t size, bool compressed,
-              uint32_t packedSize);
+              uint32_t packedSize, std::shared_ptr<SeekPoints> points = nullptr);
   ~EntryStream();
   EntryStream(const EntryStream&) = delete;
   EntryStream& operator=(const EntryStream&) = delete;
@@ -71,6 +78,8 @@ class EntryStream {
   uint64_t size() const { return size_; }
   uint64_t position() const { return position_; }
   bool compressed() const { return compressed_; }
+  // Bytes this stream has inflated so far, those passed over included.
+  uint64_t inflated() const { return inflated_; }
 
   // Copies up to `count` bytes from the position into `dest` and advances
   // by what was delivered. Fewer than `count` only at the end of the
@@ -97,18 +106,23 @@ class EntryStream {
  private:
   size_t readStored(unsigned char* dest, size_t count);
   size_t readInflated(unsigned char* dest, size_t count);
-  size_t inflateInto(unsigned char* dest, size_t count, uint64_t from, const char** fault,
-                     const char** endFault);
+  // Inflates up to `count` bytes into `dest` from where the inflater
+  // stands (inflaterAt_, which moves with them), noting seek points.
+  size_t inflateInto(unsigned char* dest, size_t count, const char** fault, const char** endFault);
   void refillInput();
   bool restartInflation();
+  bool restoreAt(const SeekPoints::Point& point);
   bool resumeInflation(uint64_t from);
-  bool skipInflated(uint64_t count);
+  bool reposition(uint64_t target);
+  const char* rawEndFault();
+  void notePoint();
   bool fail(const char* why);
 
   size_t readSource(uint64_t offset, void* dest, size_t count);
 
   struct Inflater;
   std::shared_ptr<EntrySource> source_;
+  std::shared_ptr<SeekPoints> points_;
   // A fault the source named (not the mere end of the file): every later
   // shortfall is put down to it.
   const char* sourceFault_ = nullptr;
@@ -124,6 +138,13 @@ class EntryStream {
   uint64_t bufferFrom_ = 0;
   size_t bufferFill_ = 0;
   std::unique_ptr<Inflater> inflater_;
+  // The inflated position the inflater stands at (its next byte). With no
+  // seek pending it is position_ + aheadLeft_.
+  uint64_t inflaterAt_ = 0;
+  uint64_t inflated_ = 0;
+  // A seek moved position_ away from the staged bytes: the next read puts
+  // the inflater there first.
+  bool pending_ = false;
   // A compressed entry's staged bytes: inflated, not yet given. While the
   // inflater runs, it stands at position_ + aheadLeft_. aheadFault_: the
   // fault that stopped the staging, found after the staged bytes;

@@ -90,6 +90,7 @@ Attempt attempt(const char* name, FoundData& found, Failure& why) {
   found.compressed = entry->compressed;
   found.packedSize = entry->packedSize;
   found.source = archive;
+  found.points = view->seekPointsOf(*entry);
   return Attempt::found;
 }
 

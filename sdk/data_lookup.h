@@ -35,6 +35,8 @@ struct FoundData {
   // An archive entry: the archive, held open (the view that holds it may
   // be replaced by a newer one while the entry is read).
   std::shared_ptr<EntrySource> source;
+  // A compressed entry's seek points (null for none).
+  std::shared_ptr<SeekPoints> points;
 };
 
 // Looks `name` up as OCFile::open(name, 0) does for the launcher: the

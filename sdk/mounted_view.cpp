@@ -237,6 +237,15 @@ MountedView::Outcome MountedView::find(const char* request, const MountedEntry**
   return Outcome::found;
 }
 
+std::shared_ptr<SeekPoints> MountedView::seekPointsOf(const MountedEntry& entry) const {
+  if (!entry.compressed || entry.size <= SeekPoints::kInterval) return nullptr;
+  const uint32_t index = static_cast<uint32_t>(&entry - entries_.data());
+  const std::lock_guard<std::mutex> hold(pointsLock_);
+  std::shared_ptr<SeekPoints>& points = points_[index];
+  if (points == nullptr) points = std::make_shared<SeekPoints>();
+  return points;
+}
+
 bool MountedView::listingMatches() const { return listArchivePaths() == listed_; }
 
 bool MountedView::stillCurrent(const std::string& folderKey) const {

@@ -31,10 +31,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "file/entry_stream.h"
+#include "file/seek_points.h"
 #include "platform/platform.h"
 
 namespace ocdata {
@@ -131,6 +134,9 @@ class MountedView {
     return names_.substr(entry.nameAt, entry.nameLength);
   }
   const std::vector<std::shared_ptr<HeldArchive>>& archives() const { return archives_; }
+  // The seek points of a compressed entry larger than one interval, made
+  // on first use and shared by every handle of the entry; null otherwise.
+  std::shared_ptr<SeekPoints> seekPointsOf(const MountedEntry& entry) const;
   // The path of the archive whose index stopped the search ("" when none).
   const std::string& damagedArchive() const { return damagedArchive_; }
   // The first archive that could not be opened ("" when none).
@@ -163,6 +169,8 @@ class MountedView {
   // giving the smallest index (the first in lookup order) of a range.
   std::vector<uint32_t> sorted_;
   std::vector<uint32_t> smallest_;
+  mutable std::mutex pointsLock_;
+  mutable std::unordered_map<uint32_t, std::shared_ptr<SeekPoints>> points_;  // by entry index
   std::string damagedArchive_;
   std::string unreadable_;
   bool unreadableTooMany_ = false;

@@ -15,6 +15,7 @@
 #include "file/entry_stream.h"
 #include "file/pak_lookup.h"
 #include "file/pak_name_match.h"
+#include "file/seek_points.h"
 #include "platform/platform.h"
 #include "sdk/data_lookup.h"
 #include "sdk/error_texts.h"
@@ -172,7 +173,8 @@ ocd_file* openFound(std::unique_ptr<OpenData> file) {
     found.source = std::make_shared<ocdata::HeldLooseFile>(held);
     found.size = stamp.size;
   }
-  file->stream.reset(new EntryStream(found.source, found.start, found.size, found.compressed, found.packedSize));
+  file->stream.reset(
+      new EntryStream(found.source, found.start, found.size, found.compressed, found.packedSize, found.points));
   const uintptr_t handle = handles().add(file.get());
   if (handle == 0) {
     setError(OCD_E_TOO_MANY_HANDLES);
@@ -539,6 +541,10 @@ OCD_API int OCD_CALL ocd_set_language(int language) { return ocdata::setLanguage
 OCD_API int OCD_CALL ocd_set_dialog(int allow) { return dialogAllowed.exchange(allow != 0 ? 1 : 0); }
 
 OCD_API int OCD_CALL ocd_set_confine(int confine) { return confined.exchange(confine != 0 ? 1 : 0); }
+
+OCD_API long long OCD_CALL ocd_set_seek_memory(long long bytes) {
+  return static_cast<long long>(setSeekPointBudget(bytes < 0 ? 0 : static_cast<uint64_t>(bytes)));
+}
 
 OCD_API void OCD_CALL ocd_unmount(void) {
   ocdata::dropView();

@@ -179,18 +179,32 @@ OCD_API long long OCD_CALL ocd_size(ocd_file* f);
 OCD_API size_t OCD_CALL ocd_read(ocd_file* f, void* dest, size_t size);
 
 /* Moves the position: `whence` SEEK_SET (0), SEEK_CUR (1) or SEEK_END (2).
- * 0 on success; -1 for a handle that is not open, another whence, a
- * position below 0 or beyond ocd_size (OCD_E_POSITION), or damaged
- * compressed data on the way (the position is then unspecified: seek again
- * before reading).
+ * 0 on success; -1 for a handle that is not open, another whence
+ * (OCD_E_ARGUMENT), or a position below 0 or beyond ocd_size
+ * (OCD_E_POSITION). A seek itself never reads or inflates anything, so
+ * SEEK_END costs nothing; damaged data on the way is reported by the next
+ * ocd_read.
  *
- * Cost: in a loose file or a plainly stored entry any seek is free. In a
- * compressed entry a forward seek inflates and drops the bytes passed over;
- * a backward seek starts the inflation again from the entry's first byte,
- * so it costs as much as reading the entry from its start up to the new
- * position. Read compressed entries front to back where you can. SEEK_END
- * itself costs nothing until the next read. */
+ * Cost of the next read after a seek: in a loose file or a plainly stored
+ * entry, none. In a compressed entry the read inflates from the nearest
+ * place before the new position that it can start from: where the
+ * inflation stands (a forward seek), or a seek point. Seek points are
+ * saved as an entry is first read through, by any handle, every 256 KiB
+ * of its content (each holds the inflater's 32 KiB window: 12.5% of the
+ * content), so once the entry has been read up to a place, any seek before
+ * it costs at most 256 KiB of inflation (128 KiB on average). They are
+ * kept per entry for as long as the view is, within a budget for the
+ * whole process (ocd_set_seek_memory; 64 MiB by default, enough for 512
+ * MiB of compressed content). Without a point (the entry not yet read that
+ * far, or the budget spent) the read inflates from the last point or the
+ * entry's first byte. An entry's check value is verified whenever a read
+ * reaches its end, from a seek point or not. */
 OCD_API int OCD_CALL ocd_seek(ocd_file* f, long long offset, int whence);
+
+/* Sets the budget for seek points, in bytes, for the whole process; 0
+ * makes no more of them (a negative value counts as 0). Points already
+ * made are kept. Returns the previous budget. */
+OCD_API long long OCD_CALL ocd_set_seek_memory(long long bytes);
 
 /* The position, or -1 for a handle that is not open. */
 OCD_API long long OCD_CALL ocd_tell(ocd_file* f);
