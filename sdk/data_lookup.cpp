@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "file/file_settings.h"
 #include "file/pak_lookup.h"
@@ -22,14 +23,18 @@ std::string currentDirectoryText() {
   return current;
 }
 
-// The view last read, and the lock of its reading. Lookups copy the
-// pointer under `shared` (held for the copy only) and check the view
-// without any lock; a view found stale is read again under `reading`, by
-// one thread while the others that found it stale wait for that one.
+// The views last read (of the last few working folders, newest first),
+// and the lock of their reading. Lookups copy a pointer under `shared`
+// (held for the copy only) and check the view without any lock; a view
+// found stale is read again under `reading`, by one thread while the
+// others that found it stale wait for that one. A few folders are kept so
+// that a program that moves between folders does not read each again.
+constexpr size_t kViewsKept = 4;
+
 struct ViewCache {
   std::mutex shared;
   std::mutex reading;
-  std::shared_ptr<const MountedView> view;
+  std::vector<std::shared_ptr<const MountedView>> views;
 };
 
 ViewCache& cache() {
@@ -37,10 +42,33 @@ ViewCache& cache() {
   return *made;
 }
 
-std::shared_ptr<const MountedView> cachedView() {
+std::shared_ptr<const MountedView> cachedView(const std::string& key) {
   ViewCache& c = cache();
   const std::lock_guard<std::mutex> hold(c.shared);
-  return c.view;
+  for (const std::shared_ptr<const MountedView>& view : c.views) {
+    if (view->folderKey() == key) return view;
+  }
+  return nullptr;
+}
+
+void keepView(const std::shared_ptr<const MountedView>& view) {
+  ViewCache& c = cache();
+  std::vector<std::shared_ptr<const MountedView>> dropped;
+  const std::lock_guard<std::mutex> hold(c.shared);
+  for (size_t i = 0; i < c.views.size(); ++i) {
+    if (c.views[i]->folderKey() == view->folderKey()) {
+      dropped.push_back(c.views[i]);
+      c.views.erase(c.views.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  }
+  c.views.insert(c.views.begin(), view);
+  if (c.views.size() > kViewsKept) {
+    dropped.push_back(c.views.back());
+    c.views.pop_back();
+  }
+  // The dropped views go when their last handle closes: `dropped`, made
+  // before the guard, lets them go after the lock is released.
 }
 
 enum class Attempt { found, missing, failed };
@@ -106,21 +134,21 @@ uint64_t viewReadings() { return readings().load(); }
 void dropView() {
   ViewCache& c = cache();
   const std::lock_guard<std::mutex> reading(c.reading);
-  std::shared_ptr<const MountedView> dropped;
+  std::vector<std::shared_ptr<const MountedView>> dropped;
   {
     const std::lock_guard<std::mutex> hold(c.shared);
-    dropped.swap(c.view);
+    dropped.swap(c.views);
   }
 }
 
 std::shared_ptr<const MountedView> currentView(Failure& why) {
   try {
     const std::string key = currentDirectoryText();
-    std::shared_ptr<const MountedView> view = cachedView();
+    std::shared_ptr<const MountedView> view = cachedView(key);
     if (view != nullptr && view->stillCurrent(key)) return view;
     ViewCache& c = cache();
     const std::lock_guard<std::mutex> reading(c.reading);
-    view = cachedView();
+    view = cachedView(key);
     if (view != nullptr && view->stillCurrent(key)) return view;
     if (!platform::stampOf(".").exists) {
       why = {OCD_E_FOLDER_UNUSABLE, ""};
@@ -129,8 +157,7 @@ std::shared_ptr<const MountedView> currentView(Failure& why) {
     // The old view goes when its last handle closes.
     view = MountedView::read(key);
     readings().fetch_add(1);
-    const std::lock_guard<std::mutex> hold(c.shared);
-    c.view = view;
+    keepView(view);
     return view;
   } catch (const std::bad_alloc&) {
     why = {OCD_E_NO_MEMORY, ""};

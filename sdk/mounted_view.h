@@ -116,6 +116,7 @@ class MountedView {
   // The cheap check: true while the folder and every archive look as they
   // did when the view was read.
   bool stillCurrent(const std::string& folderKey) const;
+  const std::string& folderKey() const { return folderKey_; }
 
   enum class Outcome {
     found,
