@@ -26,11 +26,15 @@
 //                              same name in the same folder
 //   ocdata/small_files         ocd_open, ocd_read whole and ocd_close of
 //                              10,000 small entries (200 B to 4 KiB, stored
-//                              compressed) in random order; bound: the same
+//                              plainly) in random order; bound: the same
 //                              files loose, with fopen, fread, fclose
-//   ocdata/small_files_physfs  the same SDK side; beside it (as the bound)
-//                              PhysicsFS reading the same files from a zip
-//                              archive (deflated), PHYSFS_openRead,
+//   ocdata/small_files_compressed  the same with the entries stored
+//                              compressed (the SDK inflates each; the loose
+//                              files need not)
+//   ocdata/small_files[_compressed]_physfs  the same SDK side; beside it
+//                              (as the bound) PhysicsFS reading the same
+//                              files from a zip archive (stored or
+//                              deflated alike), PHYSFS_openRead,
 //                              PHYSFS_readBytes, PHYSFS_close
 //   ocdata/random_4k           1,000 reads of 4 KiB at random places of the
 //                              64 MiB compressed entry, on one handle, seek
@@ -53,6 +57,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <cstdio>
 #include <cstring>
@@ -83,6 +89,15 @@ void workIn(const std::string& directory) {
   if (current == directory) return;
   bench::check(chdir(directory.c_str()) == 0, "cannot enter " + directory);
   current = directory;
+}
+
+// Dates the folder's last change 10 seconds back, as for a game installed
+// some time before it runs: a folder changed in the last two seconds is
+// listed again by each lookup (the SDK cannot trust a stamp that young),
+// which a game meets only in its first moments after an install.
+void settle(const std::string& directory) {
+  std::filesystem::last_write_time(directory,
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::seconds(10));
 }
 
 // A cheap look at what a request delivered, so that neither side can skip
@@ -160,6 +175,7 @@ std::shared_ptr<ReadFixture> readFixture() {
       settings, &places);
   fixture->archivePath = fixture->dir.file("data.pak");
   bench::writeFile(fixture->archivePath, archive);
+  settle(fixture->dir.path());
   fixture->storedPosition = places[1].position;
   fixture->packed = archive.substr(places[2].position, places[2].storedSize);
 
@@ -294,6 +310,7 @@ std::shared_ptr<OpenFixture> makeOpenFixture(uint32_t version, uint32_t entries)
   }
   fixture->request = contents.back().name;
   bench::writeFile(fixture->dir.file("data.pak"), bench::buildArchive(contents, settings));
+  settle(fixture->dir.path());
   return fixture;
 }
 
@@ -427,9 +444,9 @@ struct SmallFiles {
   std::vector<unsigned char> buffer = std::vector<unsigned char>(8192);
 };
 
-std::shared_ptr<SmallFiles> smallFiles() {
-  static std::weak_ptr<SmallFiles> shared;
-  if (std::shared_ptr<SmallFiles> existing = shared.lock()) return existing;
+std::shared_ptr<SmallFiles> smallFiles(bool compressed) {
+  static std::weak_ptr<SmallFiles> shared[2];
+  if (std::shared_ptr<SmallFiles> existing = shared[compressed].lock()) return existing;
   auto fixture = std::make_shared<SmallFiles>();
   const uint32_t count = bench::smoke() ? 50 : 10000;
   std::vector<pak_writer::Entry> entries;
@@ -439,7 +456,7 @@ std::shared_ptr<SmallFiles> smallFiles() {
     char name[64];
     std::snprintf(name, sizeof name, "Image\\Chara%02u\\Face%05u.bmp", i % 40, i);
     const std::string data = bench::textLike(200 + nextRandom(x) % 3900, i);
-    entries.push_back({name, data, pak_writer::Compression::Always});
+    entries.push_back({name, data, compressed ? pak_writer::Compression::Always : pak_writer::Compression::Never});
     zipped.push_back({withSlashes(name), data});
     bench::writeFile(fixture->loose.file("Chara" + std::to_string(i % 40)) + "_" + std::to_string(i) + ".bmp", data);
     fixture->names.push_back(name);
@@ -448,9 +465,10 @@ std::shared_ptr<SmallFiles> smallFiles() {
   pak_writer::Settings settings;
   settings.threads = 4;
   bench::writeFile(fixture->packed.file("data.pak"), bench::buildArchive(entries, settings));
-  bench::writeFile(fixture->packed.file("data.zip"), zipOf(zipped, true));
+  bench::writeFile(fixture->packed.file("data.zip"), zipOf(zipped, compressed));
+  settle(fixture->packed.path());
   for (size_t i = fixture->names.size(); i > 1; --i) std::swap(fixture->names[i - 1], fixture->names[nextRandom(x) % i]);
-  shared = fixture;
+  shared[compressed] = fixture;
   return fixture;
 }
 
@@ -528,6 +546,7 @@ std::string randomZip(const ReadFixture& fixture) {
   if (path.empty()) {
     path = fixture.dir.file("scenario.zip");
     bench::writeFile(path, zipOf({{withSlashes(kPackedName), fixture.text}}, true));
+    settle(fixture.dir.path());
   }
   return path;
 }
@@ -568,6 +587,7 @@ std::shared_ptr<ManyEntries> manyEntries(uint32_t count) {
   settings.compression = pak_writer::Compression::Never;
   bench::writeFile(fixture->dir.file("data.pak"), bench::buildArchive(entries, settings));
   bench::writeFile(fixture->dir.file("data.zip"), zipOf(zipped, false));
+  settle(fixture->dir.path());
   uint32_t x = 0xBEEF;
   const uint32_t opens = bench::smoke() ? 10 : 1000;
   for (uint32_t i = 0; i < opens; ++i) fixture->requests.push_back(entries[nextRandom(x) % count].name);
@@ -599,16 +619,19 @@ void registerGameScale() {
   bench::PairedOptions few;
   few.repetitions = 5;
   few.minTime = 0.2;
-  bench::registerPaired("ocdata/small_files", [] {
-    std::shared_ptr<SmallFiles> fixture = smallFiles();
-    return bench::Pair{[fixture] { smallFilesThroughSdk(*fixture); }, [fixture] { smallFilesLoose(*fixture); }};
-  }, few);
+  for (const bool compressed : {false, true}) {
+    const std::string suffix = compressed ? "_compressed" : "";
+    bench::registerPaired("ocdata/small_files" + suffix, [compressed] {
+      std::shared_ptr<SmallFiles> fixture = smallFiles(compressed);
+      return bench::Pair{[fixture] { smallFilesThroughSdk(*fixture); }, [fixture] { smallFilesLoose(*fixture); }};
+    }, few);
 #ifdef OC_BENCH_PHYSFS
-  bench::registerPaired("ocdata/small_files_physfs", [] {
-    std::shared_ptr<SmallFiles> fixture = smallFiles();
-    return bench::Pair{[fixture] { smallFilesThroughSdk(*fixture); }, [fixture] { smallFilesPhysfs(*fixture); }};
-  }, few);
+    bench::registerPaired("ocdata/small_files" + suffix + "_physfs", [compressed] {
+      std::shared_ptr<SmallFiles> fixture = smallFiles(compressed);
+      return bench::Pair{[fixture] { smallFilesThroughSdk(*fixture); }, [fixture] { smallFilesPhysfs(*fixture); }};
+    }, few);
 #endif
+  }
   bench::registerPaired("ocdata/random_4k", [] {
     std::shared_ptr<ReadFixture> fixture = readFixture();
     const auto offsets = std::make_shared<std::vector<uint32_t>>(

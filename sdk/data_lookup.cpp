@@ -15,12 +15,27 @@ namespace ocdata {
 
 namespace {
 
+#ifdef _WIN32
 std::string currentDirectoryText() {
   // The launcher's buffer: a longer path searches the empty directory.
   char current[512];
   current[0] = '\0';
   platform::currentDirectory(current, sizeof current);
   return current;
+}
+#endif
+
+// What tells working folders apart: on Win32 the current directory's text
+// (asked of the process, no system call); on POSIX the folder's identity
+// (device and inode), which the stamp of "." already holds, so that no
+// getcwd is needed per lookup.
+std::string folderKeyOf(const platform::FileStamp& folder) {
+#ifdef _WIN32
+  (void)folder;
+  return currentDirectoryText();
+#else
+  return std::to_string(folder.identity);
+#endif
 }
 
 // The views last read (of the last few working folders, newest first),
@@ -74,9 +89,11 @@ void keepView(const std::shared_ptr<const MountedView>& view) {
 enum class Attempt { found, missing, failed };
 
 Attempt attempt(const char* name, FoundData& found, Failure& why) {
-  const uint32_t attributes = platform::fileAttributes(name);
-  if (attributes != platform::kInvalidFileAttributes && attributes != 0) {
-    if (attributes & platform::kAttributeDirectory) {
+  // The launcher asks GetFileAttributesA; its stamp tells the same (a
+  // file or folder there, and which).
+  const platform::FileStamp loose = platform::stampOf(name);
+  if (loose.exists) {
+    if (loose.directory) {
       why = {OCD_E_IS_FOLDER, name};
       return Attempt::failed;
     }
@@ -143,17 +160,18 @@ void dropView() {
 
 std::shared_ptr<const MountedView> currentView(Failure& why) {
   try {
-    const std::string key = currentDirectoryText();
-    std::shared_ptr<const MountedView> view = cachedView(key);
-    if (view != nullptr && view->stillCurrent(key)) return view;
-    ViewCache& c = cache();
-    const std::lock_guard<std::mutex> reading(c.reading);
-    view = cachedView(key);
-    if (view != nullptr && view->stillCurrent(key)) return view;
-    if (!platform::stampOf(".").exists) {
+    const platform::FileStamp folder = platform::stampOf(".");
+    if (!folder.exists) {
       why = {OCD_E_FOLDER_UNUSABLE, ""};
       return nullptr;
     }
+    const std::string key = folderKeyOf(folder);
+    std::shared_ptr<const MountedView> view = cachedView(key);
+    if (view != nullptr && view->stillCurrent(key, folder)) return view;
+    ViewCache& c = cache();
+    const std::lock_guard<std::mutex> reading(c.reading);
+    view = cachedView(key);
+    if (view != nullptr && view->stillCurrent(key, platform::stampOf("."))) return view;
     // The old view goes when its last handle closes.
     view = MountedView::read(key);
     readings().fetch_add(1);

@@ -248,9 +248,9 @@ std::shared_ptr<SeekPoints> MountedView::seekPointsOf(const MountedEntry& entry)
 
 bool MountedView::listingMatches() const { return listArchivePaths() == listed_; }
 
-bool MountedView::stillCurrent(const std::string& folderKey) const {
+bool MountedView::stillCurrent(const std::string& folderKey, const platform::FileStamp& folder) const {
   if (folderKey != folderKey_) return false;
-  if (platform::stampOf(".") != folderStamp_) return false;
+  if (folder != folderStamp_) return false;
   for (size_t i = 0; i < listed_.size(); ++i) {
     if (platform::stampOf(listed_[i].c_str()) != listedStamps_[i]) return false;
   }

@@ -109,13 +109,13 @@ class MountedView {
 #endif
 
   // Reads the working folder's archives. `folderKey` names the folder (the
-  // current directory as text) and is only compared by stillCurrent.
+  // current directory as text, or its identity) and is only compared.
   // Throws std::bad_alloc.
   static std::shared_ptr<const MountedView> read(const std::string& folderKey);
 
-  // The cheap check: true while the folder and every archive look as they
-  // did when the view was read.
-  bool stillCurrent(const std::string& folderKey) const;
+  // The cheap check: true while the folder (`folder`: the stamp of "."
+  // now) and every archive look as they did when the view was read.
+  bool stillCurrent(const std::string& folderKey, const platform::FileStamp& folder) const;
   const std::string& folderKey() const { return folderKey_; }
 
   enum class Outcome {
