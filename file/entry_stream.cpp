@@ -46,11 +46,9 @@ EntryStream::EntryStream(std::shared_ptr<EntrySource> source, uint64_t start, ui
       // small buffer.
       capacity_(static_cast<size_t>(
           std::max<uint64_t>(1, std::min<uint64_t>(kChunk, compressed ? packedSize : size)))),
-      buffer_(new unsigned char[capacity_]) {
-  if (!compressed_) return;
-  inflater_.reset(new Inflater);
-  aheadCapacity_ = static_cast<size_t>(std::max<uint64_t>(1, std::min<uint64_t>(kInflateAhead, size_)));
-  ahead_.reset(new unsigned char[aheadCapacity_]);
+      aheadCapacity_(compressed ? static_cast<size_t>(std::max<uint64_t>(1, std::min<uint64_t>(kInflateAhead, size)))
+                                : 0) {
+  if (compressed_) inflater_.reset(new Inflater);
 }
 
 EntryStream::~EntryStream() = default;
@@ -76,6 +74,10 @@ size_t EntryStream::read(void* dest, size_t count) {
   problem_.clear();
   fault_ = Fault::none;
   if (dest == nullptr || count == 0 || position_ >= size_) return 0;
+  // The buffers come with the first read: a handle opened and not read
+  // (an engine that opens ahead) holds next to nothing.
+  if (buffer_ == nullptr) buffer_.reset(new unsigned char[capacity_]);
+  if (compressed_ && ahead_ == nullptr) ahead_.reset(new unsigned char[aheadCapacity_]);
   count = static_cast<size_t>(std::min<uint64_t>(count, size_ - position_));
   unsigned char* out = static_cast<unsigned char*>(dest);
   const size_t got = compressed_ ? readInflated(out, count) : readStored(out, count);

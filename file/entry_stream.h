@@ -39,7 +39,8 @@
 // nothing.
 //
 // Not thread-safe: one object is used by one thread at a time. Never
-// throws except std::bad_alloc from the constructor.
+// throws except std::bad_alloc from the constructor and from the first
+// read, which allocates the buffers.
 #pragma once
 
 #include <cstdint>
@@ -151,7 +152,7 @@ class EntryStream {
   // endFault_: the stream does not end with the entry, found by the read
   // that would give the entry's last byte.
   std::unique_ptr<unsigned char[]> ahead_;
-  size_t aheadCapacity_ = 0;
+  size_t aheadCapacity_;
   size_t aheadAt_ = 0;
   size_t aheadLeft_ = 0;
   const char* aheadFault_ = nullptr;

@@ -76,8 +76,9 @@
  * OCD_E_SYSTEM_LIMIT when the system has none left: on POSIX the limit of
  * open descriptors, `ulimit -n`).
  *
- * Memory: a handle holds about 180 KiB at most, whatever the size of the
- * file or entry: a 64 KiB read buffer (less for a smaller file); for a
+ * Memory: a handle holds about 1 KiB until its first read, then about
+ * 180 KiB at most, whatever the size of the file or entry: a 64 KiB read
+ * buffer (less for a smaller file); for a
  * compressed entry also 64 KiB of bytes inflated ahead for reads smaller
  * than that (less for a smaller entry) and the inflater with its 32 KiB
  * window. The view holds, per archive entry, its name twice (as stored
