@@ -251,6 +251,10 @@ bool MountedView::listingMatches() const { return listArchivePaths() == listed_;
 bool MountedView::stillCurrent(const std::string& folderKey, const platform::FileStamp& folder) const {
   if (folderKey != folderKey_) return false;
   if (folder != folderStamp_) return false;
+  // An archive that could not be opened may become readable without a new
+  // stamp (its permissions, a writer on Windows letting go): until every
+  // archive opens, each lookup reads the folder again, as the launcher does.
+  if (!unreadable_.empty()) return false;
   for (size_t i = 0; i < listed_.size(); ++i) {
     if (platform::stampOf(listed_[i].c_str()) != listedStamps_[i]) return false;
   }

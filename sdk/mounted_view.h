@@ -22,7 +22,8 @@
 // inode) with those the view was read with. A
 // folder written within kRacyWindow of the view's reading is listed again
 // on each check, as its stamp alone could miss a change made within the
-// file system's clock tick.
+// file system's clock tick. A view with an archive it could not open is
+// never current: it is read again by the next lookup.
 //
 // Threads: a view never changes once read; it is shared through
 // std::shared_ptr, and the handles reading its archives keep it alive.

@@ -743,6 +743,22 @@ TEST(OcdView, AnArchiveChangedUnderAHandleNeverGivesWrongBytes) {
 #endif
 }
 
+#ifdef _WIN32
+// An archive that another program has open for writing cannot be held: a
+// name it alone would serve says so, and once the writer lets go the next
+// lookup reads it (a view with an archive it could not open is never kept).
+TEST(OcdView, AnArchiveAnotherProgramWritesIsReadOnceItLetsGo) {
+  GameFolder dir;
+  writeFile("a.pak", archiveOf(2, {entry("x.txt", "x")}));
+  FILE* writer = fopen("a.pak", "r+b");  // the runtime shares reading and writing
+  ASSERT_NE(writer, nullptr);
+  EXPECT_EQ(ocd_open("x.txt"), nullptr);
+  EXPECT_EQ(ocd_last_error_code(), OCD_E_ARCHIVE_IN_USE) << ocd_last_error();
+  fclose(writer);
+  EXPECT_EQ(servedText("x.txt"), "x");
+}
+#endif
+
 // Many entries of similar names in several archives: the sorted table
 // answers what the launcher's walk answers, first match and prefix rules
 // included.
