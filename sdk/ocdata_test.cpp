@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -1163,6 +1164,49 @@ TEST(OcdLanguage, ReasonsInEnglishAndJapanese) {
   EXPECT_EQ(std::string(ocd_last_error()).rfind("not found", 0), 0u) << ocd_last_error();
   EXPECT_EQ(ocd_last_error_code(), OCD_E_NOT_FOUND);
   ocd_set_language(before);
+}
+
+// Lookups, reads and seek-point reads on many threads while archives are
+// added to the folder, so that views are read again under them: every
+// answer is the bytes of the one archive that serves them.
+TEST(OcdThreads, LookupsAndReadsWhileTheFolderChanges) {
+  GameFolder dir;
+  const std::string big = compressibleText(1 << 20, 17);
+  writeFile("a.pak", archiveOf(2, {entry("x.txt", "from a"), entry("big.dat", big, true)}));
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 6; ++t) {
+    readers.emplace_back([&, t] {
+      std::mt19937 random(static_cast<uint32_t>(t));
+      while (!stop.load()) {
+        if (servedText("x.txt") != "from a") ++wrong;
+        ocd_file* f = ocd_open("big.dat");
+        if (f == nullptr) {
+          ++wrong;
+          continue;
+        }
+        for (int i = 0; i < 4; ++i) {
+          const long long at = static_cast<long long>(random() % (big.size() - 3000));
+          char piece[3000];
+          if (ocd_seek(f, at, SEEK_SET) != 0 || ocd_read(f, piece, sizeof piece) != sizeof piece ||
+              std::string(piece, sizeof piece) != big.substr(static_cast<size_t>(at), sizeof piece)) {
+            ++wrong;
+          }
+        }
+        ocd_close(f);
+      }
+    });
+  }
+  // Archives that sort after a.pak: each one makes the next lookup read
+  // the folder again, and none serves x.txt.
+  for (int i = 0; i < 20; ++i) {
+    testing_support::writeFile("b" + std::to_string(i) + ".pak", archiveOf(1, {entry("x.txt", "from b")}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  stop.store(true);
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
