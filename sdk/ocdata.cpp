@@ -252,7 +252,6 @@ void* readWhole(const char* name, bool utf8, size_t* length) {
   const size_t got = ocd_read(f, data, static_cast<size_t>(size));
   const int code = ocd_last_error_code();
   if (got != static_cast<size_t>(size)) {
-    const std::string text = ocd_last_error();
     ocd_close(f);
     free(data);
     setError(code != OCD_OK ? code : OCD_E_TRUNCATED);

@@ -82,7 +82,10 @@
  * compressed entry also 64 KiB of bytes inflated ahead for reads smaller
  * than that (less for a smaller entry) and the inflater with its 32 KiB
  * window. The view holds, per archive entry, its name twice (as stored
- * and folded) and about 40 bytes.
+ * and folded) and about 60 bytes: about 6 MiB for 50,000 entries. (An
+ * archive whose index claims more entries than it holds costs only what
+ * its bytes can hold; when memory runs out, lookups fail with
+ * OCD_E_NO_MEMORY.)
  */
 #ifndef OCDATA_H
 #define OCDATA_H
