@@ -2,6 +2,7 @@
 // guard that keeps every C++ exception on this side of the interface.
 #include "sdk/include/ocdata.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,9 @@ constexpr size_t kErrorRoom = 1024;
 struct LastError {
   int code;
   char text[kErrorRoom];
+  // The UTF-8 form, made when asked for (a character of code page 932
+  // takes at most three bytes of UTF-8).
+  char utf8[3 * kErrorRoom];
 };
 
 LastError& lastError() {
@@ -532,6 +536,22 @@ OCD_API int OCD_CALL ocd_origin(ocd_file* handle, const char** path, const char*
 }
 
 OCD_API const char* OCD_CALL ocd_last_error(void) { return lastError().text; }
+
+OCD_API const char* OCD_CALL ocd_last_error_utf8(void) {
+  LastError& error = lastError();
+  try {
+    const std::string utf8 = ocdata::utf8From932(error.text);
+    // Cut at a whole character should it not fit (it always does: see
+    // LastError).
+    size_t kept = std::min(utf8.size(), sizeof error.utf8 - 1);
+    while (kept > 0 && kept < utf8.size() && (static_cast<unsigned char>(utf8[kept]) & 0xC0) == 0x80) --kept;
+    memcpy(error.utf8, utf8.data(), kept);
+    error.utf8[kept] = '\0';
+  } catch (...) {
+    error.utf8[0] = '\0';
+  }
+  return error.utf8;
+}
 
 OCD_API int OCD_CALL ocd_last_error_code(void) { return lastError().code; }
 

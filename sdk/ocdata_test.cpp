@@ -1159,10 +1159,19 @@ TEST(OcdLanguage, ReasonsInEnglishAndJapanese) {
   const int before = ocd_set_language(OCD_LANGUAGE_JAPANESE);
   EXPECT_EQ(ocd_open("missing.txt"), nullptr);
   EXPECT_EQ(std::string(ocd_last_error()).rfind("見つかりません", 0), 0u) << ocd_last_error();
+  // 見つかりません in UTF-8.
+  EXPECT_EQ(std::string(ocd_last_error_utf8()).rfind("\xE8\xA6\x8B\xE3\x81\xA4\xE3\x81\x8B", 0), 0u);
   EXPECT_EQ(ocd_set_language(OCD_LANGUAGE_ENGLISH), OCD_LANGUAGE_JAPANESE);
   EXPECT_EQ(ocd_open("missing.txt"), nullptr);
   EXPECT_EQ(std::string(ocd_last_error()).rfind("not found", 0), 0u) << ocd_last_error();
+  EXPECT_STREQ(ocd_last_error_utf8(), ocd_last_error());
   EXPECT_EQ(ocd_last_error_code(), OCD_E_NOT_FOUND);
+  // A name quoted in the reason comes in UTF-8 too: データ (confined away).
+  ocd_set_confine(1);
+  EXPECT_EQ(ocd_open("..\\\x83\x66\x81\x5B\x83\x5E"), nullptr);
+  EXPECT_NE(std::string(ocd_last_error_utf8()).find("..\\\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF"), std::string::npos)
+      << ocd_last_error_utf8();
+  ocd_set_confine(0);
   ocd_set_language(before);
 }
 

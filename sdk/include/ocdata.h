@@ -243,6 +243,11 @@ OCD_API int OCD_CALL ocd_origin(ocd_file* f, const char** path, const char** ent
  * library. Never NULL. */
 OCD_API const char* OCD_CALL ocd_last_error(void);
 
+/* ocd_last_error as UTF-8 text (for an engine whose text is UTF-8: the
+ * Japanese texts, and names or paths quoted in either language). Valid
+ * until the thread's next call into the library. Never NULL. */
+OCD_API const char* OCD_CALL ocd_last_error_utf8(void);
+
 /* The same as a number: OCD_OK or one of the OCD_E_ codes above. */
 OCD_API int OCD_CALL ocd_last_error_code(void);
 
