@@ -83,7 +83,7 @@ echo "=== bench_startup (Wine)"
 win=build/bench-windows-x64
 cmake --preset windows-x64 -B "$win" -DOC_BENCH=ON >/dev/null
 cmake --build "$win" -j "$jobs" --target launcher bench_engine bench_engine_marking bench_empty_program \
-  bench_empty_program_user32
+  bench_empty_program_user32 ocdata_wine_bench
 session="$root/$win/wine"
 stop_session() { cmake/wine/wine-session.sh stop "$session" || true; }
 trap stop_session EXIT INT TERM
@@ -97,6 +97,10 @@ cmake/wine/wine-session.sh start "$session"
   --empty-user32 "$root/$win/bench/bench_empty_program_user32.exe" \
   --product-id "$(sed -n 's/^PRODUCT_ID:STRING=//p' "$win/CMakeCache.txt")" \
   --benchmark_out="$results/bench_startup.json" --benchmark_out_format=json
+# The data SDK's small files against loose files under Wine (its lines are
+# quoted in bench/performance_notes.md).
+echo "=== ocdata_wine_bench (Wine)"
+"$root/$win/wine-run.sh" "$root/$win/bench/ocdata_wine_bench.exe" 7 </dev/null | tee "$results/ocdata_wine_bench.txt"
 stop_session
 trap - EXIT INT TERM
 

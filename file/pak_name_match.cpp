@@ -34,6 +34,24 @@ int archiveNameMatches(const char* entryName, const char* request) {
   return 1;
 }
 
+std::string foldedArchiveName(const char* name, size_t length) {
+  std::string out;
+  out.reserve(length);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(name);
+  for (size_t i = 0; i < length && bytes[i] != 0;) {
+    if (platform::isLeadByte(bytes[i]) && i + 1 < length && bytes[i + 1] != 0) {
+      const unsigned code = fold(static_cast<unsigned>(bytes[i]) << 8 | bytes[i + 1]);
+      out.push_back(static_cast<char>(code >> 8));
+      out.push_back(static_cast<char>(code & 0xFF));
+      i += 2;
+    } else {
+      out.push_back(static_cast<char>(fold(bytes[i])));
+      ++i;
+    }
+  }
+  return out;
+}
+
 ArchiveNameMatcher::ArchiveNameMatcher(const char* request)
     : request_(request != nullptr ? request : ""), folded_(request_), count_(request_.size()) {
   bool singleByte = true;

@@ -13,6 +13,19 @@
 int archiveNameMatches(const char* entryName, const char* request);
 
 #include <cstddef>
+#include <string>
+
+// The name with the letters the match folds turned to small letters,
+// character by character as the match walks it (a lead byte and the byte
+// after it, not the NUL, are one character): the first `length` bytes of
+// `name`, or fewer at its first NUL. For a request that is code page 932
+// text (every lead byte followed by a trail byte), archiveNameMatches(name,
+// request) is 1 exactly when the folded name begins with the folded
+// request, byte for byte: a sorted table of folded names answers the
+// lookup by a search instead of a walk over every entry.
+std::string foldedArchiveName(const char* name, size_t length);
+
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>

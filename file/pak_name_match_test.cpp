@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
 namespace {
 
 // Code page 932 characters used below:
@@ -52,6 +58,51 @@ TEST(ArchiveNameMatch, PrefixWithoutRegardToCase) {
     EXPECT_EQ(archiveNameMatches(c.entry, c.request), c.expected)
         << (c.entry ? c.entry : "(null)") << " / " << (c.request ? c.request : "(null)");
   }
+}
+
+// The folded names answer as the match does: for every request that is code
+// page 932 text, a name matches exactly when its folded form begins with
+// the request's. Random names of the bytes that matter (letters of both
+// cases, full-width letters, lead bytes with the trail bytes 'A', 'a' and
+// '\', lone lead bytes, NULs inside the stored bytes) against requests made
+// from them.
+TEST(ArchiveNameMatch, FoldedNamesBeginWithTheFoldedRequestExactlyWhenTheyMatch) {
+  const std::vector<std::string> pieces = {"a", "A", "b", "\\", ".", "\x82\x60", "\x82\x81", "\x83\x41",
+                                           "\x83\x61", "\x95\x5C", "\xB1", "\x81", std::string(1, '\0')};
+  std::mt19937 random(7);
+  auto randomText = [&](size_t most) {
+    std::string text;
+    const size_t count = random() % (most + 1);
+    for (size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    return text;
+  };
+  auto isCodePage932 = [](const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c == 0) return false;
+      if (platform::isLeadByte(c)) {
+        if (i + 1 >= text.size() || !platform::isTrailByte(static_cast<unsigned char>(text[i + 1]))) return false;
+        ++i;
+      }
+    }
+    return true;
+  };
+  int compared = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string name = randomText(6);
+    std::string request = randomText(3);
+    if (random() % 2 == 0) request = name.substr(0, random() % (name.size() + 1));
+    if (!isCodePage932(request)) continue;
+    ++compared;
+    const std::string ended = std::string(name.c_str());  // the name to its first NUL
+    const bool matches = archiveNameMatches(ended.c_str(), request.c_str()) == 1;
+    const std::string foldedName = foldedArchiveName(name.data(), name.size());
+    const std::string foldedRequest = foldedArchiveName(request.data(), request.size());
+    const bool begins = foldedName.compare(0, foldedRequest.size(), foldedRequest) == 0 &&
+                        foldedName.size() >= foldedRequest.size();
+    ASSERT_EQ(begins, matches) << testing::PrintToString(name) << " " << testing::PrintToString(request);
+  }
+  EXPECT_GT(compared, 5000);
 }
 
 }  // namespace

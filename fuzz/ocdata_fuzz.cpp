@@ -34,6 +34,11 @@ int countName(const char*, void* user) {
   return 0;
 }
 
+int countFolderName(const char*, int, void* user) {
+  ++*static_cast<long long*>(user);
+  return 0;
+}
+
 // Reads the entry in pieces, seeking back to its middle once and to its
 // start once: the backward seek restarts a compressed entry's inflation.
 // Entries that claim more than a few megabytes are read only at their
@@ -65,6 +70,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each input is a new archive in the same place, written faster than the
+  // file system's clock ticks: the view of the last one is dropped rather
+  // than left to its stamps.
+  ocd_unmount();
   if (!fuzz_support::writeInput(fuzz_support::workDirectory() + "/input.pak", data, size)) return 0;
   for (const char* name : kNames) {
     if (ocd_file* f = ocd_open(name)) {
@@ -77,5 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   long long names = 0;
   ocd_list_names("", countName, &names);
+  ocd_list_folder("", countFolderName, &names);
+  ocd_list_folder("data", countFolderName, &names);
   return 0;
 }

@@ -280,4 +280,76 @@ const char* findChar(const char* text, unsigned code);
 // of a character, or null. An empty `find` gives `text`.
 const char* findText(const char* text, const char* find);
 
+// ---------------------------------------------------------------------------
+// Files held open for positioned reads (the data SDK's view of the game
+// folder). A held file is the system's own handle, not a C stream: the
+// runtime's limit of open streams (512 in msvcrt) does not apply, only the
+// system's. Reads at an offset need no seek, so one held file may be read
+// by several threads at once.
+// ---------------------------------------------------------------------------
+
+// What a path or a held file looks like now; two stamps are equal when
+// nothing about the file changed that a reader could see: its size, its
+// last write (and, on POSIX, its inode: a file replaced under the same
+// name has another). The status-change time is not compared: renaming a
+// file over a held one changes the held one's, not its bytes.
+struct FileStamp {
+  bool exists = false;
+  bool directory = false;
+  uint64_t size = 0;
+  uint64_t written = 0;   // last write, in the system's units
+  uint64_t identity = 0;  // POSIX: device and inode mixed; Win32: 0
+  bool operator==(const FileStamp& other) const {
+    return exists == other.exists && directory == other.directory && size == other.size &&
+           written == other.written && identity == other.identity;
+  }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
+// The system's time now, in the units of FileStamp::written
+// (GetSystemTimeAsFileTime; CLOCK_REALTIME in nanoseconds).
+uint64_t stampTimeNow();
+
+// GetFileAttributesExW / stat: the stamp of `path` (a missing path gives a
+// stamp with exists false). Never fails otherwise.
+FileStamp stampOf(const char* path);
+
+// Why a file could not be held.
+enum class HoldFailure {
+  none,
+  missing,      // no such file, or the path is a folder
+  tooMany,      // the system's limit of open files is reached
+  inUse,        // Win32: another program has it open for writing
+  denied,       // no permission, or any other refusal
+};
+
+using HeldFile = intptr_t;
+constexpr HeldFile kNoHeldFile = -1;
+
+// Opens `path` for reading. With `excludeWriters`, no other program may
+// write, rename or delete it while it is held (Win32: shared for reading
+// only; POSIX cannot refuse writers: heldFilesExcludeWriters() says so and
+// a reader compares stamps instead). Without it writers are shared with,
+// as fopen does. kNoHeldFile with `why` on failure; `stamp`
+// (when not null) receives the stamp of what was opened.
+HeldFile holdFile(const char* path, bool excludeWriters, HoldFailure* why, FileStamp* stamp);
+
+// True when holdFile(..., true) keeps writers out (Win32); false on POSIX.
+bool heldFilesExcludeWriters();
+
+// The stamp of a held file as it is now.
+FileStamp stampOfHeld(HeldFile file);
+
+// Reads up to `count` bytes from byte `offset` (ReadFile with an offset;
+// pread). Fewer only at the end of the file or on a failure. Safe to call
+// on one held file from several threads at once.
+size_t readHeld(HeldFile file, uint64_t offset, void* dest, size_t count);
+
+void releaseHeld(HeldFile file);
+
+// The user's interface language is Japanese (Win32: the primary language
+// of GetUserDefaultUILanguage; POSIX: the first non-empty of LC_ALL,
+// LC_MESSAGES and LANG begins with "ja").
+bool userInterfaceIsJapanese();
+
 }  // namespace platform

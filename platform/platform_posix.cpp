@@ -10,6 +10,8 @@
 //     of it; requests of 2 GiB or more are refused, as they are in a 32-bit
 //     process.
 #include <dirent.h>
+#include <fcntl.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -418,6 +420,99 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
   MessageBoxHandler previous = messageBoxHandler;
   messageBoxHandler = handler;
   return previous;
+}
+
+}  // namespace platform
+
+// ---------------------------------------------------------------------------
+// Held files (the data SDK): descriptors read with pread.
+// ---------------------------------------------------------------------------
+namespace platform {
+
+namespace {
+
+FileStamp stampFrom(const struct stat& st) {
+  FileStamp stamp;
+  stamp.exists = true;
+  stamp.directory = S_ISDIR(st.st_mode);
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.written = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec);
+  stamp.identity = static_cast<uint64_t>(st.st_ino) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(st.st_dev);
+  return stamp;
+}
+
+}  // namespace
+
+uint64_t stampTimeNow() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+FileStamp stampOf(const char* path) {
+  const std::string sysPath = systemPath(path);
+  struct stat st;
+  if (sysPath.empty() || stat(sysPath.c_str(), &st) != 0) return FileStamp();
+  return stampFrom(st);
+}
+
+HeldFile holdFile(const char* path, bool, HoldFailure* why, FileStamp* stamp) {
+  const std::string sysPath = systemPath(path);
+  const int descriptor = sysPath.empty() ? -1 : open(sysPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    const int error = sysPath.empty() ? ENOENT : errno;
+    threadLastError = errorFromErrno(error);
+    *why = error == EMFILE || error == ENFILE ? HoldFailure::tooMany
+           : error == ENOENT || error == ENOTDIR ? HoldFailure::missing
+                                                 : HoldFailure::denied;
+    return kNoHeldFile;
+  }
+  struct stat st;
+  if (fstat(descriptor, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(descriptor);
+    threadLastError = kErrorAccessDenied;
+    *why = HoldFailure::missing;
+    return kNoHeldFile;
+  }
+  if (stamp != nullptr) *stamp = stampFrom(st);
+  *why = HoldFailure::none;
+  return descriptor;
+}
+
+bool heldFilesExcludeWriters() { return false; }
+
+FileStamp stampOfHeld(HeldFile file) {
+  struct stat st;
+  if (fstat(static_cast<int>(file), &st) != 0) return FileStamp();
+  return stampFrom(st);
+}
+
+size_t readHeld(HeldFile file, uint64_t offset, void* dest, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t got = pread(static_cast<int>(file), static_cast<char*>(dest) + done, count - done,
+                              static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      threadLastError = errorFromErrno(errno);
+      break;
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+void releaseHeld(HeldFile file) {
+  if (file != kNoHeldFile) ::close(static_cast<int>(file));
+}
+
+bool userInterfaceIsJapanese() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return std::strncmp(value, "ja", 2) == 0;
+  }
+  return false;
 }
 
 }  // namespace platform

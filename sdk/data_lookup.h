@@ -1,22 +1,27 @@
 // The launcher's lookup of a name, stopping where the data is known:
 // which loose file or which archive entry serves it, without reading or
-// inflating the data. For an archive entry the archive's stream, which the
-// lookup opened to read its index, is handed over too, so that it is not
-// opened twice. Runs one lookup at a time for the whole process
-// (the file layer's settings are process-wide, and the lookup changes
-// them for its run).
+// inflating the data. Archive entries come from the working folder's
+// mounted view (mounted_view.h), read once and read again only when the
+// folder or one of its archives changed; loose files are asked of the
+// system on every lookup, as the launcher does. Lookups on many threads
+// run at once; only the reading of a new view runs alone.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "file/entry_stream.h"
+#include "sdk/mounted_view.h"
+
 namespace ocdata {
 
-struct StreamCloser {
-  void operator()(FILE* stream) const { fclose(stream); }
+// Why a lookup failed: an OCD_E_ code of ocdata.h and what it concerns (a
+// path, or empty).
+struct Failure {
+  int code = 0;
+  std::string detail;
 };
 
 struct FoundData {
@@ -24,27 +29,32 @@ struct FoundData {
   std::string path;       // the loose file's path or the archive's
   std::string entryName;  // as stored in the archive; empty for a loose file
   uint64_t start = 0;     // byte of the archive where the data begins
-  uint64_t size = 0;      // content bytes (for a loose file: unknown, 0)
+  uint64_t size = 0;      // content bytes (a loose file: unknown here, 0)
   bool compressed = false;
   uint32_t packedSize = 0;
-  // The archive open for reading (an archive entry only), positioned
-  // anywhere; the stream's buffer may hold bytes already read.
-  std::unique_ptr<FILE, StreamCloser> archive;
+  // An archive entry: the archive, held open (the view that holds it may
+  // be replaced by a newer one while the entry is read).
+  std::shared_ptr<EntrySource> source;
+  // A compressed entry's seek points (null for none).
+  std::shared_ptr<SeekPoints> points;
 };
 
 // Looks `name` up as OCFile::open(name, 0) does for the launcher: the
-// loose file when the name exists, else the archives of the current
-// directory. When `allowDialog`, a miss shows the file layer's dialog and
-// Retry looks again. True with `found`; false with `why` (English).
-// Never throws.
-bool lookUp(const char* name, bool allowDialog, FoundData& found, std::string& why);
+// loose file when the name exists (a folder of that name is an
+// OCD_E_IS_FOLDER failure: the launcher's open fails on it), else the
+// archives of the working folder. When `allowDialog`, a miss shows the
+// file layer's dialog (no lock is held while it is up) and Retry looks
+// again. Never throws.
+bool lookUp(const char* name, bool allowDialog, FoundData& found, Failure& why);
 
-// Every archive entry name of the current directory's archives that begins
-// with `prefix`, in lookup order, each name once (a later one equal to an
-// earlier without regard to case is passed over). `visit` returns false to
-// stop. The count given; -1 with `why` when an archive's index cannot be
-// read. Never throws.
-long long listNames(const char* prefix, const std::function<bool(const char*)>& visit,
-                    std::string& why);
+// The working folder's view as it is now: read again when it changed.
+// Null with `why` when no view can be had (memory, or the folder itself).
+std::shared_ptr<const MountedView> currentView(Failure& why);
+
+// Drops the view (ocd_unmount).
+void dropView();
+
+// How many views this process has read (for tests and benchmarks).
+uint64_t viewReadings();
 
 }  // namespace ocdata

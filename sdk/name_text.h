@@ -15,4 +15,9 @@ bool isCodePage932Text(const char* text);
 // code page 932 form (no best fit is taken).
 bool codePage932FromUtf8(const char* utf8, std::string& out);
 
+// The UTF-8 form of the code page 932 text `text` (a name from an archive
+// or a listing). Bytes that are no character of the code page become
+// U+FFFD, so that the result is always UTF-8.
+std::string utf8From932(const std::string& text);
+
 }  // namespace ocdata

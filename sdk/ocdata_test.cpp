@@ -4,9 +4,19 @@
 #include "sdk/include/ocdata.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +28,9 @@
 #include "file/file_test_support.h"
 #include "file/oc_file.h"
 #include "file/pak_test_damage.h"
+#include "file/pak_name_match.h"
 #include "file/pak_writer.h"
+#include "sdk/data_lookup.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,7 +39,20 @@ namespace {
 using pak_writer::Compression;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedMessageBox;
-using testing_support::writeFile;
+
+// The working folder of a test: the mounted view of it is dropped before
+// the folder is removed (on Windows a held archive keeps its folder).
+struct GameFolder : ScopedTempDir {
+  ~GameFolder() { ocd_unmount(); }
+};
+
+// Writes a fixture file. An archive may be held by the view, which keeps
+// writers out on Windows: the view is dropped first, as a game lets a
+// patcher write.
+void writeFile(const std::string& path, const std::string& bytes) {
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".pak") == 0) ocd_unmount();
+  testing_support::writeFile(path, bytes);
+}
 
 pak_writer::Entry entry(const std::string& name, const std::string& data, bool compress = false) {
   return {name, data, compress ? Compression::Always : Compression::Never};
@@ -95,7 +120,7 @@ Served throughFileLayer(const char* name) {
 }
 
 TEST(OcdOpen, ServesLooseFilesBeforeArchiveEntries) {
-  ScopedTempDir dir;
+  GameFolder dir;
   ScriptedMessageBox noBox({});
   writeFile("data.pak", archiveOf(2, {entry("script\\product.ini", "from the archive"),
                                       entry("script\\other.ini", "other", true)}));
@@ -131,7 +156,7 @@ TEST(OcdOpen, EntriesOfEachVersionAndStorage) {
   };
   for (const Case c : {Case{0, false}, Case{1, false}, Case{1, true}, Case{2, false}, Case{2, true}}) {
     SCOPED_TRACE(testing::Message() << "version " << c.version << " compressed " << c.compress);
-    ScopedTempDir dir;
+    GameFolder dir;
     const std::string data = compressibleText(100000, c.version);
     writeFile("a.pak", archiveOf(c.version, {entry("first.txt", "x", c.compress),
                                              entry("bg\\sky.bmp", data, c.compress)}));
@@ -151,7 +176,7 @@ TEST(OcdOpen, EntriesOfEachVersionAndStorage) {
 // in a stored one and in a loose file (both read through the handle's
 // buffer for small pieces and straight to the caller for large ones).
 TEST(OcdRead, PiecesAndSeeksBackAndForthMatchTheBytes) {
-  ScopedTempDir dir;
+  GameFolder dir;
   const std::string data = compressibleText(3 << 20, 7);
   writeFile("a.pak", archiveOf(2, {entry("big.dat", data, true), entry("plain.dat", data, false)}));
   writeFile("loose.dat", data);
@@ -185,7 +210,7 @@ TEST(OcdRead, PiecesAndSeeksBackAndForthMatchTheBytes) {
 // it, seeks back into it and reads at the very end, in a stored entry and
 // a loose file: the steps as (seek to, read this many).
 TEST(OcdRead, PiecesThatBeginInTheBufferAndEndBeyondIt) {
-  ScopedTempDir dir;
+  GameFolder dir;
   const std::string data = compressibleText(300000, 9);
   writeFile("a.pak", archiveOf(1, {entry("first.txt", "x"), entry("plain.dat", data)}));
   writeFile("loose.dat", data);
@@ -223,7 +248,7 @@ TEST(OcdOpen, ServesWhatTheFileLayerServes) {
   auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
   for (int round = 0; round < 25; ++round) {
     SCOPED_TRACE(testing::Message() << "round " << round);
-    ScopedTempDir dir;
+    GameFolder dir;
     const int archives = 1 + static_cast<int>(random() % 3);
     for (int a = 0; a < archives; ++a) {
       std::vector<pak_writer::Entry> entries;
@@ -252,7 +277,7 @@ TEST(OcdOpen, ServesWhatTheFileLayerServes) {
 
 // データ\表.txt: 表 ends in the byte 0x5C, which is no separator.
 TEST(OcdOpen, JapaneseNamesInCodePage932AndUtf8) {
-  ScopedTempDir dir;
+  GameFolder dir;
   const std::string name = "\x83\x66\x81\x5B\x83\x5E\\\x95\x5C.txt";
   writeFile("a.pak", archiveOf(2, {entry(name, "japanese", true)}));
   for (const bool utf8 : {false, true}) {
@@ -268,39 +293,41 @@ TEST(OcdOpen, JapaneseNamesInCodePage932AndUtf8) {
 }
 
 TEST(OcdOpen, BadNamesAndMissingFilesGiveNullWithAReasonAndNoDialog) {
-  ScopedTempDir dir;
+  GameFolder dir;
   ScriptedMessageBox noBox({});
   writeFile("a.pak", archiveOf(2, {entry("x.txt", "x")}));
   struct Case {
     const char* name;
     bool utf8;
-    const char* reasonHas;
+    int code;
   };
   const Case cases[] = {
-      {nullptr, false, "null or empty"},
-      {"", false, "null or empty"},
-      {nullptr, true, "null or empty"},
-      {"x\x81", false, "code page 932"},   // a lead byte without its trail
-      {"\x81\x20", false, "code page 932"},
-      {"x\xFF", false, "code page 932"},
-      {"\x80", false, "code page 932"},
-      {"x*", false, "wildcard"},
-      {"x?.txt", false, "wildcard"},
-      {"nowhere.txt", false, "not found"},
-      {"\xE3\x80\x9C", true, "UTF-8"},      // U+301C has no code page 932 form
-      {"\xC3\x28", true, "UTF-8"},          // not UTF-8
+      {nullptr, false, OCD_E_ARGUMENT},
+      {"", false, OCD_E_ARGUMENT},
+      {nullptr, true, OCD_E_ARGUMENT},
+      {"x\x81", false, OCD_E_NAME},   // a lead byte without its trail
+      {"\x81\x20", false, OCD_E_NAME},
+      {"x\xFF", false, OCD_E_NAME},
+      {"\x80", false, OCD_E_NAME},
+      {"x*", false, OCD_E_NAME},
+      {"x?.txt", false, OCD_E_NAME},
+      {"nowhere.txt", false, OCD_E_NOT_FOUND},
+      {"\xE3\x80\x9C", true, OCD_E_NAME},      // U+301C has no code page 932 form
+      {"\xC3\x28", true, OCD_E_NAME},          // not UTF-8
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name != nullptr ? c.name : "(null)");
     ocd_file* f = c.utf8 ? ocd_open_utf8(c.name) : ocd_open(c.name);
     EXPECT_EQ(f, nullptr);
-    EXPECT_NE(std::string(ocd_last_error()).find(c.reasonHas), std::string::npos) << ocd_last_error();
+    EXPECT_EQ(ocd_last_error_code(), c.code) << ocd_last_error();
+    EXPECT_STRNE(ocd_last_error(), "");
+    EXPECT_EQ(ocd_exists(c.name), 0);
   }
   EXPECT_TRUE(noBox.calls().empty());
 }
 
 TEST(OcdOpen, TheDialogWhenAskedFor) {
-  ScopedTempDir dir;
+  GameFolder dir;
   ocd_set_dialog(1);
   {
     ScriptedMessageBox box({platform::kIdRetry, platform::kIdIgnore});
@@ -323,13 +350,14 @@ TEST(OcdHandle, NullHandlesAndOutOfRangeRequests) {
   char byte = 0;
   EXPECT_EQ(ocd_size(nullptr), -1);
   EXPECT_EQ(ocd_read(nullptr, &byte, 1), 0u);
-  EXPECT_STREQ(ocd_last_error(), "the handle is null");
+  EXPECT_EQ(ocd_last_error_code(), OCD_E_HANDLE);
+  EXPECT_STRNE(ocd_last_error(), "");
   EXPECT_EQ(ocd_seek(nullptr, 0, SEEK_SET), -1);
   EXPECT_EQ(ocd_tell(nullptr), -1);
   EXPECT_EQ(ocd_origin(nullptr, nullptr, nullptr, nullptr), -1);
   ocd_close(nullptr);
 
-  ScopedTempDir dir;
+  GameFolder dir;
   writeFile("a.pak", archiveOf(2, {entry("c.txt", "0123456789", true)}));
   ocd_file* f = ocd_open("c.txt");
   ASSERT_NE(f, nullptr);
@@ -346,6 +374,7 @@ TEST(OcdHandle, NullHandlesAndOutOfRangeRequests) {
     EXPECT_EQ(ocd_seek(f, s.offset, s.whence), s.result);
     if (s.result != 0) {
       EXPECT_STRNE(ocd_last_error(), "");
+      EXPECT_EQ(ocd_last_error_code(), s.whence == 7 ? OCD_E_ARGUMENT : OCD_E_POSITION);
     }
   }
   EXPECT_EQ(ocd_tell(f), 0);
@@ -360,7 +389,7 @@ TEST(OcdHandle, NullHandlesAndOutOfRangeRequests) {
 // like a null one; it is never read as memory (under AddressSanitizer a use
 // of the freed state would be a finding).
 TEST(OcdHandle, ClosedAndMadeUpHandlesAreRefused) {
-  ScopedTempDir dir;
+  GameFolder dir;
   writeFile("a.pak", archiveOf(2, {entry("c.txt", "0123456789", true), entry("s.txt", "abc")}));
   ocd_file* closed = ocd_open("c.txt");
   ASSERT_NE(closed, nullptr);
@@ -371,20 +400,19 @@ TEST(OcdHandle, ClosedAndMadeUpHandlesAreRefused) {
   ASSERT_NE(live, nullptr);
 
   long long local = 0;
-  const char* const kNotOpen = "the handle is not open: it was closed, or ocd_open did not give it";
   for (ocd_file* bad : {closed, reinterpret_cast<ocd_file*>(&local), reinterpret_cast<ocd_file*>(uintptr_t{1}),
                         reinterpret_cast<ocd_file*>(~uintptr_t{0})}) {
     SCOPED_TRACE(reinterpret_cast<uintptr_t>(bad));
     char byte = 0;
     EXPECT_EQ(ocd_size(bad), -1);
-    EXPECT_STREQ(ocd_last_error(), kNotOpen);
+    EXPECT_EQ(ocd_last_error_code(), OCD_E_HANDLE);
     EXPECT_EQ(ocd_read(bad, &byte, 1), 0u);
-    EXPECT_STREQ(ocd_last_error(), kNotOpen);
+    EXPECT_EQ(ocd_last_error_code(), OCD_E_HANDLE);
     EXPECT_EQ(ocd_seek(bad, 0, SEEK_SET), -1);
     EXPECT_EQ(ocd_tell(bad), -1);
     EXPECT_EQ(ocd_origin(bad, nullptr, nullptr, nullptr), -1);
     ocd_close(bad);
-    EXPECT_STREQ(ocd_last_error(), kNotOpen);
+    EXPECT_EQ(ocd_last_error_code(), OCD_E_HANDLE);
   }
   // None of it touched the live handle.
   char text[8] = {};
@@ -395,7 +423,7 @@ TEST(OcdHandle, ClosedAndMadeUpHandlesAreRefused) {
 }
 
 TEST(OcdRead, DamagedArchivesNeverServeDamagedBytesAsGood) {
-  ScopedTempDir dir;
+  GameFolder dir;
   ScriptedMessageBox noBox({});
   const std::string data = compressibleText(200000, 5);
   const std::string good = archiveOf(2, {entry("c.dat", data, true), entry("s.dat", data, false)});
@@ -403,7 +431,7 @@ TEST(OcdRead, DamagedArchivesNeverServeDamagedBytesAsGood) {
   // A damaged index: the open fails with a reason.
   writeFile("a.pak", pak_test::ArchiveDamage(good).replaceStoredIndex("not a zlib stream").bytes());
   EXPECT_EQ(ocd_open("c.dat"), nullptr);
-  EXPECT_NE(std::string(ocd_last_error()).find("index"), std::string::npos) << ocd_last_error();
+  EXPECT_EQ(ocd_last_error_code(), OCD_E_DAMAGED_INDEX) << ocd_last_error();
 
   // Compressed data damaged halfway: the read stops short there and says so.
   std::string stream = pak_writer::zlibStream(data, 6);
@@ -422,7 +450,7 @@ TEST(OcdRead, DamagedArchivesNeverServeDamagedBytesAsGood) {
   ASSERT_NE(f, nullptr);
   char buffer[1000];
   EXPECT_EQ(ocd_read(f, buffer, sizeof buffer), 0u);
-  EXPECT_NE(std::string(ocd_last_error()).find("more bytes"), std::string::npos) << ocd_last_error();
+  EXPECT_EQ(ocd_last_error_code(), OCD_E_DAMAGED_DATA) << ocd_last_error();
   ocd_close(f);
 
   // A stored entry that the archive's end cuts off, read in pieces that go
@@ -434,7 +462,7 @@ TEST(OcdRead, DamagedArchivesNeverServeDamagedBytesAsGood) {
     ASSERT_NE(f, nullptr);
     read = readAll(f, piece);
     EXPECT_EQ(read, data.substr(0, data.size() - 1000));
-    EXPECT_NE(std::string(ocd_last_error()).find("ends inside"), std::string::npos) << ocd_last_error();
+    EXPECT_EQ(ocd_last_error_code(), OCD_E_TRUNCATED) << ocd_last_error();
     ocd_close(f);
   }
   EXPECT_TRUE(noBox.calls().empty());
@@ -448,7 +476,7 @@ TEST(OcdRead, DamagedArchivesNeverServeDamagedBytesAsGood) {
 // the entry's end (the stream would give more) fails the read that would
 // reach the end, so there the readings stop within a piece of it.
 TEST(OcdRead, DamageGivesTheSameBytesWhateverThePieces) {
-  ScopedTempDir dir;
+  GameFolder dir;
   const std::string data = compressibleText(200000, 5);
   const std::string good = archiveOf(2, {entry("c.dat", data, true)});
   std::string garbled = pak_writer::zlibStream(data, 6);
@@ -503,7 +531,7 @@ TEST(OcdRead, DamageGivesTheSameBytesWhateverThePieces) {
 // A compressed entry whose stream ends early reads as the launcher reads
 // it: zeros up to its size.
 TEST(OcdRead, AShortStreamIsFollowedByZerosAsInTheLauncher) {
-  ScopedTempDir dir;
+  GameFolder dir;
   const std::string good = archiveOf(2, {entry("c.dat", "short", true)});
   writeFile("a.pak", pak_test::ArchiveDamage(good).setEntryField(0, pak_test::EntryField::Size, 9).bytes());
   EXPECT_EQ(throughSdk("c.dat").bytes, std::string("short\0\0\0\0", 9));
@@ -516,7 +544,7 @@ extern "C" int collectName(const char* name, void* user) {
 }
 
 TEST(OcdListNames, NamesBelowAPrefixInLookupOrder) {
-  ScopedTempDir dir;
+  GameFolder dir;
   writeFile("a.pak", archiveOf(2, {entry("bg\\sky.bmp", "1"), entry("script\\a.txt", "2"), entry("BG\\sea.bmp", "3")}));
   writeFile("b.pak", archiveOf(0, {entry("bg\\SKY.bmp", "4"), entry("bg\\hill.bmp", "5")}));
   std::vector<std::string> names;
@@ -535,7 +563,7 @@ TEST(OcdListNames, NamesBelowAPrefixInLookupOrder) {
 // Engines load assets on threads: opens, reads and seeks of separate
 // handles of one compressed entry at once.
 TEST(OcdThreads, SeparateHandlesOnSeparateThreads) {
-  ScopedTempDir dir;
+  GameFolder dir;
   const std::string data = compressibleText(400000, 9);
   writeFile("a.pak", archiveOf(2, {entry("c.dat", data, true), entry("s.dat", data)}));
   std::vector<std::thread> threads;
@@ -562,33 +590,632 @@ TEST(OcdThreads, SeparateHandlesOnSeparateThreads) {
 // a failing call end cleanly (the reason's storage must need nothing run at
 // thread exit).
 TEST(OcdThreads, ThreadsEndingAfterAFailureKeepTheirOwnReasons) {
-  ScopedTempDir dir;
+  GameFolder dir;
   writeFile("a.pak", archiveOf(2, {entry("s.dat", "stored")}));
   ASSERT_EQ(ocd_open("missing.dat"), nullptr);
   const std::string missing = ocd_last_error();
   ASSERT_GT(missing.size(), 15u);  // beyond a short string's own room
+  ocd_size(nullptr);
+  const std::string notOpen = ocd_last_error();
   ocd_file* f = ocd_open("s.dat");
   ASSERT_NE(f, nullptr);
   ocd_close(f);  // this thread's reason: none
   for (int batch = 0; batch < 64; ++batch) {
     std::vector<std::thread> threads;
     std::vector<std::string> reasons(8);
+    std::vector<int> codes(8);
     for (size_t t = 0; t < reasons.size(); ++t) {
-      threads.emplace_back([&reasons, t] {
+      threads.emplace_back([&reasons, &codes, t] {
         if (t % 2 == 0) {
           ocd_open("missing.dat");
         } else {
           ocd_size(nullptr);
         }
         reasons[t] = ocd_last_error();
+        codes[t] = ocd_last_error_code();
       });
     }
     for (std::thread& thread : threads) thread.join();
     for (size_t t = 0; t < reasons.size(); ++t) {
-      EXPECT_EQ(reasons[t], t % 2 == 0 ? missing : std::string("the handle is null"));
+      EXPECT_EQ(reasons[t], t % 2 == 0 ? missing : notOpen);
+      EXPECT_EQ(codes[t], t % 2 == 0 ? OCD_E_NOT_FOUND : OCD_E_HANDLE);
     }
     EXPECT_STREQ(ocd_last_error(), "");
   }
+}
+
+// ---- The mounted view ---------------------------------------------------------
+
+std::string servedText(const char* name) {
+  const Served served = throughSdk(name);
+  return served.found ? served.bytes : "(" + std::to_string(ocd_last_error_code()) + ")";
+}
+
+// Replaces `path` by a new file of that name (written beside it, then
+// renamed over it), as a patcher does.
+void replaceByRename(const std::string& path, const std::string& bytes) {
+  testing_support::writeFile(path + ".new", bytes);
+  std::filesystem::rename(path + ".new", path);
+}
+
+// Removes or replaces an archive the view holds. On Windows no program
+// gets to while the view holds it: the game lets one by ocd_unmount.
+void changeHeldArchive(const std::function<void()>& change) {
+#ifdef _WIN32
+  EXPECT_THROW(change(), std::filesystem::filesystem_error) << "an archive the view holds was changed";
+  ocd_unmount();
+#endif
+  change();
+}
+
+// The view is read once and kept; each change to the folder's archives is
+// noticed by the next lookup.
+TEST(OcdView, ReadOnceAndReadAgainWhenAnArchiveIsAddedRemovedOrReplaced) {
+  GameFolder dir;
+  writeFile("a.pak", archiveOf(2, {entry("x.txt", "a1", true)}));
+  EXPECT_EQ(servedText("x.txt"), "a1");
+  const uint64_t readings = ocdata::viewReadings();
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(servedText("x.txt"), "a1");
+  EXPECT_EQ(ocdata::viewReadings(), readings) << "the view was read again without a change";
+
+  testing_support::writeFile("0.pak", archiveOf(1, {entry("x.txt", "zero")}));  // added, and tried first
+  EXPECT_EQ(servedText("x.txt"), "zero");
+  changeHeldArchive([] { std::filesystem::remove("0.pak"); });
+  EXPECT_EQ(servedText("x.txt"), "a1");
+  changeHeldArchive([] { replaceByRename("a.pak", archiveOf(2, {entry("x.txt", "a2 longer")})); });
+  EXPECT_EQ(servedText("x.txt"), "a2 longer");
+  changeHeldArchive([] { std::filesystem::remove("a.pak"); });
+  EXPECT_EQ(servedText("x.txt"), "(" + std::to_string(OCD_E_NOT_FOUND) + ")");
+  EXPECT_GT(ocdata::viewReadings(), readings + 3);
+}
+
+// Another working folder is another view.
+TEST(OcdView, AnotherWorkingFolderIsReadAfresh) {
+  GameFolder dir;
+  testing_support::makeDirectories("one");
+  testing_support::makeDirectories("two");
+  testing_support::writeFile("one/a.pak", archiveOf(2, {entry("x.txt", "one")}));
+  testing_support::writeFile("two/a.pak", archiveOf(2, {entry("x.txt", "two")}));
+  for (const char* folder : {"one", "two", "one"}) {
+    std::filesystem::current_path(std::filesystem::path(dir.path()) / folder);
+    EXPECT_EQ(servedText("x.txt"), folder);
+  }
+  std::filesystem::current_path(dir.path());
+  ocd_unmount();
+}
+
+// A handle reads the archive it was opened on, and never another file's
+// bytes as its own. On Windows no writer, rename or delete gets in while
+// a handle (or the view) holds the archive. On POSIX, where writers cannot
+// be kept out: replaced by another file of its name, the old file is read
+// to its end; written into, the read says so instead of giving bytes that
+// may be wrong.
+TEST(OcdView, AnArchiveChangedUnderAHandleNeverGivesWrongBytes) {
+  GameFolder dir;
+  const std::string data = compressibleText(300000, 3);
+  const std::string original = archiveOf(2, {entry("s.dat", data), entry("c.dat", data, true)});
+  const std::string other = archiveOf(2, {entry("s.dat", std::string(data.size(), 'x')),
+                                          entry("c.dat", std::string(data.size(), 'y'), true)});
+  for (const char* name : {"s.dat", "c.dat"}) {
+    SCOPED_TRACE(name);
+    writeFile("a.pak", original);
+    ocd_file* f = ocd_open(name);
+    ASSERT_NE(f, nullptr);
+    char first[1000];
+    ASSERT_EQ(ocd_read(f, first, sizeof first), sizeof first);
+#ifdef _WIN32
+    ocd_unmount();  // the handle still holds it
+    EXPECT_THROW(replaceByRename("a.pak", other), std::filesystem::filesystem_error);
+    EXPECT_THROW(std::filesystem::remove("a.pak"), std::filesystem::filesystem_error);
+    FILE* writer = fopen("a.pak", "r+b");
+    EXPECT_EQ(writer, nullptr) << "a writer opened an archive a handle holds";
+    if (writer != nullptr) fclose(writer);
+#else
+    replaceByRename("a.pak", other);
+#endif
+    EXPECT_TRUE(data.substr(0, 1000) + readAll(f) == data) << "another file's bytes were given";
+    EXPECT_EQ(ocd_last_error_code(), OCD_OK);
+    ocd_close(f);
+  }
+#ifndef _WIN32
+  writeFile("a.pak", original);
+  ocd_file* f = ocd_open("s.dat");
+  ASSERT_NE(f, nullptr);
+  FILE* writer = fopen("a.pak", "r+b");
+  ASSERT_NE(writer, nullptr);
+  // The same size, other bytes, and a time of its own (a write within the
+  // clock's tick of the index's reading could keep the time).
+  std::string changed = original;
+  for (size_t i = changed.size() / 2; i < changed.size(); ++i) changed[i] = 'z';
+  fwrite(changed.data(), 1, changed.size(), writer);
+  fclose(writer);
+  const auto later = std::filesystem::last_write_time("a.pak") + std::chrono::seconds(5);
+  std::filesystem::last_write_time("a.pak", later);
+  char piece[4096];
+  size_t got = 0;
+  size_t total = 0;
+  while ((got = ocd_read(f, piece, sizeof piece)) > 0) {
+    for (size_t i = 0; i < got; ++i) ASSERT_NE(piece[i], 'z') << "a changed byte was given out";
+    total += got;
+  }
+  EXPECT_EQ(ocd_last_error_code(), OCD_E_ARCHIVE_CHANGED) << ocd_last_error();
+  EXPECT_LT(total, data.size());
+  ocd_close(f);
+#endif
+}
+
+#ifdef _WIN32
+// An archive that another program has open for writing cannot be held: a
+// name it alone would serve says so, and once the writer lets go the next
+// lookup reads it (a view with an archive it could not open is never kept).
+TEST(OcdView, AnArchiveAnotherProgramWritesIsReadOnceItLetsGo) {
+  GameFolder dir;
+  writeFile("a.pak", archiveOf(2, {entry("x.txt", "x")}));
+  FILE* writer = fopen("a.pak", "r+b");  // the runtime shares reading and writing
+  ASSERT_NE(writer, nullptr);
+  EXPECT_EQ(ocd_open("x.txt"), nullptr);
+  EXPECT_EQ(ocd_last_error_code(), OCD_E_ARCHIVE_IN_USE) << ocd_last_error();
+  fclose(writer);
+  EXPECT_EQ(servedText("x.txt"), "x");
+}
+#endif
+
+// Many entries of similar names in several archives: the sorted table
+// answers what the launcher's walk answers, first match and prefix rules
+// included.
+TEST(OcdView, ManySimilarNamesServeWhatTheFileLayerServes) {
+  GameFolder dir;
+  ScriptedMessageBox noBox({});
+  std::mt19937 random(29);
+  const std::vector<std::string> pieces = {"a", "A", "b", "\\", ".", "\x82\x60", "\x82\x81", "\x95\x5C", "\x83\x41"};
+  auto randomName = [&] {
+    std::string name;
+    const size_t count = 1 + random() % 5;
+    for (size_t i = 0; i < count; ++i) name += pieces[random() % pieces.size()];
+    return name;
+  };
+  std::vector<std::string> names;
+  for (const char* archive : {"b.pak", "A.pak", "c.pak"}) {
+    std::vector<pak_writer::Entry> entries;
+    for (int e = 0; e < 150; ++e) {
+      names.push_back(randomName());
+      entries.push_back(entry(names.back(), std::string(archive) + " " + std::to_string(e), random() % 3 == 0));
+    }
+    writeFile(archive, archiveOf(1 + random() % 2, entries));
+  }
+  for (int request = 0; request < 400; ++request) {
+    std::string name = random() % 2 ? names[random() % names.size()] : randomName();
+    if (random() % 3 == 0) name = name.substr(0, 1 + random() % name.size());
+    // Half a character, or a name ending in `\\` that the lookup takes as
+    // one, are asked too where they are still code page 932 text.
+    SCOPED_TRACE(testing::PrintToString(name));
+    const Served expected = throughFileLayer(name.c_str());
+    const Served served = throughSdk(name.c_str());
+    if (served.found != expected.found) {
+      // A name that is no code page 932 text is refused by the SDK alone.
+      ASSERT_FALSE(served.found);
+      ASSERT_EQ(ocd_last_error_code(), OCD_E_NAME);
+      continue;
+    }
+    EXPECT_EQ(served.entryName, expected.entryName);
+    EXPECT_EQ(served.bytes, expected.bytes);
+    EXPECT_EQ(ocd_exists(name.c_str()), expected.found ? 1 : 0);
+  }
+}
+
+// Opens run while another thread's dialog is up: no lock is held while it
+// is shown.
+TEST(OcdThreads, AnOpenOnAnotherThreadRunsWhileTheDialogIsUp) {
+  GameFolder dir;
+  writeFile("a.pak", archiveOf(2, {entry("x.txt", "here")}));
+  ocd_set_dialog(1);
+  std::mutex lock;
+  std::condition_variable changed;
+  bool otherDone = false;
+  bool otherServed = false;
+  {
+    ScriptedMessageBox box({platform::kIdIgnore});
+    box.beforeAnswer = [&](size_t) {
+      std::thread other([&] {
+        const bool served = servedText("x.txt") == "here";
+        const std::lock_guard<std::mutex> hold(lock);
+        otherServed = served;
+        otherDone = true;
+        changed.notify_all();
+      });
+      std::unique_lock<std::mutex> hold(lock);
+      changed.wait_for(hold, std::chrono::seconds(10), [&] { return otherDone; });
+      const bool done = otherDone;
+      hold.unlock();
+      // Not joined while it waits on a lock the dialog would hold.
+      if (done) {
+        other.join();
+      } else {
+        other.detach();
+      }
+    };
+    EXPECT_EQ(ocd_open("missing.txt"), nullptr);
+  }
+  ocd_set_dialog(0);
+  EXPECT_TRUE(otherDone) << "an open on another thread waited for the dialog";
+  EXPECT_TRUE(otherServed);
+}
+
+// ocd_set_confine(1) refuses every name that could reach outside the game
+// folder, in every call that takes a name; a trail byte 0x5C is no
+// separator. Off, the names are looked up as given.
+TEST(OcdConfine, NamesThatReachOutsideAreRefused) {
+  GameFolder dir;
+  writeFile("a.pak", archiveOf(2, {entry("x.txt", "x"), entry("\x95\x5C..\\y.txt", "y"), entry("a..b", "ab")}));
+  struct Case {
+    const char* name;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"..\\x.txt", true},      {"a\\..\\x.txt", true}, {"a/../x.txt", true},  {"..", true},
+      {"\\x.txt", true},        {"/x.txt", true},       {"\\\\server\\x", true}, {"C:x.txt", true},
+      {"C:\\x.txt", true},      {"x.txt:stream", true}, {"x.txt", false},      {"a..b", false},
+      {"...\\x", false},        {"\x95\x5C..\\y.txt", false},
+  };
+  for (const int confine : {1, 0}) {
+    EXPECT_EQ(ocd_set_confine(confine), confine == 1 ? 0 : 1);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " confine " << confine);
+      ocd_file* f = ocd_open(c.name);
+      const bool refused = f == nullptr && ocd_last_error_code() == OCD_E_CONFINED;
+      EXPECT_EQ(refused, c.refused && confine == 1) << ocd_last_error();
+      ocd_close(f);
+      ocd_stat_info info;
+      EXPECT_EQ(ocd_stat(c.name, &info) == -1 && ocd_last_error_code() == OCD_E_CONFINED, c.refused && confine == 1);
+      EXPECT_EQ(ocd_exists(c.name) == 0 && ocd_last_error_code() == OCD_E_CONFINED, c.refused && confine == 1);
+    }
+  }
+  EXPECT_EQ(ocd_set_confine(0), 0);
+}
+
+// Entries the launcher cannot read (2 GiB or more, or data past 2 GiB) are
+// refused with their own reason, not served.
+TEST(OcdOpen, EntriesBeyondWhatTheLauncherReadsAreRefused) {
+  GameFolder dir;
+  const std::string good = archiveOf(2, {entry("s.dat", "stored"), entry("c.dat", "compressed", true)});
+  struct Case {
+    const char* what;
+    size_t entry;
+    pak_test::EntryField field;
+    uint32_t value;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"a stored entry of 2 GiB", 0, pak_test::EntryField::Size, 0x80000000u, "s.dat"},
+      {"a compressed entry of 2 GiB", 1, pak_test::EntryField::Size, 0x80000000u, "c.dat"},
+      {"a stored entry whose data begins past 2 GiB", 0, pak_test::EntryField::Offset, 0x80000000u, "s.dat"},
+      {"a stored entry whose data ends past 2 GiB", 0, pak_test::EntryField::Offset, 0x7FFFFFFCu, "s.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("a.pak", pak_test::ArchiveDamage(good).setEntryField(c.entry, c.field, c.value).bytes());
+    EXPECT_EQ(ocd_open(c.name), nullptr);
+    EXPECT_EQ(ocd_last_error_code(), OCD_E_TOO_LARGE) << ocd_last_error();
+    EXPECT_EQ(ocd_exists(c.name), 0);
+  }
+  // Just below the line: served (and cut short by the archive's end).
+  writeFile("a.pak", pak_test::ArchiveDamage(good).setEntryField(0, pak_test::EntryField::Size, 0x7FFFFFFFu - 400).bytes());
+  ocd_file* f = ocd_open("s.dat");
+  EXPECT_NE(f, nullptr) << ocd_last_error();
+  ocd_close(f);
+}
+
+int countNames(const char*, void* user) {
+  ++*static_cast<int*>(user);
+  return 0;
+}
+
+// An entry with an empty name is passed over (no name opens it); the
+// archives after it are listed.
+TEST(OcdListNames, AnEmptyNameIsPassedOver) {
+  GameFolder dir;
+  writeFile("a.pak", archiveOf(2, {entry("", "nameless"), entry("a.txt", "a")}));
+  writeFile("b.pak", archiveOf(1, {entry("b.txt", "b")}));
+  int seen = 0;
+  EXPECT_EQ(ocd_list_names(nullptr, countNames, &seen), 2) << ocd_last_error();
+  EXPECT_EQ(seen, 2);
+}
+
+struct Listed {
+  std::string name;
+  int origin;
+  bool operator==(const Listed& other) const { return name == other.name && origin == other.origin; }
+};
+void PrintTo(const Listed& listed, std::ostream* out) { *out << listed.name << "/" << listed.origin; }
+
+int collect(const char* name, int origin, void* user) {
+  static_cast<std::vector<Listed>*>(user)->push_back({name, origin});
+  return 0;
+}
+
+std::vector<Listed> listFolder(const char* folder) {
+  std::vector<Listed> listed;
+  const long long count = ocd_list_folder(folder, collect, &listed);
+  EXPECT_EQ(count, static_cast<long long>(listed.size())) << ocd_last_error();
+  return listed;
+}
+
+// One folder level as ocd_open serves it: loose files and folders first, a
+// loose name hiding an entry of its name, names served only by prefix left
+// out, each folder of entries once.
+TEST(OcdListFolder, GivesWhatOpensUnderEachName) {
+  GameFolder dir;
+  writeFile("a.pak", archiveOf(2, {entry("script\\a.ini.bak", "bak"), entry("script\\a.ini", "ini"),
+                                   entry("movie\\op.mpg", "op", true), entry("movie", "an entry named movie"),
+                                   entry("bgmx.txt", "x"), entry("bgm\\one.ogg", "one"),
+                                   entry("voice\\opening.bin", "v"), entry("SCRIPT\\B.INI", "b")}));
+  writeFile("b.pak", archiveOf(1, {entry("script\\b.ini", "hidden by a.pak's"), entry("script\\c.ini", "c")}));
+  writeFile("movie\\ed.mpg", "loose ed");
+  writeFile("readme.txt", "loose readme");
+  const std::vector<Listed> top = {{"a.pak", OCD_FROM_LOOSE_FILE},  {"b.pak", OCD_FROM_LOOSE_FILE},
+                                   {"movie", OCD_FROM_LOOSE_FOLDER}, {"readme.txt", OCD_FROM_LOOSE_FILE},
+                                   {"script", OCD_FROM_ARCHIVE_FOLDER}, {"bgmx.txt", OCD_FROM_ARCHIVE},
+                                   {"bgm", OCD_FROM_ARCHIVE_FOLDER}, {"voice", OCD_FROM_ARCHIVE_FOLDER}};
+  EXPECT_EQ(listFolder(""), top);
+  EXPECT_EQ(listFolder(nullptr), top);
+  EXPECT_EQ(listFolder("script"), (std::vector<Listed>{{"a.ini.bak", OCD_FROM_ARCHIVE},
+                                                       {"B.INI", OCD_FROM_ARCHIVE},
+                                                       {"c.ini", OCD_FROM_ARCHIVE}}));
+  EXPECT_EQ(listFolder("Script\\"), listFolder("script"));
+  EXPECT_EQ(listFolder("movie"), (std::vector<Listed>{{"ed.mpg", OCD_FROM_LOOSE_FILE}, {"op.mpg", OCD_FROM_ARCHIVE}}));
+  EXPECT_EQ(listFolder("voice"), (std::vector<Listed>{{"opening.bin", OCD_FROM_ARCHIVE}}));
+  EXPECT_EQ(listFolder("nowhere"), std::vector<Listed>{});
+  EXPECT_EQ(ocd_list_folder("", nullptr, nullptr), -1);
+  EXPECT_EQ(ocd_last_error_code(), OCD_E_ARGUMENT);
+  EXPECT_EQ(ocd_open("movie"), nullptr);
+  EXPECT_EQ(ocd_last_error_code(), OCD_E_IS_FOLDER);
+}
+
+// Random folders: every file name a listing gives opens as that very file
+// or entry, and every entry that opens under its own name is listed.
+TEST(OcdListFolder, EveryListedNameOpensAsListed) {
+  std::mt19937 random(41);
+  const std::vector<std::string> parts = {"a", "A", "ab", "a.ini", "a.ini.bak", "\x95\x5C", "\x82\x60", "\x82\x81"};
+  auto pick = [&] { return parts[random() % parts.size()]; };
+  auto randomPath = [&] {
+    std::string path = pick();
+    for (int depth = static_cast<int>(random() % 3); depth > 0; --depth) path += "\\" + pick();
+    return path;
+  };
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    GameFolder dir;
+    std::vector<std::string> entryNames;
+    for (const char* archive : {"x.pak", "Y.pak"}) {
+      std::vector<pak_writer::Entry> entries;
+      for (int e = 0; e < 12; ++e) {
+        entryNames.push_back(randomPath());
+        entries.push_back(entry(entryNames.back(), std::string(archive) + std::to_string(e), random() % 2 == 0));
+      }
+      writeFile(archive, archiveOf(2, entries));
+    }
+    for (int loose = 0; loose < 3; ++loose) {
+      const std::string path = "l" + std::to_string(loose) + "\\" + randomPath();
+      testing_support::writeFile(path, "loose " + path);
+    }
+    // Walk every folder the listings give.
+    std::vector<std::string> folders = {""};
+    std::set<std::string> listedFiles;
+    for (size_t at = 0; at < folders.size(); ++at) {
+      const std::string folder = folders[at];
+      for (const Listed& listed : listFolder(folder.c_str())) {
+        const std::string path = folder.empty() ? listed.name : folder + "\\" + listed.name;
+        SCOPED_TRACE(testing::PrintToString(path));
+        if (listed.origin == OCD_FROM_LOOSE_FOLDER || listed.origin == OCD_FROM_ARCHIVE_FOLDER) {
+          ASSERT_LT(folders.size(), 500u);
+          folders.push_back(path);
+          continue;
+        }
+        listedFiles.insert(foldedArchiveName(path.data(), path.size()));
+        const Served served = throughSdk(path.c_str());
+        ASSERT_TRUE(served.found) << ocd_last_error();
+        if (listed.origin == OCD_FROM_ARCHIVE) {
+          EXPECT_EQ(foldedArchiveName(served.entryName.data(), served.entryName.size()),
+                    foldedArchiveName(path.data(), path.size()));
+        } else {
+          EXPECT_EQ(served.entryName, "");
+        }
+      }
+    }
+    for (const std::string& name : entryNames) {
+      const Served served = throughSdk(name.c_str());
+      if (!served.found || served.entryName.empty()) continue;
+      if (foldedArchiveName(served.entryName.data(), served.entryName.size()) != foldedArchiveName(name.data(), name.size())) {
+        continue;  // opens another entry first
+      }
+      EXPECT_EQ(listedFiles.count(foldedArchiveName(name.data(), name.size())), 1u) << testing::PrintToString(name);
+    }
+  }
+}
+
+// ocd_exists, ocd_stat and ocd_read_whole answer for a loose file, a
+// stored and a compressed entry, and refuse as ocd_open does.
+TEST(OcdStat, WhatWouldBeServedWithoutOpeningIt) {
+  GameFolder dir;
+  const std::string text = compressibleText(5000, 2);
+  writeFile("a.pak", archiveOf(2, {entry("s.txt", "stored"), entry("c.txt", text, true)}));
+  writeFile("loose.txt", "a loose file");
+  writeFile("folder\\inside.txt", "inside");
+  struct Case {
+    const char* name;
+    int origin;
+    std::string bytes;
+    int compressed;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"loose.txt", OCD_FROM_LOOSE_FILE, "a loose file", 0, "loose.txt"},
+      {"S.TXT", OCD_FROM_ARCHIVE, "stored", 0, "a.pak"},
+      {"c.txt", OCD_FROM_ARCHIVE, text, 1, "a.pak"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ocd_exists(c.name), 1);
+    ocd_stat_info info;
+    ASSERT_EQ(ocd_stat(c.name, &info), 0) << ocd_last_error();
+    EXPECT_EQ(info.origin, c.origin);
+    EXPECT_EQ(info.size, static_cast<long long>(c.bytes.size()));
+    EXPECT_EQ(info.compressed, c.compressed);
+    EXPECT_STREQ(info.path, c.path);
+    if (c.compressed) {
+      EXPECT_LT(info.stored_size, info.size);
+    } else {
+      EXPECT_EQ(info.stored_size, info.size);
+    }
+    EXPECT_EQ(info.entry == nullptr, c.origin == OCD_FROM_LOOSE_FILE);
+    size_t length = 0;
+    char* whole = static_cast<char*>(ocd_read_whole(c.name, &length));
+    ASSERT_NE(whole, nullptr) << ocd_last_error();
+    EXPECT_EQ(std::string(whole, length), c.bytes);
+    EXPECT_EQ(whole[length], '\0');
+    ocd_free(whole);
+  }
+  struct Refusal {
+    const char* name;
+    int code;
+  };
+  for (const Refusal r : {Refusal{"missing.txt", OCD_E_NOT_FOUND}, Refusal{"folder", OCD_E_IS_FOLDER},
+                          Refusal{"", OCD_E_ARGUMENT}, Refusal{"x*", OCD_E_NAME}}) {
+    SCOPED_TRACE(r.name);
+    ocd_stat_info info;
+    EXPECT_EQ(ocd_exists(r.name), 0);
+    EXPECT_EQ(ocd_last_error_code(), r.code);
+    EXPECT_EQ(ocd_stat(r.name, &info), -1);
+    EXPECT_EQ(ocd_last_error_code(), r.code);
+    EXPECT_EQ(ocd_read_whole(r.name, nullptr), nullptr);
+    EXPECT_EQ(ocd_last_error_code(), r.code);
+  }
+  EXPECT_EQ(ocd_stat("s.txt", nullptr), -1);
+  EXPECT_EQ(ocd_last_error_code(), OCD_E_ARGUMENT);
+  // The UTF-8 forms: データ.txt.
+  writeFile("b.pak", archiveOf(2, {entry("\x83\x66\x81\x5B\x83\x5E.txt", "japanese")}));
+  EXPECT_EQ(ocd_exists_utf8("\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.txt"), 1);
+  ocd_stat_info info;
+  ASSERT_EQ(ocd_stat_utf8("\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.txt", &info), 0);
+  EXPECT_EQ(info.size, 8);
+  size_t length = 0;
+  void* whole = ocd_read_whole_utf8("\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.txt", &length);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(length, 8u);
+  ocd_free(whole);
+  std::vector<Listed> listed;
+  ocd_list_folder_utf8("", collect, &listed);
+  EXPECT_NE(std::find(listed.begin(), listed.end(), Listed{"\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.txt", OCD_FROM_ARCHIVE}),
+            listed.end());
+}
+
+// 20,000 handles open at once, each reading its entry: no C runtime
+// stream is behind them (its 512 would run out at the 510th).
+TEST(OcdHandle, TwentyThousandHandlesOpenAtOnce) {
+  GameFolder dir;
+  writeFile("a.pak", archiveOf(2, {entry("s.txt", "stored bytes"), entry("c.txt", "compressed bytes", true)}));
+  std::vector<ocd_file*> open;
+  for (int i = 0; i < 20000; ++i) {
+    ocd_file* f = ocd_open(i % 2 == 0 ? "s.txt" : "c.txt");
+    ASSERT_NE(f, nullptr) << "handle " << i << ": " << ocd_last_error();
+    open.push_back(f);
+  }
+  for (size_t i = 0; i < open.size(); ++i) {
+    ASSERT_EQ(readAll(open[i]), i % 2 == 0 ? "stored bytes" : "compressed bytes");
+  }
+  for (ocd_file* f : open) ocd_close(f);
+}
+
+#ifndef _WIN32
+// Loose files take a descriptor each: when the system has none left, the
+// open says so in its own words.
+TEST(OcdHandle, TheSystemsLimitOfOpenFilesIsNamed) {
+  GameFolder dir;
+  writeFile("loose.txt", "loose");
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<ocd_file*> open;
+  int code = OCD_OK;
+  for (int i = 0; i < 100; ++i) {
+    ocd_file* f = ocd_open("loose.txt");
+    if (f == nullptr) {
+      code = ocd_last_error_code();
+      break;
+    }
+    open.push_back(f);
+  }
+  for (ocd_file* f : open) ocd_close(f);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(code, OCD_E_SYSTEM_LIMIT);
+}
+#endif
+
+// The reasons in English and in Japanese.
+TEST(OcdLanguage, ReasonsInEnglishAndJapanese) {
+  GameFolder dir;
+  const int before = ocd_set_language(OCD_LANGUAGE_JAPANESE);
+  EXPECT_EQ(ocd_open("missing.txt"), nullptr);
+  EXPECT_EQ(std::string(ocd_last_error()).rfind("見つかりません", 0), 0u) << ocd_last_error();
+  // 見つかりません in UTF-8.
+  EXPECT_EQ(std::string(ocd_last_error_utf8()).rfind("\xE8\xA6\x8B\xE3\x81\xA4\xE3\x81\x8B", 0), 0u);
+  EXPECT_EQ(ocd_set_language(OCD_LANGUAGE_ENGLISH), OCD_LANGUAGE_JAPANESE);
+  EXPECT_EQ(ocd_open("missing.txt"), nullptr);
+  EXPECT_EQ(std::string(ocd_last_error()).rfind("not found", 0), 0u) << ocd_last_error();
+  EXPECT_STREQ(ocd_last_error_utf8(), ocd_last_error());
+  EXPECT_EQ(ocd_last_error_code(), OCD_E_NOT_FOUND);
+  // A name quoted in the reason comes in UTF-8 too: データ (confined away).
+  ocd_set_confine(1);
+  EXPECT_EQ(ocd_open("..\\\x83\x66\x81\x5B\x83\x5E"), nullptr);
+  EXPECT_NE(std::string(ocd_last_error_utf8()).find("..\\\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF"), std::string::npos)
+      << ocd_last_error_utf8();
+  ocd_set_confine(0);
+  ocd_set_language(before);
+}
+
+// Lookups, reads and seek-point reads on many threads while archives are
+// added to the folder, so that views are read again under them: every
+// answer is the bytes of the one archive that serves them.
+TEST(OcdThreads, LookupsAndReadsWhileTheFolderChanges) {
+  GameFolder dir;
+  const std::string big = compressibleText(1 << 20, 17);
+  writeFile("a.pak", archiveOf(2, {entry("x.txt", "from a"), entry("big.dat", big, true)}));
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 6; ++t) {
+    readers.emplace_back([&, t] {
+      std::mt19937 random(static_cast<uint32_t>(t));
+      while (!stop.load()) {
+        if (servedText("x.txt") != "from a") ++wrong;
+        ocd_file* f = ocd_open("big.dat");
+        if (f == nullptr) {
+          ++wrong;
+          continue;
+        }
+        for (int i = 0; i < 4; ++i) {
+          const long long at = static_cast<long long>(random() % (big.size() - 3000));
+          char piece[3000];
+          if (ocd_seek(f, at, SEEK_SET) != 0 || ocd_read(f, piece, sizeof piece) != sizeof piece ||
+              std::string(piece, sizeof piece) != big.substr(static_cast<size_t>(at), sizeof piece)) {
+            ++wrong;
+          }
+        }
+        ocd_close(f);
+      }
+    });
+  }
+  // Archives that sort after a.pak: each one makes the next lookup read
+  // the folder again, and none serves x.txt.
+  for (int i = 0; i < 20; ++i) {
+    testing_support::writeFile("b" + std::to_string(i) + ".pak", archiveOf(1, {entry("x.txt", "from b")}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  stop.store(true);
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ packages="
   cmake make g++ python3
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   libz-mingw-w64-dev zlib1g-dev googletest libbenchmark-dev
+  libphysfs-dev
   clang libclang-rt-14-dev
   zip unzip pigz time
   libcli11-dev nlohmann-json3-dev libicu-dev

@@ -21,6 +21,9 @@ const char kSceneName[] = "script\\scene.ini";
 
 bool readWhole(const char* name, std::string& bytes, std::string& why) {
   bytes.clear();
+  // Every line the game shows is Japanese, whatever the player's Windows
+  // speaks: so are the SDK's reasons it quotes.
+  ocd_set_language(OCD_LANGUAGE_JAPANESE);
   Handle handle{ocd_open(name)};
   if (handle.file == nullptr) {
     why = ocd_last_error();

@@ -4,59 +4,36 @@
  *
  * NAME is code page 932 text with \ between folders (script\product.ini).
  * It is looked up from the working folder: a loose file first, then the
- * archives (*.pak). The program reads the file whole into memory and says
- * where it came from; given COPY, it also copies the file there in pieces,
- * as an engine streams a movie. Exit status 0 on success, 1 on failure
- * (the reason on stderr). */
+ * archives (*.pak). The program says where the file comes from, reads it
+ * whole into memory in one call; given COPY, it also copies the file there
+ * in pieces, as an engine streams a movie. Exit status 0 on success, 1 on
+ * failure (the reason on stderr). */
 #include <stdio.h>
 #include <stdlib.h>
 
 #include "ocdata.h"
 
-/* Says where the data of `f` comes from, and its size. */
-static void describe(ocd_file* f, const char* name)
+/* Says where the data of `name` comes from, and its size, without opening
+ * it. 0, or 1 after printing why. */
+static int describe(const char* name)
 {
-    const char* path;
-    const char* entry;
-    int compressed;
+    ocd_stat_info info;
     /* A double holds every size exactly, and prints the same with every
      * Windows C library (not all know the printf form for long long). */
-    double size = (double)ocd_size(f);
+    double size;
 
-    if (ocd_origin(f, &path, &entry, &compressed) == OCD_FROM_ARCHIVE) {
-        printf("%s: %.0f bytes, entry %s of %s%s\n", name, size, entry, path,
-               compressed ? " (compressed)" : "");
-    } else {
-        printf("%s: %.0f bytes, loose file %s\n", name, size, path);
-    }
-}
-
-/* The bytes of `f` in memory (free them with free), their count in
- * *length, and a 0 byte after them so that text can be used as a string.
- * NULL after printing why. */
-static unsigned char* read_whole(ocd_file* f, const char* name, size_t* length)
-{
-    long long size = ocd_size(f);
-    unsigned char* data;
-
-    if ((unsigned long long)size >= (size_t)-1) {
-        fprintf(stderr, "%s: too large to hold in memory\n", name);
-        return NULL;
-    }
-    data = malloc((size_t)size + 1);
-    if (data == NULL) {
-        fprintf(stderr, "%s: out of memory\n", name);
-        return NULL;
-    }
-    *length = ocd_read(f, data, (size_t)size);
-    if (*length != (size_t)size) {
-        /* The data could not be read: a damaged or cut archive. */
+    if (ocd_stat(name, &info) != 0) {
         fprintf(stderr, "%s: %s\n", name, ocd_last_error());
-        free(data);
-        return NULL;
+        return 1;
     }
-    data[*length] = 0;
-    return data;
+    size = (double)info.size;
+    if (info.origin == OCD_FROM_ARCHIVE) {
+        printf("%s: %.0f bytes, entry %s of %s%s\n", name, size, info.entry, info.path,
+               info.compressed ? " (compressed)" : "");
+    } else {
+        printf("%s: %.0f bytes, loose file %s\n", name, size, info.path);
+    }
+    return 0;
 }
 
 /* Copies the data of `name` to the file `path` 64 KiB at a time, through
@@ -90,8 +67,8 @@ static int copy_in_pieces(const char* name, const char* path)
         }
     } while (got == sizeof piece);
     /* A short read is the end of the data or a fault; only a fault leaves
-     * a reason. */
-    if (!failed && ocd_last_error()[0] != '\0') {
+     * an error code. */
+    if (!failed && ocd_last_error_code() != OCD_OK) {
         fprintf(stderr, "%s: %s\n", name, ocd_last_error());
         failed = 1;
     }
@@ -105,7 +82,6 @@ static int copy_in_pieces(const char* name, const char* path)
 
 int main(int argc, char** argv)
 {
-    ocd_file* f;
     unsigned char* data;
     size_t length;
 
@@ -115,20 +91,22 @@ int main(int argc, char** argv)
     }
     /* A missing file is the engine's to report: no dialog. (That is the
      * default; ocd_set_dialog(1) shows the launcher's Abort, Retry, Ignore
-     * box instead.) */
+     * box instead.) Names from the command line may not leave the game
+     * folder. */
     ocd_set_dialog(0);
+    ocd_set_confine(1);
 
-    f = ocd_open(argv[1]);
-    if (f == NULL) {
+    if (describe(argv[1]) != 0) return 1;
+    /* The bytes, and a 0 byte after them so that text can be used as a
+     * string; ocd_free releases them (not free: the library's C runtime
+     * may not be the program's). */
+    data = ocd_read_whole(argv[1], &length);
+    if (data == NULL) {
         fprintf(stderr, "%s: %s\n", argv[1], ocd_last_error());
         return 1;
     }
-    describe(f, argv[1]);
-    data = read_whole(f, argv[1], &length);
-    ocd_close(f);
-    if (data == NULL) return 1;
     /* ... the engine uses data[0] to data[length - 1] here ... */
-    free(data);
+    ocd_free(data);
 
     if (argc == 3) return copy_in_pieces(argv[1], argv[2]);
     return 0;

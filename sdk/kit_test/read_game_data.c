@@ -78,6 +78,52 @@ static int endsWith(const char* text, const char* tail) {
   return n >= m && strcmp(text + n - m, tail) == 0;
 }
 
+/* The calls that answer without a handle: ocd_exists, ocd_stat and
+ * ocd_read_whole give what the handle gave. */
+static void checkWithoutHandle(const Case* c, const unsigned char* expected, long size) {
+  ocd_stat_info info;
+  size_t length = 0;
+  unsigned char* whole;
+  if ((c->utf8 ? ocd_exists_utf8(c->request) : ocd_exists(c->request)) != 1) fail(c->what, "ocd_exists says no");
+  if ((c->utf8 ? ocd_stat_utf8(c->request, &info) : ocd_stat(c->request, &info)) != 0) {
+    fail(c->what, "ocd_stat failed");
+  } else if (info.size != size || info.origin != c->origin || info.compressed != c->compressed ||
+             (c->origin == OCD_FROM_ARCHIVE && (info.entry == NULL || strcmp(info.entry, c->entry) != 0))) {
+    fail(c->what, "ocd_stat differs from the handle");
+  }
+  whole = (unsigned char*)(c->utf8 ? ocd_read_whole_utf8(c->request, &length) : ocd_read_whole(c->request, &length));
+  if (whole == NULL || length != (size_t)size || memcmp(whole, expected, length) != 0 || whole[length] != 0) {
+    fail(c->what, "ocd_read_whole differs");
+  }
+  ocd_free(whole);
+}
+
+/* ocd_list_folder: every file it lists at the top opens under that name. */
+static int OCD_CALL openListed(const char* name, int origin, void* user) {
+  ocd_file* f;
+  (void)user;
+  if (origin != OCD_FROM_LOOSE_FILE && origin != OCD_FROM_ARCHIVE) return 0;
+  f = ocd_open(name);
+  if (f == NULL) fail(name, "listed by ocd_list_folder, but does not open");
+  ocd_close(f);
+  return 0;
+}
+
+/* Many handles at once: no C runtime stream stands behind them (the
+ * runtime has 512). */
+static void checkManyHandles(void) {
+  static ocd_file* handles[2000];
+  size_t i;
+  for (i = 0; i < sizeof handles / sizeof handles[0]; ++i) {
+    handles[i] = ocd_open("data\\movie.bin");
+    if (handles[i] == NULL) {
+      fail("data\\movie.bin", "a handle of many could not be opened");
+      break;
+    }
+  }
+  while (i > 0) ocd_close(handles[--i]);
+}
+
 static void checkCase(const Case* c, const char* expectedDir) {
   char path[MAX_PATH];
   long size = 0, at = 0;
@@ -120,8 +166,9 @@ static void checkCase(const Case* c, const char* expectedDir) {
     at += (long)got;
   }
   if (at != size) fail(c->what, "fewer bytes than expected");
-  if (ocd_last_error()[0] != '\0') fail(c->what, "a read failed");
+  if (ocd_last_error_code() != OCD_OK) fail(c->what, "a read failed");
   ocd_close(f);
+  checkWithoutHandle(c, expected, size);
   free(expected);
 }
 
@@ -154,9 +201,19 @@ int main(int argc, char** argv) {
   if (missing != NULL) {
     fail("a name that is nowhere", "opened");
     ocd_close(missing);
-  } else if (ocd_last_error()[0] == '\0') {
+  } else if (ocd_last_error()[0] == '\0' || ocd_last_error_code() != OCD_E_NOT_FOUND) {
     fail("a name that is nowhere", "no reason given");
   }
+  if (ocd_exists("nothing\\here.txt") != 0 || ocd_last_error_code() != OCD_E_NOT_FOUND) {
+    fail("a name that is nowhere", "ocd_exists says yes");
+  }
+  if (ocd_list_folder("", openListed, NULL) <= 0) fail("the working folder", "ocd_list_folder listed nothing");
+  ocd_set_confine(1);
+  if (ocd_open("..\\outside.txt") != NULL || ocd_last_error_code() != OCD_E_CONFINED) {
+    fail("..\\outside.txt", "not refused by ocd_set_confine(1)");
+  }
+  ocd_set_confine(0);
+  checkManyHandles();
 
   if (failures != 0) {
     printf("%d failures\n", failures);

@@ -232,7 +232,8 @@ TEST_F(SampleGameTest, TheWindowTakesGameIniNameAndTitleAsCodePage932) {
 struct FailureCase {
   const char* what;
   std::string archive;
-  std::string reason;  // the second line, code page 932
+  std::string reason;  // the second line, code page 932: the SDK's reason in the
+                       // user's interface language, Japanese here
 };
 
 std::vector<FailureCase> failureCases() {
@@ -243,7 +244,7 @@ std::vector<FailureCase> failureCases() {
   return {
       {"no scene in the archive",
        pak_writer::build({{kProductName, kProductIni, pak_writer::Compression::Never}}),
-       "理由: not found: no loose file and no archive entry of the working folder has this name"},
+       "理由: 見つかりません: 作業フォルダーにこの名前のファイルもアーカイブのエントリもありません"},
       {"a scene that does not parse", archiveWith("[board]\r\ncolumns=99\r\n", pak_writer::Compression::Always),
        "理由: 2 行目: columns の値 99 が正しくありません。"},
       {"a scene larger than a scene is", archiveWith(good + std::string(70000, ';'), pak_writer::Compression::Always),
@@ -252,7 +253,7 @@ std::vector<FailureCase> failureCases() {
        pak_test::ArchiveDamage(archiveWith(good, pak_writer::Compression::Always))
            .replaceStoredData(1, std::string(40, '\x5A'))
            .bytes(),
-       "理由: the entry's compressed data is damaged"},
+       "理由: エントリの圧縮データが壊れています"},
   };
 }
 

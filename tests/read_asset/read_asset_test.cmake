@@ -80,6 +80,13 @@ expect_match("${out}" "^script\\\\product\\.ini: 12 bytes, loose file script\\\\
 file(REMOVE_RECURSE ${WORK}/game/script)
 
 run(${READ_ASSET} EXPECT 1 ARGS "script\\missing.ini")
-expect_match("${err}" "script\\\\missing\\.ini: not found: no loose file and no archive entry of the working folder has this name" "missing")
+# The reason is in the user's interface language: Japanese under the Wine
+# runs (ja_JP), where it begins with 見つかりません in code page 932.
+if(EMULATOR)
+  string(HEX "${err}" err_hex)
+  expect_match("${err_hex}" "^7363726970745c6d697373696e672e696e693a208ca982c282a982e882dc82b982f1" "missing")
+else()
+  expect_match("${err}" "script\\\\missing\\.ini: not found: no loose file and no archive entry of the working folder has this name" "missing")
+endif()
 run(${READ_ASSET} EXPECT 2 ARGS)
 expect_match("${err}" "usage: read_asset NAME \\[COPY\\]" "usage")
