@@ -1,6 +1,7 @@
 #include "tools/pak/ops/pe_version_info.h"
 
 #include "tools/pak/host/host_text.h"
+#include "tools/pak/ops/pe_image.h"
 
 #include <cstdint>
 #include <vector>
@@ -9,95 +10,33 @@ namespace pak_tool {
 
 namespace {
 
-// Reads little-endian numbers at offsets the caller has checked.
-uint16_t u16(const std::string& b, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
-}
-uint32_t u32(const std::string& b, size_t at) {
-  return static_cast<uint32_t>(u16(b, at)) | static_cast<uint32_t>(u16(b, at + 2)) << 16;
-}
+uint16_t u16(const std::string& b, size_t at) { return peU16(b, at); }
+uint32_t u32(const std::string& b, size_t at) { return peU32(b, at); }
 
 // Whether [offset, offset + length) lies inside a buffer of `size` bytes,
 // without overflow.
 bool fits(size_t size, uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; }
 
-struct Section {
-  uint32_t virtualAddress;
-  uint32_t rawSize;
-  uint32_t rawOffset;
-};
-
 constexpr uint32_t kVersionResourceType = 16;  // RT_VERSION
-constexpr size_t kResourceDirectory = 2;       // the data directory of the resources
 
 class ImageReader {
  public:
   explicit ImageReader(const std::string& image) : image_(image) {}
 
   bool readSections(std::string& error) {
-    if (!fits(image_.size(), 0, 0x40) || image_[0] != 'M' || image_[1] != 'Z') {
-      error = "not a Windows program (no MZ header)";
-      return false;
-    }
-    const uint32_t pe = u32(image_, 0x3C);
-    if (!fits(image_.size(), pe, 24) || image_.compare(pe, 4, std::string("PE\0\0", 4)) != 0) {
-      error = "not a Windows program (no PE header where the MZ header points)";
-      return false;
-    }
-    const uint16_t sectionCount = u16(image_, pe + 6);
-    const uint16_t optionalSize = u16(image_, pe + 20);
-    const uint64_t optional = pe + 24;
-    if (!fits(image_.size(), optional, optionalSize) || optionalSize < 2) {
-      error = "its optional header runs past the end of the file";
-      return false;
-    }
-    const uint16_t magic = u16(image_, optional);
-    uint64_t countAt = 0;
-    if (magic == 0x10B) {
-      countAt = 92;  // PE32
-    } else if (magic == 0x20B) {
-      countAt = 108;  // PE32+
-    } else {
-      error = "its optional header is neither PE32 nor PE32+";
-      return false;
-    }
-    const uint64_t directoriesAt = countAt + 4;
-    if (optionalSize < directoriesAt + 8 * (kResourceDirectory + 1) ||
-        u32(image_, optional + countAt) <= kResourceDirectory) {
-      error = "it has no resources";
-      return false;
-    }
-    resourceRva_ = u32(image_, optional + directoriesAt + 8 * kResourceDirectory);
-    resourceSize_ = u32(image_, optional + directoriesAt + 8 * kResourceDirectory + 4);
+    if (!headers_.read(image_, error)) return false;
+    const PeDirectory resources = headers_.directory(kPeResourceDirectory);
+    resourceRva_ = resources.rva;
+    resourceSize_ = resources.size;
     if (resourceRva_ == 0 || resourceSize_ == 0) {
       error = "it has no resources";
       return false;
     }
-    const uint64_t table = optional + optionalSize;
-    if (!fits(image_.size(), table, uint64_t{40} * sectionCount)) {
-      error = "its section table runs past the end of the file";
-      return false;
-    }
-    for (uint16_t i = 0; i < sectionCount; ++i) {
-      const size_t at = static_cast<size_t>(table + uint64_t{40} * i);
-      sections_.push_back({u32(image_, at + 12), u32(image_, at + 16), u32(image_, at + 20)});
-    }
     return true;
   }
 
-  // The file offset of `length` bytes at `rva`, when they lie in the raw
-  // data of one section and inside the file.
   bool fileOffset(uint32_t rva, uint32_t length, size_t& offset) const {
-    for (const Section& s : sections_) {
-      if (rva < s.virtualAddress) continue;
-      const uint64_t into = uint64_t{rva} - s.virtualAddress;
-      if (into + length > s.rawSize) continue;
-      const uint64_t at = uint64_t{s.rawOffset} + into;
-      if (!fits(image_.size(), at, length)) return false;
-      offset = static_cast<size_t>(at);
-      return true;
-    }
-    return false;
+    return headers_.fileOffset(rva, length, offset);
   }
 
   // The bytes of the first version resource (RT_VERSION, its first name,
@@ -157,7 +96,7 @@ class ImageReader {
   }
 
   const std::string& image_;
-  std::vector<Section> sections_;
+  PeImage headers_;
   uint32_t resourceRva_ = 0;
   uint32_t resourceSize_ = 0;
 };
@@ -253,6 +192,80 @@ bool readVersionString(const std::string& image, const std::string& key, std::st
   }
   error = "its version block holds no " + key + " value";
   return false;
+}
+
+namespace {
+
+std::string le16(uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+
+// A node of `key` with `value` (valueLength counted by the caller) and
+// `children`.
+std::string versionNode(const std::u16string& key, const std::string& value, uint16_t valueLength, uint16_t type,
+                        const std::vector<std::string>& children) {
+  std::string b(6, '\0');
+  for (char16_t c : key) b += le16(c);
+  b += le16(0);
+  b.resize(align4(b.size()), '\0');
+  b += value;
+  for (const std::string& child : children) {
+    b.resize(align4(b.size()), '\0');
+    b += child;
+  }
+  pePut16(b, 0, static_cast<uint16_t>(b.size()));
+  pePut16(b, 2, valueLength);
+  pePut16(b, 4, type);
+  return b;
+}
+
+}  // namespace
+
+bool parseVersionInfo(const std::string& block, VersionInfo& info) {
+  VersionNode root;
+  if (!readNode(block, 0, block.size(), root) || root.key != u"VS_VERSION_INFO" ||
+      root.valueLength != kFixedFileInfoSize || !fits(root.end, root.valueAt, kFixedFileInfoSize)) {
+    return false;
+  }
+  info = VersionInfo();
+  info.fixed = block.substr(root.valueAt, kFixedFileInfoSize);
+  bool sawTable = false;
+  for (size_t at = align4(root.valueAt + root.valueLength); at < root.end;) {
+    VersionNode child;
+    if (!readNode(block, at, root.end, child)) return false;
+    if (child.key == u"VarFileInfo") info.varFileInfo = block.substr(at, child.end - at);
+    at = align4(child.end);
+    if (child.key != u"StringFileInfo" || sawTable) continue;
+    VersionNode table;
+    if (!readNode(block, child.valueAt, child.end, table)) return false;
+    sawTable = true;
+    info.tableKey = table.key;
+    for (size_t s = table.valueAt; s < table.end;) {
+      VersionNode text;
+      if (!readNode(block, s, table.end, text)) return false;
+      s = align4(text.end);
+      std::u16string value;
+      for (size_t p = text.valueAt; p + 2 <= text.end; p += 2) {
+        const char16_t unit = u16(block, p);
+        if (unit == 0) break;
+        value.push_back(unit);
+      }
+      info.strings.emplace_back(text.key, value);
+    }
+  }
+  return sawTable;
+}
+
+std::string versionInfoBlock(const VersionInfo& info) {
+  std::vector<std::string> texts;
+  for (const auto& [key, value] : info.strings) {
+    std::string bytes;
+    for (char16_t c : value) bytes += le16(c);
+    bytes += le16(0);
+    texts.push_back(versionNode(key, bytes, static_cast<uint16_t>(value.size() + 1), 1, {}));
+  }
+  const std::string table = versionNode(info.tableKey, "", 0, 1, texts);
+  std::vector<std::string> children = {versionNode(u"StringFileInfo", "", 0, 1, {table})};
+  if (!info.varFileInfo.empty()) children.push_back(info.varFileInfo);
+  return versionNode(u"VS_VERSION_INFO", info.fixed, static_cast<uint16_t>(kFixedFileInfoSize), 0, children);
 }
 
 }  // namespace pak_tool
