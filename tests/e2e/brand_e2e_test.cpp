@@ -71,11 +71,14 @@ class BrandTest : public ::testing::Test {
     ASSERT_TRUE(CopyFileA(hostPath(OC_E2E_LAUNCHER).c_str(), (dir_->path() + "\\launcher.exe").c_str(), FALSE));
     original_ = new std::string(readFile(dir_->path() + "\\launcher.exe"));
     writeFile(dir_->path() + "\\my.png", picture());
-    // As the guide types it (the company in Japanese, through the command
-    // line's code page 932).
+    // As the guide types it.
     const ToolRun run = pak("brand launcher.exe mygame.exe --product-id MYGAME9 --icon my.png --name \"My Game\" "
-                            "--version 1.2 --company \"株式会社テスト\"");
+                            "--version 1.2");
     brandRun_ = new ToolRun(run);
+    // Then the same launcher branded again with the company in Japanese,
+    // through the command line's code page 932; every other value stays.
+    const ToolRun again = pak("brand mygame.exe mygame2.exe --product-id MYGAME9 --company \"株式会社テスト\"");
+    EXPECT_EQ(again.exitCode, 0u) << again.output;
   }
   static void TearDownTestSuite() {
     delete brandRun_;
@@ -130,7 +133,7 @@ std::wstring versionValue(const std::vector<unsigned char>& block, const wchar_t
 
 TEST_F(BrandTest, WindowsReadsTheNewVersionBlock) {
   ASSERT_EQ(brandRun_->exitCode, 0u) << brandRun_->output;
-  const std::wstring file = wide(branded());
+  const std::wstring file = wide(dir_->path() + "\\mygame2.exe");
   DWORD handle = 0;
   const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &handle);
   ASSERT_NE(size, 0u);
@@ -139,7 +142,7 @@ TEST_F(BrandTest, WindowsReadsTheNewVersionBlock) {
 
   const std::vector<std::pair<const wchar_t*, std::wstring>> expected = {
       {L"ProductIdentifier", L"MYGAME9"}, {L"ProductName", L"My Game"},       {L"FileDescription", L"My Game"},
-      {L"FileVersion", L"1.2"},           {L"ProductVersion", L"1.2"},        {L"OriginalFilename", L"mygame.exe"},
+      {L"FileVersion", L"1.2"},           {L"ProductVersion", L"1.2"},        {L"OriginalFilename", L"mygame2.exe"},
       {L"CompanyName", wide("株式会社テスト")}, {L"InternalName", L"launcher"},
   };
   for (const auto& [key, value] : expected) {
