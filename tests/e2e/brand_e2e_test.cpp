@@ -309,6 +309,48 @@ TEST_F(BrandTest, TheNewLauncherPassesTheGateForItsIdentifierOnly) {
   EXPECT_NE(check.output.find("mygame.exe expects \"MYGAME9\""), std::string::npos) << check.output;
 }
 
+// The sample game with the new launcher: it runs the sample engine (its
+// window comes up and closes as a player closes it) once the data names
+// MYGAME9, and ends at once on the sample's own data, which names the
+// kit's identifier.
+TEST_F(BrandTest, TheNewLauncherRunsTheSampleEngine) {
+  ASSERT_EQ(brandRun_->exitCode, 0u) << brandRun_->output;
+  const std::string game = dir_->path() + "\\sample";
+  CreateDirectoryA(game.c_str(), nullptr);
+  for (const char* file : {"system.dll", "sample.pak"}) {
+    const std::string from = hostPath((std::string(OC_E2E_SAMPLE_GAME) + "/" + file).c_str());
+    ASSERT_TRUE(CopyFileA(from.c_str(), (game + "\\" + file).c_str(), FALSE)) << from;
+  }
+  ASSERT_TRUE(CopyFileA(branded().c_str(), (game + "\\mygame.exe").c_str(), FALSE));
+  char windows[MAX_PATH];
+  const UINT n = GetWindowsDirectoryA(windows, sizeof windows);
+  DeleteFileA((std::string(windows, n) + "\\game.ini").c_str());
+
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "a loose product.ini naming MYGAME9" : "the sample's own data");
+    if (named) {
+      CreateDirectoryA((game + "\\script").c_str(), nullptr);
+      writeFile(game + "\\script\\product.ini", "[製品情報]\r\nname=MYGAME9\r\n");
+    }
+    e2e::LauncherProcess launcher(game + "\\mygame.exe", game, dir_->path() + "\\launcher_stderr.txt");
+    ASSERT_TRUE(launcher.started());
+    const std::wstring title = wide("テスト");
+    HWND window = nullptr;
+    e2e::waitUntil(
+        [&] {
+          window = FindWindowW(L"GAME", title.c_str());
+          DWORD owner = 0;
+          if (window != nullptr) GetWindowThreadProcessId(window, &owner);
+          return (window != nullptr && owner == launcher.id() && IsWindowVisible(window)) || !launcher.running();
+        },
+        named ? 20000 : 5000);
+    EXPECT_EQ(window != nullptr && launcher.running(), named);
+    if (window != nullptr) PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(launcher.waitForExit(kRunTimeoutMs), std::optional<uint32_t>(0u));
+    EXPECT_TRUE(e2e::messageBoxesOf(launcher.id()).empty());
+  }
+}
+
 TEST_F(BrandTest, RefusalsWriteNothing) {
   writeFile(dir_->path() + "\\not_an_icon.png", "plain text");
   struct Case {
