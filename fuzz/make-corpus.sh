@@ -19,3 +19,21 @@ for f in '%s\%s' '%5%d|%.3s' '%-5%d' '%.19%%+*.6I6^%p' '%.245e%10c' '%#-+ 08.3I6
   { printf '%s' "$f"; printf '\0\003\000\000\000abcdefgh\001\002\003\004\005\006\007\010'; } >fuzz/corpus/format/seed$i
 done
 ls -l fuzz/corpus/format
+
+# corpus/brand: pak brand's inputs, each after a byte that says which
+# (brand_input_fuzz.cpp): 0 a PNG picture (the reader's test files), 1 an
+# .ico file (ImageMagick's, from one of them), 2 a program image (the pe
+# corpus).
+rm -rf fuzz/corpus/brand
+mkdir -p fuzz/corpus/brand
+for f in rgba8_interlaced palette_trns grey2 rgb16_filters; do
+  { printf '\0'; cat tools/pak/ops/testdata/png/$f.png; } >fuzz/corpus/brand/png-$f
+done
+ico=$(mktemp)
+convert tools/pak/ops/testdata/png/rgba8.png -define icon:auto-resize=16,32 "ico:$ico"
+{ printf '\1'; cat "$ico"; } >fuzz/corpus/brand/ico-16-32
+rm -f "$ico"
+for f in fuzz/corpus/pe/*; do
+  { printf '\2'; cat "$f"; } >fuzz/corpus/brand/pe-$(basename "$f")
+done
+ls -l fuzz/corpus/brand

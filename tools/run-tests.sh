@@ -31,7 +31,7 @@ selected=${*:-$all_steps}
 tools/install-deps.sh || exit 1
 
 jobs=$(nproc 2>/dev/null || echo 2)
-# Seconds per fuzz target: seven targets at 40 s keep the step near five
+# Seconds per fuzz target: eight targets at 40 s keep the step near six
 # minutes; a longer run by hand: fuzz/run-fuzzers.sh SECONDS.
 fuzz_seconds=${FUZZ_SECONDS:-40}
 failed=""
