@@ -242,6 +242,12 @@ bool replaceResources(const std::string& image, const PeImage& headers, const st
     return false;
   }
   const PeSection rsrc = *own;
+  // The headers are rewritten in place: the resources' data must lie after
+  // them.
+  if (rsrc.rawOffset < headers.sectionTableAt() + 40 * sections.size()) {
+    errorKey = "pe.resources_not_own_section";
+    return false;
+  }
   const uint64_t oldVirtual = rsrc.virtualSize != 0 ? rsrc.virtualSize : rsrc.rawSize;
   const uint64_t rsrcRawEnd = uint64_t{rsrc.rawOffset} + rsrc.rawSize;
 
