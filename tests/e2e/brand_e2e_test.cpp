@@ -277,6 +277,22 @@ TEST_F(BrandTest, TheNewLauncherPassesTheGateForItsIdentifierOnly) {
   ASSERT_TRUE(CopyFileA(branded().c_str(), (game + "\\mygame.exe").c_str(), FALSE));
   ASSERT_TRUE(CopyFileA((dir_->path() + "\\launcher.exe").c_str(), (game + "\\launcher.exe").c_str(), FALSE));
   ASSERT_TRUE(CopyFileA(hostPath(OC_E2E_ENGINE).c_str(), (game + "\\system.dll").c_str(), FALSE));
+  // The kit's launcher without its version block (written by our
+  // resource writer with every other resource kept): it cannot say which
+  // product it is, and runs none.
+  {
+    const std::string image = readFile(dir_->path() + "\\launcher.exe");
+    pak_tool::PeImage headers;
+    std::string error, out;
+    std::vector<pak_tool::Resource> resources, kept;
+    ASSERT_TRUE(headers.read(image, error) && pak_tool::readResources(image, headers, resources, error)) << error;
+    for (const pak_tool::Resource& r : resources) {
+      if (r.type.id != pak_tool::kResourceVersion) kept.push_back(r);
+    }
+    ASSERT_LT(kept.size(), resources.size());
+    ASSERT_TRUE(pak_tool::replaceResources(image, headers, kept, out, error)) << error;
+    writeFile(game + "\\stripped.exe", out);
+  }
   char windows[MAX_PATH];
   const UINT n = GetWindowsDirectoryA(windows, sizeof windows);
   DeleteFileA((std::string(windows, n) + "\\game.ini").c_str());
@@ -289,6 +305,7 @@ TEST_F(BrandTest, TheNewLauncherPassesTheGateForItsIdentifierOnly) {
   const std::vector<Case> cases = {
       {"mygame.exe", "MYGAME9", true}, {"mygame.exe", "mygame9", true}, {"mygame.exe", kBuiltId, false},
       {"mygame.exe", "MYGAME", false}, {"launcher.exe", kBuiltId, true}, {"launcher.exe", "MYGAME9", false},
+      {"stripped.exe", kBuiltId, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.launcher) + " with " + c.identifier);

@@ -32,6 +32,7 @@ struct FixtureLayout {
   bool withIdentifier = true;
   bool withGroups = true;
   bool signature = false;
+  bool relocations = true;  // a .reloc section after the resources
 };
 
 Resource numbered(uint16_t type, uint16_t name, std::string data) {
@@ -73,7 +74,7 @@ std::string fixture(const FixtureLayout& layout = {}) {
   pePut32(b, 0x3C, 0x40);
   b.replace(0x40, 4, std::string("PE\0\0", 4));
   pePut16(b, 0x44, 0x14C);
-  pePut16(b, 0x46, 3);
+  pePut16(b, 0x46, layout.relocations ? 3 : 2);
   pePut16(b, 0x54, 224);
   const size_t optional = 0x58;
   pePut16(b, optional, 0x10B);
@@ -87,8 +88,12 @@ std::string fixture(const FixtureLayout& layout = {}) {
   const size_t directories = optional + 96;
   pePut32(b, directories + 8 * 2, 0x2000);
   pePut32(b, directories + 8 * 2 + 4, static_cast<uint32_t>(rsrc.size()));
-  pePut32(b, directories + 8 * 5, relocRva);
-  pePut32(b, directories + 8 * 5 + 4, static_cast<uint32_t>(kRelocations.size()));
+  if (layout.relocations) {
+    pePut32(b, directories + 8 * 5, relocRva);
+    pePut32(b, directories + 8 * 5 + 4, static_cast<uint32_t>(kRelocations.size()));
+  } else {
+    pePut32(b, optional + 56, relocRva);
+  }
   const size_t table = optional + 224;
   const auto section = [&](size_t i, const char* name, uint32_t size, uint32_t rva, uint32_t raw, uint32_t offset) {
     b.replace(table + 40 * i, 8, std::string(name) + std::string(8 - std::string(name).size(), '\0'));
@@ -99,10 +104,12 @@ std::string fixture(const FixtureLayout& layout = {}) {
   };
   section(0, ".text", 0x10, 0x1000, kFileAlignment, 0x400);
   section(1, ".rsrc", static_cast<uint32_t>(rsrc.size()), 0x2000, rsrcRaw, 0x600);
-  section(2, ".reloc", static_cast<uint32_t>(kRelocations.size()), relocRva, kFileAlignment, 0x600 + rsrcRaw);
+  if (layout.relocations) {
+    section(2, ".reloc", static_cast<uint32_t>(kRelocations.size()), relocRva, kFileAlignment, 0x600 + rsrcRaw);
+  }
   b += std::string(kFileAlignment, '\xC3');
   b += rsrc + std::string(rsrcRaw - rsrc.size(), '\0');
-  b += kRelocations + std::string(kFileAlignment - kRelocations.size(), '\0');
+  if (layout.relocations) b += kRelocations + std::string(kFileAlignment - kRelocations.size(), '\0');
   if (layout.signature) {
     pePut32(b, directories + 8 * 4, static_cast<uint32_t>(b.size()));
     pePut32(b, directories + 8 * 4 + 4, 16);
@@ -243,6 +250,82 @@ TEST(BrandLauncher, WithoutAnIconKeepsTheIconsAndBrandingAgainChangesNothing) {
   std::string id;
   ASSERT_TRUE(launcherIdentity(twice, id, why));
   EXPECT_EQ(id, "OTHER");
+}
+
+// The image grows with a PNG's eight images and shrinks again with one
+// small .ico image: the relocations follow each time, whole; a launcher
+// whose resources are its last section grows and shrinks alike.
+TEST(BrandLauncher, TheSectionsAfterTheResourcesFollowThemBothWays) {
+  IconImage small;
+  small.width = small.height = 16;
+  small.data = std::string(40, '\0');
+  pePut32(small.data, 0, 40);
+  const std::vector<IconImage> large = pictureIcon();
+  const std::vector<IconImage> one = {small};
+  for (bool relocations : {true, false}) {
+    SCOPED_TRACE(relocations ? "with relocations" : "resources last");
+    FixtureLayout layout;
+    layout.relocations = relocations;
+    std::string image = fixture(layout);
+    for (const std::vector<IconImage>* icon : {&large, &one, &large}) {
+      std::string out;
+      Message why;
+      ASSERT_TRUE(brandImage(image, settings(basicOptions()), icon, out, why)) << why.key;
+      PeImage headers;
+      std::string error;
+      ASSERT_TRUE(headers.read(out, error));
+      const PeSection& rsrc = headers.sections()[1];
+      EXPECT_EQ(rsrc.rawSize % kFileAlignment, 0u);
+      const uint32_t end = alignUp(rsrc.virtualAddress + rsrc.virtualSize, kSectionAlignment);
+      if (relocations) {
+        const PeSection& reloc = headers.sections()[2];
+        EXPECT_EQ(reloc.virtualAddress, end);
+        EXPECT_EQ(out.substr(reloc.rawOffset, kRelocations.size()), kRelocations);
+        EXPECT_EQ(headers.directory(kPeBaseRelocationDirectory).rva, reloc.virtualAddress);
+        EXPECT_EQ(out.size(), reloc.rawOffset + reloc.rawSize);
+      } else {
+        EXPECT_EQ(headers.sections().size(), 2u);
+        EXPECT_EQ(peU32(out, headers.optionalHeaderAt() + 56), end);
+        EXPECT_EQ(out.size(), rsrc.rawOffset + rsrc.rawSize);
+      }
+      EXPECT_EQ(resourcesOf(out).size(), 2 + icon->size() + 2);  // version, manifest, images, groups
+      image = out;
+    }
+  }
+}
+
+// Layouts the writer does not rewrite: it says why, and writes nothing.
+TEST(BrandLauncher, RefusesLayoutsItCannotRewrite) {
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> change;
+    const char* key;
+  };
+  const size_t optional = 0x58;
+  const size_t directories = optional + 96;
+  const std::vector<Case> cases = {
+      {"a symbol table", [](std::string& b) { pePut32(b, 0x4C, 0x10); }, "pe.has_symbols"},
+      {"the imports in the section after the resources",
+       [&](std::string& b) {
+         pePut32(b, directories + 8, peU32(b, directories + 8 * 5));
+         pePut32(b, directories + 8 + 4, 8);
+       },
+       "pe.sections_cannot_move"},
+      {"the entry point after the resources",
+       [&](std::string& b) { pePut32(b, optional + 16, peU32(b, directories + 8 * 5)); }, "pe.sections_cannot_move"},
+      {"data after the last section", [](std::string& b) { b += "overlay"; }, "pe.data_after_sections"},
+      {"resources that do not begin a section",
+       [&](std::string& b) { pePut32(b, directories + 8 * 2, 0x2010); }, "pe.resource_tree_damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string image = fixture();
+    c.change(image);
+    std::string out;
+    Message why;
+    EXPECT_FALSE(brandImage(image, settings(basicOptions()), nullptr, out, why));
+    EXPECT_EQ(why.key, c.key);
+  }
 }
 
 TEST(BrandLauncher, RefusesWhatIsNoLauncherOfTheKit) {
