@@ -120,43 +120,53 @@ RgbaImage fitSquare(const RgbaImage& picture, uint32_t side) {
   RgbaImage out;
   out.width = out.height = side;
   out.pixels.assign(static_cast<size_t>(side) * side * 4, 0);
-  // The picture's longer side becomes `side`; the other keeps the ratio.
-  const double scale = static_cast<double>(side) / (picture.width > picture.height ? picture.width : picture.height);
-  const double drawnWidth = picture.width * scale;
-  const double drawnHeight = picture.height * scale;
-  const double left = (side - drawnWidth) / 2;
-  const double top = (side - drawnHeight) / 2;
+  // In whole numbers, so that every build draws the same bytes (doubles
+  // round differently on the x87 of the 32-bit build). On a grid where a
+  // picture pixel is 2 * side units wide and a square pixel 2 * longer: the
+  // picture's longer side then spans the square, and its shorter side sits
+  // centred, (longer - shorter) * side units from the square's edge.
+  const int64_t longer = picture.width > picture.height ? picture.width : picture.height;
+  const int64_t source = 2 * int64_t{side};  // a picture pixel on the grid
+  const int64_t target = 2 * longer;          // a square pixel on the grid
+  const int64_t left = (longer - picture.width) * int64_t{side};
+  const int64_t top = (longer - picture.height) * int64_t{side};
+  const auto overlap = [](int64_t a0, int64_t a1, int64_t b0, int64_t b1) {
+    const int64_t from = a0 > b0 ? a0 : b0;
+    const int64_t to = a1 < b1 ? a1 : b1;
+    return to > from ? to - from : 0;
+  };
   for (uint32_t y = 0; y < side; ++y) {
-    // The part of the picture under this row: [y0, y1) in its rows.
-    const double y0 = (y - top) / scale, y1 = (y + 1 - top) / scale;
+    // The square's row y on the grid, and the picture rows under it.
+    const int64_t y0 = y * target - top, y1 = y0 + target;
+    const int64_t firstRow = y0 > 0 ? y0 / source : 0;
     for (uint32_t x = 0; x < side; ++x) {
-      const double x0 = (x - left) / scale, x1 = (x + 1 - left) / scale;
-      double sum[4] = {0, 0, 0, 0};
-      double area = 0;
-      for (int64_t sy = y0 < 0 ? 0 : static_cast<int64_t>(y0); sy < picture.height && sy < y1; ++sy) {
-        const double hy = (sy + 1 < y1 ? sy + 1 : y1) - (sy > y0 ? sy : y0);
-        if (hy <= 0) continue;
-        for (int64_t sx = x0 < 0 ? 0 : static_cast<int64_t>(x0); sx < picture.width && sx < x1; ++sx) {
-          const double wx = (sx + 1 < x1 ? sx + 1 : x1) - (sx > x0 ? sx : x0);
-          if (wx <= 0) continue;
-          const uint8_t* p = &picture.pixels[(static_cast<size_t>(sy) * picture.width + sx) * 4];
-          const double weight = wx * hy;
-          const double alpha = p[3] * weight;
-          sum[0] += p[0] * alpha;
-          sum[1] += p[1] * alpha;
-          sum[2] += p[2] * alpha;
-          sum[3] += alpha;
-          area += weight;
+      const int64_t x0 = x * target - left, x1 = x0 + target;
+      const int64_t firstColumn = x0 > 0 ? x0 / source : 0;
+      // Sums of alpha x covered area, and of each colour x alpha x area.
+      int64_t alpha = 0, red = 0, green = 0, blue = 0;
+      for (int64_t sy = firstRow; sy < picture.height && sy * source < y1; ++sy) {
+        const int64_t hy = overlap(sy * source, (sy + 1) * source, y0, y1);
+        if (hy == 0) continue;
+        for (int64_t sx = firstColumn; sx < picture.width && sx * source < x1; ++sx) {
+          const int64_t wx = overlap(sx * source, (sx + 1) * source, x0, x1);
+          if (wx == 0) continue;
+          const uint8_t* p = &picture.pixels[(static_cast<size_t>(sy) * picture.width + static_cast<size_t>(sx)) * 4];
+          const int64_t weight = p[3] * wx * hy;
+          red += p[0] * weight;
+          green += p[1] * weight;
+          blue += p[2] * weight;
+          alpha += weight;
         }
       }
       // Outside the drawn picture the pixel stays transparent; at its edge
       // the part of the pixel it covers gives the alpha.
-      const double cover = (x1 - x0) * (y1 - y0);
-      if (area <= 0 || sum[3] <= 0) continue;
-      uint8_t* out8 = &out.pixels[(static_cast<size_t>(y) * side + x) * 4];
-      for (int c = 0; c < 3; ++c) out8[c] = static_cast<uint8_t>(sum[c] / sum[3] + 0.5);
-      const double a = sum[3] / cover;
-      out8[3] = static_cast<uint8_t>(a > 255 ? 255 : a + 0.5);
+      if (alpha == 0) continue;
+      uint8_t* o = &out.pixels[(static_cast<size_t>(y) * side + x) * 4];
+      o[0] = static_cast<uint8_t>((red + alpha / 2) / alpha);
+      o[1] = static_cast<uint8_t>((green + alpha / 2) / alpha);
+      o[2] = static_cast<uint8_t>((blue + alpha / 2) / alpha);
+      const int64_t area = target * target;
+      o[3] = static_cast<uint8_t>((alpha + area / 2) / area);
     }
   }
   return out;
