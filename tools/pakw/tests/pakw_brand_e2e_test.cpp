@@ -118,6 +118,18 @@ TEST_F(PakwBrandTest, MakesTheLauncherAsPakBrandDoes) {
   size_t images = 0;
   for (const pak_tool::Resource& r : resources) images += r.type.id == pak_tool::kResourceIcon ? 1 : 0;
   EXPECT_EQ(images, 8u);
+  // The bytes pak brand writes of the same inputs, with the library here.
+  makeFolders(work_ + L"\\library");
+  pak_tool::BrandOptions options;
+  options.launcher = pakw_test::utf8(launcher_);
+  options.output = pakw_test::utf8(work_ + L"\\library\\mygame.exe");
+  options.productId = "MYGAME9";
+  options.icon = pakw_test::utf8(work_ + L"\\my.png");
+  options.name = "My Game";
+  options.version = "1.2";
+  pak_tool::OperationEvents quiet;
+  ASSERT_EQ(pak_tool::brandLauncher(options, quiet).outcome, pak_tool::Outcome::Done);
+  EXPECT_TRUE(readFile(work_ + L"\\library\\mygame.exe") == image);
   // And Windows reads the version block so.
   DWORD handle = 0;
   std::vector<unsigned char> block(GetFileVersionInfoSizeW(output_.c_str(), &handle));
