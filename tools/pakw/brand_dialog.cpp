@@ -1,6 +1,6 @@
 #include "tools/pakw/brand_dialog.h"
 
-#include <commdlg.h>
+#include <shobjidl.h>
 
 #include <optional>
 #include <string>
@@ -52,28 +52,49 @@ class Collected : public pak_tool::OperationEvents {
   Language language_;
 };
 
-// The file picker of a Browse button: an existing file for the launcher
-// and the icon, a name to write for the new launcher.
-void browse(HWND dialog, const BrandState& state, int box, UINT title, UINT filter, bool save) {
-  std::wstring filters = state.resources.string(filter);
-  for (wchar_t& c : filters) {
-    if (c == L'|') c = L'\0';
+// An interface pointer released when it goes.
+template <typename T>
+struct Held {
+  T* object = nullptr;
+  ~Held() {
+    if (object != nullptr) object->Release();
   }
-  filters += L'\0';
-  std::vector<wchar_t> path(32768, L'\0');
-  const std::wstring current = itemText(dialog, box);
-  current.copy(path.data(), path.size() - 1);
+};
+
+// The file picker of a Browse button, the shell's own as pakw's other
+// pickers: an existing file for the launcher and the icon, a name to write
+// for the new launcher. `filter` is "name|patterns|name|patterns".
+void browse(HWND dialog, const BrandState& state, int box, UINT title, UINT filter, bool save) {
+  Held<IFileDialog> picker;
+  const HRESULT made =
+      save ? CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&picker.object))
+           : CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&picker.object));
+  if (FAILED(made)) return;
+  FILEOPENDIALOGOPTIONS options = 0;
+  picker.object->GetOptions(&options);
+  options |= FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | (save ? FOS_OVERWRITEPROMPT : FOS_FILEMUSTEXIST);
+  picker.object->SetOptions(options);
   const std::wstring caption = state.resources.string(title);
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = dialog;
-  ofn.lpstrFilter = filters.c_str();
-  ofn.lpstrFile = path.data();
-  ofn.nMaxFile = static_cast<DWORD>(path.size());
-  ofn.lpstrTitle = caption.c_str();
-  ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
-  ofn.lpstrDefExt = save ? L"exe" : nullptr;
-  if (save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn)) SetDlgItemTextW(dialog, box, path.data());
+  picker.object->SetTitle(caption.c_str());
+  std::vector<std::wstring> parts;
+  const std::wstring filters = state.resources.string(filter);
+  for (size_t at = 0;;) {
+    const size_t bar = filters.find(L'|', at);
+    parts.push_back(filters.substr(at, bar == std::wstring::npos ? std::wstring::npos : bar - at));
+    if (bar == std::wstring::npos) break;
+    at = bar + 1;
+  }
+  std::vector<COMDLG_FILTERSPEC> specs;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) specs.push_back({parts[i].c_str(), parts[i + 1].c_str()});
+  if (!specs.empty()) picker.object->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
+  if (save) picker.object->SetDefaultExtension(L"exe");
+  if (FAILED(picker.object->Show(dialog))) return;
+  Held<IShellItem> item;
+  if (FAILED(picker.object->GetResult(&item.object))) return;
+  PWSTR path = nullptr;
+  if (FAILED(item.object->GetDisplayName(SIGDN_FILESYSPATH, &path))) return;
+  SetDlgItemTextW(dialog, box, path);
+  CoTaskMemFree(path);
 }
 
 // Make: the same operation as `pak brand`. True when the launcher was

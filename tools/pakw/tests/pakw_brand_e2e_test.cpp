@@ -26,6 +26,7 @@ constexpr int kLauncherBox = 1050;
 constexpr int kOutputBox = 1052;
 constexpr int kProductIdBox = 1054;
 constexpr int kIconBox = 1055;
+constexpr int kIconBrowse = 1056;
 constexpr int kNameBox = 1057;
 constexpr int kVersionBox = 1059;
 
@@ -140,6 +141,25 @@ TEST_F(PakwBrandTest, MakesTheLauncherAsPakBrandDoes) {
   ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\041103a4\\ProductIdentifier",
                              reinterpret_cast<void**>(&text), &length));
   EXPECT_EQ(std::wstring(text), L"MYGAME9");
+  closeAndWait(process);
+}
+
+// Browse... beside the icon's box: the file picked there fills the box.
+TEST_F(PakwBrandTest, BrowseFillsTheBox) {
+  PakwProcess process(pakwProgram(), L"", work_);
+  ASSERT_TRUE(findWindow(process));
+  HWND dialog = openDialog(process, L"MYGAME9");
+  ASSERT_NE(dialog, nullptr);
+  type(dialog, kIconBox, L"");
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kIconBrowse, BN_CLICKED), 0);
+  HWND picker = pakw_test::waitForDialog(process.id(), windowsIsJapanese() ? L"アイコン" : L"The icon", kTimeout);
+  ASSERT_NE(picker, nullptr);
+  ASSERT_TRUE(pakw_test::choosePath(picker, work_ + L"\\my.png"));
+  EXPECT_TRUE(pakw_test::waitUntil([&] { return pakw_test::itemText(dialog, kIconBox) == work_ + L"\\my.png"; }, kTimeout))
+      << pakw_test::utf8(pakw_test::itemText(dialog, kIconBox));
+  pakw_test::press(dialog, IDCANCEL);
+  EXPECT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
+  EXPECT_FALSE(exists(output_));
   closeAndWait(process);
 }
 
