@@ -1,9 +1,11 @@
 #include "tools/pak/ops/pe_version_info.h"
 
 #include "tools/pak/host/host_text.h"
+#include "tools/pak/messages/messages.h"
 #include "tools/pak/ops/pe_image.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace pak_tool {
 
@@ -19,10 +21,13 @@ class ResourceReader {
   // The bytes of the first version resource (RT_VERSION, its first name,
   // its first language).
   bool versionResource(size_t& offset, uint32_t& size, std::string& error) {
-    if (!pe_.directory(kResourceDirectory, resourceRva_, resourceSize_)) {
+    const PeDirectory resources = pe_.directory(kPeResourceDirectory);
+    if (resources.empty()) {
       error = "it has no resources";
       return false;
     }
+    resourceRva_ = resources.rva;
+    resourceSize_ = resources.size;
     size_t base = 0;
     if (!pe_.fileOffset(resourceRva_, resourceSize_, base)) {
       error = "its resources lie outside the file";
@@ -143,7 +148,7 @@ bool readVersionString(const std::string& image, const std::string& key, std::st
   PeImage pe;
   PeProblem problem = PeProblem::None;
   if (!pe.read(image, problem)) {
-    error = peProblemText(problem);
+    error = render(Language::English, peProblemKey(problem));
     return false;
   }
   ResourceReader reader(pe);
@@ -186,6 +191,80 @@ bool readVersionString(const std::string& image, const std::string& key, std::st
   }
   error = "its version block holds no " + key + " value";
   return false;
+}
+
+namespace {
+
+std::string le16(uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+
+// A node of `key` with `value` (valueLength counted by the caller) and
+// `children`.
+std::string versionNode(const std::u16string& key, const std::string& value, uint16_t valueLength, uint16_t type,
+                        const std::vector<std::string>& children) {
+  std::string b(6, '\0');
+  for (char16_t c : key) b += le16(c);
+  b += le16(0);
+  b.resize(align4(b.size()), '\0');
+  b += value;
+  for (const std::string& child : children) {
+    b.resize(align4(b.size()), '\0');
+    b += child;
+  }
+  pePut16(b, 0, static_cast<uint16_t>(b.size()));
+  pePut16(b, 2, valueLength);
+  pePut16(b, 4, type);
+  return b;
+}
+
+}  // namespace
+
+bool parseVersionInfo(const std::string& block, VersionInfo& info) {
+  VersionNode root;
+  if (!readNode(block, 0, block.size(), root) || root.key != u"VS_VERSION_INFO" ||
+      root.valueLength != kFixedFileInfoSize || !fits(root.end, root.valueAt, kFixedFileInfoSize)) {
+    return false;
+  }
+  info = VersionInfo();
+  info.fixed = block.substr(root.valueAt, kFixedFileInfoSize);
+  bool sawTable = false;
+  for (size_t at = align4(root.valueAt + root.valueLength); at < root.end;) {
+    VersionNode child;
+    if (!readNode(block, at, root.end, child)) return false;
+    if (child.key == u"VarFileInfo") info.varFileInfo = block.substr(at, child.end - at);
+    at = align4(child.end);
+    if (child.key != u"StringFileInfo" || sawTable) continue;
+    VersionNode table;
+    if (!readNode(block, child.valueAt, child.end, table)) return false;
+    sawTable = true;
+    info.tableKey = table.key;
+    for (size_t s = table.valueAt; s < table.end;) {
+      VersionNode text;
+      if (!readNode(block, s, table.end, text)) return false;
+      s = align4(text.end);
+      std::u16string value;
+      for (size_t p = text.valueAt; p + 2 <= text.end; p += 2) {
+        const char16_t unit = u16(block, p);
+        if (unit == 0) break;
+        value.push_back(unit);
+      }
+      info.strings.emplace_back(text.key, value);
+    }
+  }
+  return sawTable;
+}
+
+std::string versionInfoBlock(const VersionInfo& info) {
+  std::vector<std::string> texts;
+  for (const auto& [key, value] : info.strings) {
+    std::string bytes;
+    for (char16_t c : value) bytes += le16(c);
+    bytes += le16(0);
+    texts.push_back(versionNode(key, bytes, static_cast<uint16_t>(value.size() + 1), 1, {}));
+  }
+  const std::string table = versionNode(info.tableKey, "", 0, 1, texts);
+  std::vector<std::string> children = {versionNode(u"StringFileInfo", "", 0, 1, {table})};
+  if (!info.varFileInfo.empty()) children.push_back(info.varFileInfo);
+  return versionNode(u"VS_VERSION_INFO", info.fixed, static_cast<uint16_t>(kFixedFileInfoSize), 0, children);
 }
 
 }  // namespace pak_tool
