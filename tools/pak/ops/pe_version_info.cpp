@@ -13,6 +13,11 @@ namespace {
 
 constexpr uint32_t kVersionResourceType = 16;  // RT_VERSION
 
+// The English sentence of a pe.* catalogue key: the errors of this reader
+// are English (pak check puts them into its own message), and the
+// sentences the resource writer shares live in the catalogue only.
+std::string english(const char* key) { return render(Language::English, key); }
+
 // The first version resource of an image whose headers are read.
 class ResourceReader {
  public:
@@ -23,14 +28,14 @@ class ResourceReader {
   bool versionResource(size_t& offset, uint32_t& size, std::string& error) {
     const PeDirectory resources = pe_.directory(kPeResourceDirectory);
     if (resources.empty()) {
-      error = "it has no resources";
+      error = english("pe.no_resources");
       return false;
     }
     resourceRva_ = resources.rva;
     resourceSize_ = resources.size;
     size_t base = 0;
     if (!pe_.fileOffset(resourceRva_, resourceSize_, base)) {
-      error = "its resources lie outside the file";
+      error = english("pe.resources_outside");
       return false;
     }
     // Three levels: type, name, language; the last points to the data.
@@ -40,13 +45,13 @@ class ResourceReader {
       if (!findEntry(base, node, level == 0, found, error)) return false;
       const bool directory = (found & 0x80000000u) != 0;
       if (directory != (level < 2)) {
-        error = "its resource tree is damaged";
+        error = english("pe.resource_tree_damaged");
         return false;
       }
       node = found & 0x7FFFFFFFu;
     }
     if (!fits(resourceSize_, node, 16)) {
-      error = "its resource tree is damaged";
+      error = english("pe.resource_tree_damaged");
       return false;
     }
     const uint32_t dataRva = u32(image_, base + node);
@@ -67,12 +72,12 @@ class ResourceReader {
   // `byType`) or the first entry; its offset field in `found`.
   bool findEntry(size_t base, uint32_t node, bool byType, uint32_t& found, std::string& error) const {
     if (!fits(resourceSize_, node, 16)) {
-      error = "its resource tree is damaged";
+      error = english("pe.resource_tree_damaged");
       return false;
     }
     const uint32_t count = uint32_t{u16(image_, base + node + 12)} + u16(image_, base + node + 14);
     if (!fits(resourceSize_, uint64_t{node} + 16, uint64_t{8} * count)) {
-      error = "its resource tree is damaged";
+      error = english("pe.resource_tree_damaged");
       return false;
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -81,7 +86,7 @@ class ResourceReader {
       found = u32(image_, entry + 4);
       return true;
     }
-    error = byType ? "it has no version block" : "its resource tree is damaged";
+    error = byType ? std::string("it has no version block") : english("pe.resource_tree_damaged");
     return false;
   }
 
@@ -148,7 +153,7 @@ bool readVersionString(const std::string& image, const std::string& key, std::st
   PeImage pe;
   PeProblem problem = PeProblem::None;
   if (!pe.read(image, problem)) {
-    error = render(Language::English, peProblemKey(problem));
+    error = english(peProblemKey(problem));
     return false;
   }
   ResourceReader reader(pe);
