@@ -10,13 +10,10 @@
 
 #include "exebase/game_settings.h"
 #include "exebase/product_gate.h"
+#include "exebase/product_identity.h"
 #include "exebase/run_engine.h"
 #include "file/oc_file.h"
 #include "platform/wide_text_win32.h"
-
-#ifndef OC_PRODUCT_ID
-#error "OC_PRODUCT_ID (the build's product identifier) must be defined by the build"
-#endif
 
 namespace {
 
@@ -37,10 +34,16 @@ HWND findRunningWindow(const std::string& name, const std::string& title) {
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPSTR /*lpCmdLine*/,
                    int nCmdShow) {
+  // Which product this program is: read once, from its own version block
+  // (product_identity.h), where the build or `pak brand` wrote it. A
+  // program without one accepts no data, without a word, as a mismatch.
+  const std::string productId = readOwnProductId(hInstance);
+  if (productId.empty()) return 0;
+
   // Stays open (its stream on the loose file or on the archive that holds
   // the entry) until the game has ended.
   OCFile productFile;
-  if (passesProductGate(productFile, OC_PRODUCT_ID) == 0) return 0;
+  if (passesProductGate(productFile, productId.c_str()) == 0) return 0;
 
   // Name: the single-instance event and the running game's window class.
   // title: the running game's caption, handed to the engine.

@@ -22,7 +22,7 @@ build=${OC_FUZZ_BUILD_DIR:-build/fuzz}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # target:corpus
-targets="pak_lookup_fuzz:fuzz/corpus/pak ocdata_fuzz:fuzz/corpus/pak pak_reader_fuzz:fuzz/corpus/pak profile_fuzz:fuzz/corpus/profile format_fuzz:fuzz/corpus/format pe_version_fuzz:fuzz/corpus/pe scene_fuzz:fuzz/corpus/scene"
+targets="pak_lookup_fuzz:fuzz/corpus/pak ocdata_fuzz:fuzz/corpus/pak pak_reader_fuzz:fuzz/corpus/pak profile_fuzz:fuzz/corpus/profile format_fuzz:fuzz/corpus/format pe_version_fuzz:fuzz/corpus/pe scene_fuzz:fuzz/corpus/scene brand_input_fuzz:fuzz/corpus/brand"
 
 names=""
 for t in $targets; do names="$names ${t%%:*}"; done

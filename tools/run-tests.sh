@@ -32,7 +32,7 @@ tools/install-deps.sh || exit 1
 
 jobs=$(nproc 2>/dev/null || echo 2)
 # Seconds per fuzz target: the targets run as many at once as there are
-# cores, so seven at 40 s take under three minutes on two cores; a longer
+# cores, so eight at 40 s take under three minutes on two cores; a longer
 # run by hand: fuzz/run-fuzzers.sh SECONDS.
 fuzz_seconds=${FUZZ_SECONDS:-40}
 failed=""

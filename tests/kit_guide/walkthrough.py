@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The guide's walk-through, typed as a game maker types it: every command
-block of sections 4 to 7 of the English guide, in order, in a folder where
+block of sections 3 to 7 of the English guide, in order, in a folder where
 the kit is unpacked (cmake --install of the build). The `bat` blocks run in
 Wine's cmd, one session per block, each starting in the folder where the
 one before ended (so a `cd game` that is not undone shows); the compiler
@@ -12,10 +12,14 @@ commands.
                    --cc-prefix PREFIX --work WORK
 
 Between blocks the script does what the text asks of a person and no
-command block types: the new data of section 7 (data-1.1, a copy of data
-with one file changed and one added), and the renamed launcher that section
-5's `--launcher mygame.exe` names. Left out: Notepad, and the blocks for
-Visual C++ (cl), which no machine here has. Every command must exit with 0
+command block types: the picture section 3 makes the icon of (my.png), the
+new data of section 7 (data-1.1, a copy of data with one file changed and
+one added), and the renamed launcher that section 5's `--launcher
+mygame.exe` names. Section 3's branded launcher is checked (written, the
+kit's launcher unchanged) and then put aside: the walk-through's data keeps
+the sample's identifier, which that launcher refuses, and section 5's
+`--launcher mygame.exe` means the game folder's. Left out: Notepad,
+signtool, and the blocks for Visual C++ (cl), which no machine here has. Every command must exit with 0
 but for those in EXPECTED_EXIT.
 
 Exit 0 when the walk-through runs through, 1 with what failed.
@@ -25,16 +29,18 @@ import argparse
 import pathlib
 import re
 import shutil
+import struct
 import subprocess
 import sys
+import zlib
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import guide_blocks  # noqa: E402
 
 # Commands the guide shows to fail, with their exit codes.
 EXPECTED_EXIT = {"pak check game --product-id MYGAME": 1}
-# Programs a person runs by hand, which no test types.
-SKIPPED_PROGRAMS = {"notepad"}
+# Programs a person runs by hand or that no machine here has.
+SKIPPED_PROGRAMS = {"notepad", "signtool"}
 MARK = "@@walk"
 
 
@@ -48,12 +54,14 @@ def walk_blocks(guide):
     """The blocks of sections 4 to 7 that the walk-through types."""
     chosen = []
     for block in guide_blocks.blocks(guide):
-        if not 4 <= guide_blocks.section_number(block) <= 7:
+        if not 3 <= guide_blocks.section_number(block) <= 7:
             continue
         if block.language == "bat":
             if any(re.match(r"cl\s", line) for line in block.lines):
                 continue  # Visual C++
-            chosen.append(("bat", [line for line in block.lines if line.split()[0].lower() not in SKIPPED_PROGRAMS]))
+            lines = [line for line in block.lines if line.split()[0].lower() not in SKIPPED_PROGRAMS]
+            if lines:
+                chosen.append(("bat", lines))
         elif block.language == "sh":
             lines = [line for line in block.lines if re.match(r"i686-w64-mingw32-g(cc|\+\+) ", line)]
             if lines:
@@ -104,6 +112,36 @@ def prepare_new_data(kit):
     (new / "script" / "added.ini").write_bytes(b"[added]\r\nin=1.1\r\n")
 
 
+def write_png(path, width=40, height=30):
+    """A small RGBA picture with transparent corners, for `--icon my.png`."""
+    rows = b""
+    for y in range(height):
+        rows += b"\0"
+        for x in range(width):
+            corner = (x < 4 or x >= width - 4) and (y < 4 or y >= height - 4)
+            rows += bytes((200, 40 + 5 * y, 6 * x, 0 if corner else 255))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+                     chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def put_aside_branded(kit, work, kit_launcher):
+    """After section 3: the branded launcher is there, the kit's unchanged."""
+    branded = kit / "mygame.exe"
+    if not branded.is_file():
+        return ["pak brand wrote no mygame.exe"]
+    problems = []
+    if (kit / "launcher.exe").read_bytes() != kit_launcher:
+        problems.append("pak brand changed launcher.exe")
+    if branded.read_bytes() == kit_launcher:
+        problems.append("mygame.exe is the kit's launcher unchanged")
+    shutil.move(branded, work / "branded-mygame.exe")
+    return problems
+
+
 def walkthrough(args):
     en = walk_blocks(args.guide)
     ja = walk_blocks(args.guide_ja)
@@ -119,6 +157,7 @@ def walkthrough(args):
 
     problems = []
     folder = kit
+    kit_launcher = (kit / "launcher.exe").read_bytes()
     for index, (kind, lines) in enumerate(en):
         if kind == "sh":
             for line in lines:
@@ -128,6 +167,9 @@ def walkthrough(args):
             continue
         if any(line.startswith("pak patch ") for line in lines):
             prepare_new_data(kit)
+        branding = any(line.startswith("pak brand ") for line in lines)
+        if branding:
+            write_png(kit / "my.png")
         if "pak check game --launcher mygame.exe" in lines:
             shutil.copy(kit / "game" / "launcher.exe", kit / "game" / "mygame.exe")
         output = run_bat(args, kit, folder, lines, index)
@@ -143,6 +185,8 @@ def walkthrough(args):
             problems.append(f"cannot tell where the block ending with {lines[-1]!r} left cmd")
             break
         folder = where
+        if branding and not problems:
+            problems += put_aside_branded(kit, work, kit_launcher)
         if problems:
             break
     if folder != kit and not problems:

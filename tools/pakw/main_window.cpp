@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "tools/pakw/brand_dialog.h"
 #include "tools/pakw/figures.h"
 #include "tools/pakw/resource_ids.h"
 #include "tools/pakw/wide_text.h"
@@ -281,6 +282,9 @@ void MainWindow::command(UINT id) {
         }
       }
       break;
+    case IDM_BRAND:  // Make my launcher (brand_dialog.h)
+      if (!refuseWhileBusy()) makeMyLauncher(window_, resources_, language_, kitLauncherBesidePakw());
+      break;
     case IDM_EXIT:
       PostMessageW(window_, WM_CLOSE, 0, 0);
       break;
@@ -341,7 +345,7 @@ void MainWindow::onMenuPopup(HMENU menu) {
   const bool archive = idle && !archivePath_.empty();
   const UINT on = MF_BYCOMMAND | MF_ENABLED;
   const UINT off = MF_BYCOMMAND | MF_GRAYED;
-  for (UINT id : {IDM_OPEN, IDM_PACK, IDM_CHECK, IDM_PATCH}) EnableMenuItem(menu, id, idle ? on : off);
+  for (UINT id : {IDM_OPEN, IDM_PACK, IDM_CHECK, IDM_PATCH, IDM_BRAND}) EnableMenuItem(menu, id, idle ? on : off);
   for (UINT id : {IDM_EXTRACT_ALL, IDM_EXTRACT_SELECTED, IDM_VERIFY}) EnableMenuItem(menu, id, archive ? on : off);
 }
 

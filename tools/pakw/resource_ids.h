@@ -9,6 +9,7 @@
 #define IDD_OPTIONS 201
 #define IDD_REPORT 202
 #define IDD_PATCH_PLAN 203
+#define IDD_BRAND 204  // Make my launcher (brand_dialog.h)
 
 // Controls of the main window.
 #define IDC_TREE 1000
@@ -30,6 +31,19 @@
 #define IDC_PATCH_LIST 1043
 #define IDC_PATCH_COUNTS 1044
 #define IDC_PATCH_NOTES 1045
+// Make my launcher.
+#define IDC_BRAND_LAUNCHER 1050
+#define IDC_BRAND_LAUNCHER_BROWSE 1051
+#define IDC_BRAND_OUTPUT 1052
+#define IDC_BRAND_OUTPUT_BROWSE 1053
+#define IDC_BRAND_PRODUCT_ID 1054
+#define IDC_BRAND_ICON 1055
+#define IDC_BRAND_ICON_BROWSE 1056
+#define IDC_BRAND_NAME 1057
+#define IDC_BRAND_COMPANY 1058
+#define IDC_BRAND_VERSION 1059
+#define IDC_BRAND_COPYRIGHT 1060
+#define IDC_BRAND_DESCRIPTION 1061
 
 // Menu commands.
 #define IDM_OPEN 40001
@@ -41,6 +55,7 @@
 #define IDM_EXTRACT_ALL 40010
 #define IDM_EXTRACT_SELECTED 40011
 #define IDM_VERIFY 40012
+#define IDM_BRAND 40020  // Make my launcher
 
 // Strings.
 #define IDS_APP_TITLE 1
@@ -111,3 +126,12 @@
 #define IDS_PATCH_WRITING 105
 #define IDS_PATCH_DONE 106
 #define IDS_PATCH_CLOSE 107
+// Make my launcher.
+#define IDS_BRAND_TITLE 120
+#define IDS_BRAND_REFUSED 121
+#define IDS_BRAND_NEEDS_FILES 122
+#define IDS_BRAND_PICK_LAUNCHER 123
+#define IDS_BRAND_PICK_OUTPUT 124
+#define IDS_BRAND_PICK_ICON 125
+#define IDS_BRAND_FILTER_PROGRAMS 126
+#define IDS_BRAND_FILTER_ICONS 127

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "tools/pak/cli/brand_command.h"
 #include "tools/pak/cli/check_command.h"
 #include "tools/pak/cli/console_messages.h"
 #include "tools/pak/cli/diff_command.h"
@@ -24,7 +25,9 @@ namespace {
 #define OC_PAK_VERSION "1.0"
 #endif
 
-constexpr const char* kCommands[] = {"create", "list", "extract", "verify", "find", "check", "diff", "patch", "help"};
+constexpr const char* kCommands[] = {"create", "list", "extract", "verify", "find", "check", "diff", "patch",
+                                   "brand",  // a launcher made a maker's own (brand_command.h)
+                                   "help"};
 
 
 
@@ -204,6 +207,9 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
   CLI::App* diffCommand = addDiffCommand(app, diff, console.language);
   PatchOptions patch;
   CLI::App* patchCommand = addPatchCommand(app, patch, console.language);
+  // brand: a launcher made a maker's own.
+  BrandOptions brand;
+  CLI::App* brandCommand = addBrandCommand(app, brand, console.language);
   std::string helpTopic;
   CLI::App* helpCommand = app.add_subcommand("help", help("help.help"));
   helpCommand->add_option("COMMAND", helpTopic, help("help.help.command"));
@@ -294,6 +300,7 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
     if (checkCommand->parsed()) return runCheck(check, console);
     if (diffCommand->parsed()) return runDiff(diff, console);
     if (patchCommand->parsed()) return runPatch(patch, console);
+    if (brandCommand->parsed()) return runBrand(brand, console);
     return runFind(findDirectory, findName, console);
   } catch (const std::bad_alloc&) {
     sayError(console, {"common.out_of_memory", {}});

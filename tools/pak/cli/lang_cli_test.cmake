@@ -12,7 +12,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/cli_test_run.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
-set(commands "create, list, extract, verify, find, check, diff, patch, help")
+set(commands "create, list, extract, verify, find, check, diff, patch, brand, help")
 set(english "pak: unknown command 'bogus'; the commands are ${commands}\n")
 set(japanese "pak: 'bogus' というコマンドはありません。使えるコマンド: ${commands}\n")
 

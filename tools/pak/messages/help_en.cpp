@@ -263,6 +263,28 @@ const std::vector<CatalogueEntry> kEnglishHelp = {
     {"help.patch.format", "Archive version: 0, 1 or 2 (default 2)"},
     {"help.patch.compress", "Compression of the entries (default auto)"},
     {"help.patch.level", "zlib level (default 6)"},
+    // brand
+    {"help.brand", "Make a launcher of the kit your own: your product identifier, icon and version block"},
+    {"help.brand.launcher", "The launcher to start from (the kit's launcher.exe); never changed"},
+    {"help.brand.out", "The new launcher to write"},
+    {"help.brand.product_id", "The product identifier the new launcher accepts (ASCII letters, digits and _ . + -)"},
+    {"help.brand.icon", "The program's icon: an .ico file as it is, or a PNG picture drawn at the sizes Windows shows"},
+    {"help.brand.name", "The product's name (ProductName; also FileDescription unless --description is given)"},
+    {"help.brand.company", "The company (CompanyName)"},
+    {"help.brand.version", "The version: the file and product version numbers and texts"},
+    {"help.brand.copyright", "The copyright line (LegalCopyright)"},
+    {"help.brand.description", "The description Explorer shows (FileDescription)"},
+    {"help.brand.footer",
+     "Writes OUT: LAUNCHER with the product identifier ID, which the new launcher\n"
+     "accepts in script\\product.ini (and pak check --launcher OUT reads), and the\n"
+     "icon and texts given, in both icon groups and in the version block (language\n"
+     "1041 kept): 'pak brand launcher.exe mygame.exe --product-id MYGAME --icon\n"
+     "my.png --name \"My Game\" --version 1.2'. LAUNCHER is never changed; OUT is\n"
+     "written whole or not at all. OUT is unsigned: sign it with your own\n"
+     "certificate (signtool sign /fd SHA256 ...) after branding it, never before.\n"
+     "\n"
+     "Exit codes: 0 written, 1 the launcher or the icon refused or OUT not written,\n"
+     "2 bad usage."},
 };
 
 }  // namespace

@@ -257,6 +257,28 @@ const std::vector<CatalogueEntry> kJapaneseHelp = {
     {"help.patch.format", u8"アーカイブのバージョン: 0、1、2（既定 2）"},
     {"help.patch.compress", u8"エントリの圧縮（既定 auto）"},
     {"help.patch.level", u8"zlib の圧縮レベル（既定 6）"},
+    // brand
+    {"help.brand", u8"キットのランチャーを自分の製品のものにします（製品 ID、アイコン、バージョン情報）"},
+    {"help.brand.launcher", u8"元にするランチャー（キットの launcher.exe）。変更しません"},
+    {"help.brand.out", u8"書き出す新しいランチャー"},
+    {"help.brand.product_id", u8"新しいランチャーが受け付ける製品 ID（ASCII の英字、数字と _ . + -）"},
+    {"help.brand.icon", u8"プログラムのアイコン: .ico ファイルはそのまま、PNG 画像は Windows の表示する各サイズに描きます"},
+    {"help.brand.name", u8"製品名（ProductName。--description がなければ FileDescription にも）"},
+    {"help.brand.company", u8"会社名（CompanyName）"},
+    {"help.brand.version", u8"バージョン: ファイルと製品のバージョン番号とテキスト"},
+    {"help.brand.copyright", u8"著作権表示（LegalCopyright）"},
+    {"help.brand.description", u8"エクスプローラーに表示される説明（FileDescription）"},
+    {"help.brand.footer",
+     u8"LAUNCHER をもとに OUT を書き出します。新しいランチャーは script\\product.ini の製品\n"
+     u8"ID として ID を受け付け（pak check --launcher OUT もこれを読みます）、指定したアイコン\n"
+     u8"とテキストを両方のアイコングループとバージョン情報（言語 1041 のまま）に持ちます:\n"
+     u8"'pak brand launcher.exe mygame.exe --product-id MYGAME --icon my.png --name\n"
+     u8"\"My Game\" --version 1.2'。LAUNCHER は変更しません。OUT は全部書けたときだけ\n"
+     u8"できあがります。OUT には署名がありません。ブランドしたあとで、ご自身の証明書で\n"
+     u8"署名してください（signtool sign /fd SHA256 ...）。\n"
+     u8"\n"
+     u8"終了コード: 0 書き出した、1 ランチャーかアイコンを受け付けなかった、または OUT を\n"
+     u8"書けなかった、2 使い方の誤り。"},
 };
 
 }  // namespace

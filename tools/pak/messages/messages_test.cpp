@@ -233,9 +233,9 @@ TEST(Language, CommandLineChoosesTheLanguage) {
   };
   const std::vector<Case> cases = {
       {{"--lang", "ja", "bogus"}, 2, u8"pak: 'bogus' というコマンドはありません。使えるコマンド: create, list, "
-                                     "extract, verify, find, check, diff, patch, help\n"},
+                                     "extract, verify, find, check, diff, patch, brand, help\n"},
       {{"bogus", "--lang=ja"}, 2, u8"pak: 'bogus' というコマンドはありません。使えるコマンド: create, list, "
-                                   "extract, verify, find, check, diff, patch, help\n"},
+                                   "extract, verify, find, check, diff, patch, brand, help\n"},
       {{"--lang", "en", "-q", "-v", "list", "x.pak"}, 2, "pak: -q and -v contradict each other\n"},
       {{"--lang", "ja", "-q", "-v", "list", "x.pak"}, 2, u8"pak: -q と -v は同時に指定できません\n"},
       {{"--lang", "fr", "list", "x.pak"}, 2, "pak: --lang must be en or ja, not 'fr'\n"},
@@ -245,7 +245,7 @@ TEST(Language, CommandLineChoosesTheLanguage) {
       {{"--lang", "ja", "extract", "a", "-C"}, 2, u8"pak: -C の値がありません（使い方は 'pak help extract' で表示できます）\n"},
       {{"list"}, 2, "pak: ARCHIVE is required ('pak help list' shows the usage)\n"},
       {{"--lang", "ja"}, 2, u8"pak: コマンドを指定してください: create, list, extract, verify, find, check, diff, "
-                           u8"patch, help（使い方は 'pak help' で表示できます）\n"},
+                           u8"patch, brand, help（使い方は 'pak help' で表示できます）\n"},
   };
   for (const Case& c : cases) {
     const pak_test::Run run = pak_test::pak(c.args);
@@ -258,7 +258,7 @@ TEST(Language, CommandLineChoosesTheLanguage) {
 // of CLI11's left in English; in English, CLI11's own words.
 TEST(Language, HelpPagesInEachLanguage) {
   const std::vector<std::string> commands = {"", "create", "list", "extract", "verify", "find",
-                                             "check", "diff", "patch", "help"};
+                                             "check", "diff", "patch", "brand", "help"};
   for (const std::string& command : commands) {
     SCOPED_TRACE(command);
     std::vector<std::string> args = {"--lang", "ja", "help"};

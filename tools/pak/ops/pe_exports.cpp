@@ -15,11 +15,10 @@ constexpr size_t kLongestName = 4096;
 
 ExportsProblem readExportNames(const PeImage& image, std::vector<std::string>& names) {
   names.clear();
-  uint32_t rva = 0;
-  uint32_t size = 0;
-  if (!image.directory(kExportDirectory, rva, size)) return ExportsProblem::NoTable;
+  const PeDirectory table = image.directory(kPeExportDirectory);
+  if (table.empty()) return ExportsProblem::NoTable;
   size_t at = 0;
-  if (!image.fileOffset(rva, kExportDirectorySize, at)) return ExportsProblem::Damaged;
+  if (!image.fileOffset(table.rva, kExportDirectorySize, at)) return ExportsProblem::Damaged;
   const std::string& bytes = image.bytes();
   const uint32_t count = peU32(bytes, at + kNameCountAt);
   const uint32_t namesRva = peU32(bytes, at + kNamesAt);

@@ -11,23 +11,30 @@ uint16_t peU16(const std::string& b, size_t at) {
 uint32_t peU32(const std::string& b, size_t at) {
   return static_cast<uint32_t>(peU16(b, at)) | static_cast<uint32_t>(peU16(b, at + 2)) << 16;
 }
+void pePut16(std::string& b, size_t at, uint16_t v) {
+  b[at] = static_cast<char>(v & 0xFF);
+  b[at + 1] = static_cast<char>(v >> 8);
+}
+void pePut32(std::string& b, size_t at, uint32_t v) {
+  pePut16(b, at, static_cast<uint16_t>(v & 0xFFFF));
+  pePut16(b, at + 2, static_cast<uint16_t>(v >> 16));
+}
 
-const char* peProblemText(PeProblem problem) {
+const char* peProblemKey(PeProblem problem) {
   switch (problem) {
     case PeProblem::None: return "";
-    case PeProblem::NoMzHeader: return "not a Windows program (no MZ header)";
-    case PeProblem::NoPeHeader: return "not a Windows program (no PE header where the MZ header points)";
-    case PeProblem::OptionalHeaderCut: return "its optional header runs past the end of the file";
-    case PeProblem::UnknownOptional: return "its optional header is neither PE32 nor PE32+";
-    case PeProblem::SectionTableCut: return "its section table runs past the end of the file";
+    case PeProblem::NoMzHeader: return "pe.no_mz";
+    case PeProblem::NoPeHeader: return "pe.no_pe";
+    case PeProblem::OptionalHeaderCut: return "pe.optional_past_end";
+    case PeProblem::UnknownOptional: return "pe.not_pe32";
+    case PeProblem::SectionTableCut: return "pe.sections_past_end";
   }
   return "";
 }
 
 bool PeImage::read(const std::string& image, PeProblem& problem) {
+  *this = PeImage();
   image_ = &image;
-  directories_.clear();
-  sections_.clear();
   if (!peFits(image.size(), 0, 0x40) || image[0] != 'M' || image[1] != 'Z') {
     problem = PeProblem::NoMzHeader;
     return false;
@@ -37,6 +44,7 @@ bool PeImage::read(const std::string& image, PeProblem& problem) {
     problem = PeProblem::NoPeHeader;
     return false;
   }
+  peAt_ = pe;
   machine_ = peU16(image, pe + 4);
   const uint16_t sectionCount = peU16(image, pe + 6);
   const uint16_t optionalSize = peU16(image, pe + 20);
@@ -46,7 +54,8 @@ bool PeImage::read(const std::string& image, PeProblem& problem) {
     problem = PeProblem::OptionalHeaderCut;
     return false;
   }
-  const uint16_t magic = peU16(image, optional);
+  optionalAt_ = static_cast<size_t>(optional);
+  const uint16_t magic = peU16(image, optionalAt_);
   uint64_t countAt = 0;
   if (magic == 0x10B) {
     countAt = 92;  // PE32
@@ -57,36 +66,55 @@ bool PeImage::read(const std::string& image, PeProblem& problem) {
     return false;
   }
   pe32Plus_ = magic == 0x20B;
+  // The fields both forms keep at the same place.
+  if (optionalSize >= 72) {
+    sectionAlignment_ = peU32(image, optionalAt_ + 32);
+    fileAlignment_ = peU32(image, optionalAt_ + 36);
+    headersSize_ = peU32(image, optionalAt_ + 60);
+    subsystem_ = peU16(image, optionalAt_ + 68);
+  }
   // The directories the header both counts and holds.
+  directoriesAt_ = static_cast<size_t>(optional + countAt + 4);
   if (optionalSize >= countAt + 4) {
-    const uint64_t count = peU32(image, optional + countAt);
-    for (uint64_t i = 0; i < count && countAt + 4 + 8 * (i + 1) <= optionalSize; ++i) {
-      const size_t at = static_cast<size_t>(optional + countAt + 4 + 8 * i);
-      directories_.push_back({peU32(image, at), peU32(image, at + 4)});
-    }
+    const uint32_t count = peU32(image, static_cast<size_t>(optional + countAt));
+    const uint64_t room = (optionalSize - (countAt + 4)) / 8;
+    directoryCount_ = static_cast<uint32_t>(count < room ? count : room);
   }
   const uint64_t table = optional + optionalSize;
   if (!peFits(image.size(), table, uint64_t{40} * sectionCount)) {
     problem = PeProblem::SectionTableCut;
     return false;
   }
+  sectionTableAt_ = static_cast<size_t>(table);
+  sections_.reserve(sectionCount);
   for (uint16_t i = 0; i < sectionCount; ++i) {
     const size_t at = static_cast<size_t>(table + uint64_t{40} * i);
-    sections_.push_back({peU32(image, at + 12), peU32(image, at + 16), peU32(image, at + 20)});
+    PeSection s;
+    s.name = image.substr(at, 8);
+    s.name.resize(std::min(s.name.find('\0'), s.name.size()));
+    s.virtualSize = peU32(image, at + 8);
+    s.virtualAddress = peU32(image, at + 12);
+    s.rawSize = peU32(image, at + 16);
+    s.rawOffset = peU32(image, at + 20);
+    s.headerAt = at;
+    sections_.push_back(std::move(s));
   }
   problem = PeProblem::None;
   return true;
 }
 
-bool PeImage::directory(size_t index, uint32_t& rva, uint32_t& size) const {
-  if (index >= directories_.size() || directories_[index].rva == 0 || directories_[index].size == 0) return false;
-  rva = directories_[index].rva;
-  size = directories_[index].size;
-  return true;
+size_t PeImage::directoryAt(size_t index) const {
+  return index < directoryCount_ ? directoriesAt_ + 8 * index : 0;
+}
+
+PeDirectory PeImage::directory(size_t index) const {
+  const size_t at = directoryAt(index);
+  if (at == 0) return {};
+  return {peU32(*image_, at), peU32(*image_, at + 4)};
 }
 
 bool PeImage::fileOffset(uint32_t rva, uint32_t length, size_t& offset) const {
-  for (const Section& s : sections_) {
+  for (const PeSection& s : sections_) {
     if (rva < s.virtualAddress) continue;
     const uint64_t into = uint64_t{rva} - s.virtualAddress;
     if (into + length > s.rawSize) continue;
@@ -101,7 +129,7 @@ bool PeImage::fileOffset(uint32_t rva, uint32_t length, size_t& offset) const {
 bool PeImage::textAt(uint32_t rva, size_t limit, std::string& text) const {
   // The text may run to the end of its section's raw data (and of the
   // file), no further.
-  for (const Section& s : sections_) {
+  for (const PeSection& s : sections_) {
     if (rva < s.virtualAddress || uint64_t{rva} - s.virtualAddress >= s.rawSize) continue;
     const uint64_t into = uint64_t{rva} - s.virtualAddress;
     const uint64_t start = uint64_t{s.rawOffset} + into;
@@ -114,6 +142,20 @@ bool PeImage::textAt(uint32_t rva, size_t limit, std::string& text) const {
     return true;
   }
   return false;
+}
+
+uint32_t peChecksum(const std::string& image, size_t checksumAt) {
+  const auto byteAt = [&](size_t at) -> uint32_t {
+    if (at >= image.size() || (at >= checksumAt && at < checksumAt + 4)) return 0;
+    return static_cast<unsigned char>(image[at]);
+  };
+  uint64_t sum = 0;
+  for (size_t at = 0; at < image.size(); at += 2) {
+    sum += byteAt(at) | byteAt(at + 1) << 8;
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  return static_cast<uint32_t>(sum + image.size());
 }
 
 }  // namespace pak_tool

@@ -1,8 +1,10 @@
-// The headers of a Windows program or DLL image (a PE file), read from its
-// bytes without loading it, on any host: what kind of image it is, its
-// data directories and its sections, and where an address of the loaded
-// image lies in the file. The readers of an image's parts (the version
-// block, pe_version_info.h; the export table, pe_exports.h) start here.
+// The headers of a Windows program or DLL image (a PE file, PE32 or PE32+),
+// read from its bytes without loading it, on any host: what kind of image
+// it is, where its optional header, data directories and section table
+// lie, and how an address of the loaded image (RVA) maps to the file. The
+// readers and writers of an image's parts start here: the version block
+// (pe_version_info.h), the export table (pe_exports.h) and the resources
+// (pe_resources.h).
 //
 // Every offset and length taken from the file is checked against the bytes
 // there are: a damaged or hostile file gives a clear error, never a read
@@ -18,23 +20,43 @@ namespace pak_tool {
 // Why bytes are no image this reader can follow.
 enum class PeProblem {
   None,
-  NoMzHeader,          // not a Windows program at all
-  NoPeHeader,          // an MZ header that points to no PE header (a DOS program)
-  OptionalHeaderCut,   // the optional header runs past the end of the file
-  UnknownOptional,     // neither PE32 nor PE32+
-  SectionTableCut,     // the section table runs past the end of the file
+  NoMzHeader,         // not a Windows program at all
+  NoPeHeader,         // an MZ header that points to no PE header (a DOS program)
+  OptionalHeaderCut,  // the optional header runs past the end of the file
+  UnknownOptional,    // neither PE32 nor PE32+
+  SectionTableCut,    // the section table runs past the end of the file
 };
 
-// The sentence for `problem`, English, without the file's name.
-const char* peProblemText(PeProblem problem);
+// The catalogue key of `problem`'s sentence (pe.no_mz, ...; the sentence
+// has no arguments and names no file); empty for None.
+const char* peProblemKey(PeProblem problem);
 
 // The machine field's values this system meets.
 constexpr uint16_t kMachineI386 = 0x14C;
 constexpr uint16_t kMachineAmd64 = 0x8664;
 
 // The data directories by their index.
-constexpr size_t kExportDirectory = 0;
-constexpr size_t kResourceDirectory = 2;
+constexpr size_t kPeExportDirectory = 0;
+constexpr size_t kPeResourceDirectory = 2;
+constexpr size_t kPeCertificateDirectory = 4;
+constexpr size_t kPeBaseRelocationDirectory = 5;
+
+struct PeSection {
+  std::string name;  // up to 8 bytes, as stored
+  uint32_t virtualSize = 0;
+  uint32_t virtualAddress = 0;
+  uint32_t rawSize = 0;
+  uint32_t rawOffset = 0;
+  size_t headerAt = 0;  // where its 40-byte header lies in the file
+};
+
+struct PeDirectory {
+  uint32_t rva = 0;  // a file offset for the certificate table
+  uint32_t size = 0;
+
+  // No such directory, or one the image leaves unused.
+  bool empty() const { return rva == 0 || size == 0; }
+};
 
 class PeImage {
  public:
@@ -46,10 +68,23 @@ class PeImage {
   uint16_t machine() const { return machine_; }
   bool pe32Plus() const { return pe32Plus_; }
   bool isDll() const { return (characteristics_ & 0x2000) != 0; }  // IMAGE_FILE_DLL
+  uint16_t subsystem() const { return subsystem_; }
+  uint32_t fileAlignment() const { return fileAlignment_; }
+  uint32_t sectionAlignment() const { return sectionAlignment_; }
+  size_t peHeaderAt() const { return peAt_; }
+  size_t optionalHeaderAt() const { return optionalAt_; }
+  size_t sectionTableAt() const { return sectionTableAt_; }
+  // The first byte after the headers (SizeOfHeaders).
+  uint32_t headersSize() const { return headersSize_; }
+  // Where the checksum field lies in the file.
+  size_t checksumAt() const { return optionalAt_ + 64; }
 
-  // The address and size of data directory `index`; false when the image
-  // has no such directory or it is empty.
-  bool directory(size_t index, uint32_t& rva, uint32_t& size) const;
+  // Where data directory `index` lies in the file; 0 when the header has
+  // fewer directories.
+  size_t directoryAt(size_t index) const;
+  // Data directory `index`; all zero when the header has fewer.
+  PeDirectory directory(size_t index) const;
+  const std::vector<PeSection>& sections() const { return sections_; }
 
   // The file offset of `length` bytes at `rva`, when they lie in the raw
   // data of one section and inside the file.
@@ -63,27 +98,32 @@ class PeImage {
   const std::string& bytes() const { return *image_; }
 
  private:
-  struct Section {
-    uint32_t virtualAddress;
-    uint32_t rawSize;
-    uint32_t rawOffset;
-  };
-  struct Directory {
-    uint32_t rva;
-    uint32_t size;
-  };
-
   const std::string* image_ = nullptr;
   uint16_t machine_ = 0;
   uint16_t characteristics_ = 0;
   bool pe32Plus_ = false;
-  std::vector<Directory> directories_;
-  std::vector<Section> sections_;
+  uint16_t subsystem_ = 0;
+  uint32_t fileAlignment_ = 0;
+  uint32_t sectionAlignment_ = 0;
+  uint32_t headersSize_ = 0;
+  size_t peAt_ = 0;
+  size_t optionalAt_ = 0;
+  size_t directoriesAt_ = 0;
+  uint32_t directoryCount_ = 0;
+  size_t sectionTableAt_ = 0;
+  std::vector<PeSection> sections_;
 };
+
+// The PE checksum of `image` (the optional header's CheckSum, as
+// imagehlp's CheckSumMappedFile computes it: the 16-bit sum with carries
+// of the file with that field taken as zero, plus the file's length).
+uint32_t peChecksum(const std::string& image, size_t checksumAt);
 
 // Little-endian numbers at offsets the caller has checked.
 uint16_t peU16(const std::string& b, size_t at);
 uint32_t peU32(const std::string& b, size_t at);
+void pePut16(std::string& b, size_t at, uint16_t v);
+void pePut32(std::string& b, size_t at, uint32_t v);
 
 // Whether [offset, offset + length) lies inside a buffer of `size` bytes,
 // without overflow.

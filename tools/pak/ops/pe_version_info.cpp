@@ -1,15 +1,22 @@
 #include "tools/pak/ops/pe_version_info.h"
 
 #include "tools/pak/host/host_text.h"
+#include "tools/pak/messages/messages.h"
 #include "tools/pak/ops/pe_image.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace pak_tool {
 
 namespace {
 
 constexpr uint32_t kVersionResourceType = 16;  // RT_VERSION
+
+// The English sentence of a pe.* catalogue key: the errors of this reader
+// are English (pak check puts them into its own message), and the
+// sentences the resource writer shares live in the catalogue only.
+std::string english(const char* key) { return render(Language::English, key); }
 
 // The first version resource of an image whose headers are read.
 class ResourceReader {
@@ -19,13 +26,16 @@ class ResourceReader {
   // The bytes of the first version resource (RT_VERSION, its first name,
   // its first language).
   bool versionResource(size_t& offset, uint32_t& size, std::string& error) {
-    if (!pe_.directory(kResourceDirectory, resourceRva_, resourceSize_)) {
-      error = "it has no resources";
+    const PeDirectory resources = pe_.directory(kPeResourceDirectory);
+    if (resources.empty()) {
+      error = english("pe.no_resources");
       return false;
     }
+    resourceRva_ = resources.rva;
+    resourceSize_ = resources.size;
     size_t base = 0;
     if (!pe_.fileOffset(resourceRva_, resourceSize_, base)) {
-      error = "its resources lie outside the file";
+      error = english("pe.resources_outside");
       return false;
     }
     // Three levels: type, name, language; the last points to the data.
@@ -35,13 +45,13 @@ class ResourceReader {
       if (!findEntry(base, node, level == 0, found, error)) return false;
       const bool directory = (found & 0x80000000u) != 0;
       if (directory != (level < 2)) {
-        error = "its resource tree is damaged";
+        error = english("pe.resource_tree_damaged");
         return false;
       }
       node = found & 0x7FFFFFFFu;
     }
     if (!fits(resourceSize_, node, 16)) {
-      error = "its resource tree is damaged";
+      error = english("pe.resource_tree_damaged");
       return false;
     }
     const uint32_t dataRva = u32(image_, base + node);
@@ -62,12 +72,12 @@ class ResourceReader {
   // `byType`) or the first entry; its offset field in `found`.
   bool findEntry(size_t base, uint32_t node, bool byType, uint32_t& found, std::string& error) const {
     if (!fits(resourceSize_, node, 16)) {
-      error = "its resource tree is damaged";
+      error = english("pe.resource_tree_damaged");
       return false;
     }
     const uint32_t count = uint32_t{u16(image_, base + node + 12)} + u16(image_, base + node + 14);
     if (!fits(resourceSize_, uint64_t{node} + 16, uint64_t{8} * count)) {
-      error = "its resource tree is damaged";
+      error = english("pe.resource_tree_damaged");
       return false;
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -76,7 +86,7 @@ class ResourceReader {
       found = u32(image_, entry + 4);
       return true;
     }
-    error = byType ? "it has no version block" : "its resource tree is damaged";
+    error = byType ? std::string("it has no version block") : english("pe.resource_tree_damaged");
     return false;
   }
 
@@ -143,7 +153,7 @@ bool readVersionString(const std::string& image, const std::string& key, std::st
   PeImage pe;
   PeProblem problem = PeProblem::None;
   if (!pe.read(image, problem)) {
-    error = peProblemText(problem);
+    error = english(peProblemKey(problem));
     return false;
   }
   ResourceReader reader(pe);
@@ -186,6 +196,80 @@ bool readVersionString(const std::string& image, const std::string& key, std::st
   }
   error = "its version block holds no " + key + " value";
   return false;
+}
+
+namespace {
+
+std::string le16(uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+
+// A node of `key` with `value` (valueLength counted by the caller) and
+// `children`.
+std::string versionNode(const std::u16string& key, const std::string& value, uint16_t valueLength, uint16_t type,
+                        const std::vector<std::string>& children) {
+  std::string b(6, '\0');
+  for (char16_t c : key) b += le16(c);
+  b += le16(0);
+  b.resize(align4(b.size()), '\0');
+  b += value;
+  for (const std::string& child : children) {
+    b.resize(align4(b.size()), '\0');
+    b += child;
+  }
+  pePut16(b, 0, static_cast<uint16_t>(b.size()));
+  pePut16(b, 2, valueLength);
+  pePut16(b, 4, type);
+  return b;
+}
+
+}  // namespace
+
+bool parseVersionInfo(const std::string& block, VersionInfo& info) {
+  VersionNode root;
+  if (!readNode(block, 0, block.size(), root) || root.key != u"VS_VERSION_INFO" ||
+      root.valueLength != kFixedFileInfoSize || !fits(root.end, root.valueAt, kFixedFileInfoSize)) {
+    return false;
+  }
+  info = VersionInfo();
+  info.fixed = block.substr(root.valueAt, kFixedFileInfoSize);
+  bool sawTable = false;
+  for (size_t at = align4(root.valueAt + root.valueLength); at < root.end;) {
+    VersionNode child;
+    if (!readNode(block, at, root.end, child)) return false;
+    if (child.key == u"VarFileInfo") info.varFileInfo = block.substr(at, child.end - at);
+    at = align4(child.end);
+    if (child.key != u"StringFileInfo" || sawTable) continue;
+    VersionNode table;
+    if (!readNode(block, child.valueAt, child.end, table)) return false;
+    sawTable = true;
+    info.tableKey = table.key;
+    for (size_t s = table.valueAt; s < table.end;) {
+      VersionNode text;
+      if (!readNode(block, s, table.end, text)) return false;
+      s = align4(text.end);
+      std::u16string value;
+      for (size_t p = text.valueAt; p + 2 <= text.end; p += 2) {
+        const char16_t unit = u16(block, p);
+        if (unit == 0) break;
+        value.push_back(unit);
+      }
+      info.strings.emplace_back(text.key, value);
+    }
+  }
+  return sawTable;
+}
+
+std::string versionInfoBlock(const VersionInfo& info) {
+  std::vector<std::string> texts;
+  for (const auto& [key, value] : info.strings) {
+    std::string bytes;
+    for (char16_t c : value) bytes += le16(c);
+    bytes += le16(0);
+    texts.push_back(versionNode(key, bytes, static_cast<uint16_t>(value.size() + 1), 1, {}));
+  }
+  const std::string table = versionNode(info.tableKey, "", 0, 1, texts);
+  std::vector<std::string> children = {versionNode(u"StringFileInfo", "", 0, 1, {table})};
+  if (!info.varFileInfo.empty()) children.push_back(info.varFileInfo);
+  return versionNode(u"VS_VERSION_INFO", info.fixed, static_cast<uint16_t>(kFixedFileInfoSize), 0, children);
 }
 
 }  // namespace pak_tool

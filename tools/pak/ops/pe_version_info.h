@@ -9,6 +9,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pak_tool {
 
@@ -19,5 +21,28 @@ namespace pak_tool {
 // when there is no version block or no such value.
 bool readVersionString(const std::string& image, const std::string& key, std::string& value,
                        std::string& error);
+
+// A version block (the bytes of a VS_VERSION_INFO resource) taken apart
+// and put together again, for a writer that changes its numbers and texts.
+// Each node: its length, its value's length, its type (1 text, 0 binary),
+// its key (UTF-16, NUL-terminated), padding to 4 bytes, its value, padding,
+// its children.
+struct VersionInfo {
+  std::string fixed;        // VS_FIXEDFILEINFO, 52 bytes
+  std::u16string tableKey;  // the first string table's: "041103a4"
+  std::vector<std::pair<std::u16string, std::u16string>> strings;  // in their order
+  std::string varFileInfo;  // the VarFileInfo node as it is; empty when none
+};
+
+constexpr size_t kFixedFileInfoSize = 52;
+
+// False when `block` is no version block with a fixed part of its size
+// and one string table.
+bool parseVersionInfo(const std::string& block, VersionInfo& info);
+
+// The block of `info`, laid out as resource compilers lay it out: every
+// length counts the node without the padding after its last child, a
+// text's value length its characters with the NUL.
+std::string versionInfoBlock(const VersionInfo& info);
 
 }  // namespace pak_tool
