@@ -100,6 +100,40 @@ def for_build(line, args):
     return line.replace("mingw-i686.cmake", f"mingw-{args.toolchain_arch}.cmake")
 
 
+def asset_project_blocks(guide):
+    """The CMakeLists.txt of the read_asset project that the engine chapter
+    shows, and the sh block after it that configures and builds it."""
+    found = guide_blocks.blocks(guide)
+    for i, block in enumerate(found):
+        if block.language == "cmake" and "project(read_asset C)" in block.lines:
+            following = [b for b in found[i + 1:] if b.language == "sh"]
+            return block.lines, following[0].lines if following else []
+    return [], []
+
+
+def asset_project(args, kit):
+    """The read_asset project of the engine chapter, configured and built
+    with the guide's lines in a folder of its own, KIT naming the kit."""
+    project, lines = asset_project_blocks(args.guide)
+    if (project, lines) != asset_project_blocks(args.guide_ja):
+        return ["the two guides show another read_asset project or other lines to build it"]
+    if not project or len(lines) != 2:
+        return [f"expected the read_asset project and two cmake lines, got {project} and {lines}"]
+    folder = pathlib.Path(args.work) / "read_asset_project"
+    if folder.exists():
+        shutil.rmtree(folder)
+    folder.mkdir(parents=True)
+    (folder / "CMakeLists.txt").write_text("\n".join(project) + "\n")
+    shutil.copy(kit / "sdk" / "examples" / "read_asset.c", folder)
+    for line in lines:
+        words = shlex.split(for_build(line, args).replace("$KIT", str(kit)))
+        if words[0] != "cmake" or run([args.cmake] + words[1:], folder).returncode != 0:
+            return [f"the guide's line fails in the read_asset project: {line}"]
+    if not (folder / "build" / "read_asset.exe").exists():
+        return ["the read_asset project built no read_asset.exe"]
+    return []
+
+
 def engines(args):
     lines = guide_lines(args.guide, "en")
     if lines != guide_lines(args.guide_ja, "ja"):
@@ -131,6 +165,8 @@ def engines(args):
         (out / "cmake").mkdir(parents=True, exist_ok=True)
         shutil.copy(kit / "build-engine" / "system.dll", out / "cmake" / "system.dll")
         problems += check_engine(args.objdump, out / "cmake" / "system.dll")
+
+    problems += asset_project(args, kit)
 
     # The obvious way, which the launcher cannot use: pak check says so.
     source = kit / "obvious.cpp"
