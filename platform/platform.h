@@ -348,8 +348,15 @@ size_t readHeld(HeldFile file, uint64_t offset, void* dest, size_t count);
 void releaseHeld(HeldFile file);
 
 // The user's interface language is Japanese (Win32: the primary language
-// of GetUserDefaultUILanguage; POSIX: the first non-empty of LC_ALL,
-// LC_MESSAGES and LANG begins with "ja").
+// of GetUserDefaultUILanguage, not the code page or the formats: a Japanese
+// user of an English Windows with the Japanese code page for old programs
+// reads English menus; POSIX: localeIsJapanese of LC_ALL, LC_MESSAGES and
+// LANG).
 bool userInterfaceIsJapanese();
+
+// The POSIX rule for the three variables' values, in both builds (for
+// tests): the first non-empty one decides, Japanese when it begins with
+// "ja".
+bool localeIsJapanese(const char* lcAll, const char* lcMessages, const char* lang);
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/platform.h"
+
 namespace pak_tool {
 
 std::optional<Language> languageNamed(const std::string& name) {
@@ -18,12 +20,6 @@ Language chosenLanguage() {
   return userInterfaceIsJapanese() ? Language::Japanese : Language::English;
 }
 
-bool localeIsJapanese(const char* lcAll, const char* lcMessages, const char* lang) {
-  for (const char* value : {lcAll, lcMessages, lang}) {
-    if (value == nullptr || *value == '\0') continue;
-    return value[0] == 'j' && value[1] == 'a';
-  }
-  return false;
-}
+bool userInterfaceIsJapanese() { return platform::userInterfaceIsJapanese(); }
 
 }  // namespace pak_tool

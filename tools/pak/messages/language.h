@@ -23,11 +23,7 @@ std::optional<Language> languageNamed(const std::string& name);
 // Steps 2 and 3 above, from this process's environment and system.
 Language chosenLanguage();
 
-// Step 3 alone (language_posix.cpp, language_win32.cpp).
+// Step 3 alone: the platform's answer (platform::userInterfaceIsJapanese).
 bool userInterfaceIsJapanese();
-
-// Step 3's POSIX rule for the three variables' values (for tests): the
-// first non-empty one decides.
-bool localeIsJapanese(const char* lcAll, const char* lcMessages, const char* lang);
 
 }  // namespace pak_tool

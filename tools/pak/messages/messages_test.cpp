@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "platform/platform.h"
 #include "tools/pak/cli/pak_test_support.h"
 #include "tools/pak/messages/language.h"
 #include "tools/pak/messages/messages.h"
@@ -218,7 +219,7 @@ TEST(Language, NamesAndLocales) {
       {"C.UTF-8", nullptr, nullptr, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(pak_tool::localeIsJapanese(c.lcAll, c.lcMessages, c.lang), c.japanese)
+    EXPECT_EQ(platform::localeIsJapanese(c.lcAll, c.lcMessages, c.lang), c.japanese)
         << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-");
   }
 }
