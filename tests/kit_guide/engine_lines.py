@@ -14,7 +14,9 @@ it), and what pak check says of an engine exported the obvious way.
         must export the launcher's entry and import only Windows' own DLLs.
         Then a DLL with `__declspec(dllexport) int __stdcall run(...)`,
         built with the guide's C++ line, must make `PAK check` fail with
-        the name the DLL exports instead (beside the build's LAUNCHER).
+        the name the DLL exports instead (beside the build's LAUNCHER), and
+        LAUNCHER branded by PAK for the product MYGAME9 goes to
+        WORK/branded/launcher.exe.
     engine_lines.py msvc --sdk SDK --examples DIR --machine x86|x64 --cc CC --clang CLANG
                     --lld-link LLD_LINK --objdump OBJDUMP --work WORK
         What can be proven here of the Visual C++ lines, with an
@@ -43,6 +45,7 @@ import guide_blocks  # noqa: E402
 ENTRY = "?run@@YGHPAUHINSTANCE__@@HPBD@Z"
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "user32.dll"}
 SECTION = {"en": "A minimal engine", "ja": "最小限のエンジン"}
+BRANDED_ID = "MYGAME9"  # minimal_engine_e2e_test.cpp expects it
 
 
 def fail(problems):
@@ -167,6 +170,14 @@ def engines(args):
         problems += check_engine(args.objdump, out / "cmake" / "system.dll")
 
     problems += asset_project(args, kit)
+
+    # The build's launcher made a maker's own with pak brand, for the
+    # end-to-end test to run the guide's engine under it (WORK/branded/).
+    branded = pathlib.Path(args.work) / "branded"
+    branded.mkdir(parents=True, exist_ok=True)
+    if run([args.pak, "brand", args.launcher, branded / "launcher.exe", "--product-id", BRANDED_ID,
+            "--name", "My Game", "--version", "1.2"], kit).returncode != 0:
+        problems.append("pak brand of the build's launcher fails")
 
     # The obvious way, which the launcher cannot use: pak check says so.
     source = kit / "obvious.cpp"
