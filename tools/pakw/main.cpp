@@ -3,9 +3,12 @@
 // icon) packs the folder into FOLDER.pak beside it; both can also be
 // dropped on the window or chosen from its menu. `--patch` plans a patch
 // of a game folder from a folder of new data and shows the plan, as File >
-// Make patch... does once both folders are chosen.
+// Make patch... does once both folders are chosen. `--extract ARCHIVE`
+// (Explorer's "Extract to NAME\" verb) extracts the archive whole into
+// the folder named after it beside it, asking before it replaces a file.
 //
 //   pakw [--lang en|ja] [PATH]
+//   pakw [--lang en|ja] --extract ARCHIVE
 //   pakw [--lang en|ja] --patch GAMEDIR NEWDATA
 //
 // The command line is read as UTF-16, so a path arrives whole whatever the
@@ -32,6 +35,7 @@ struct Arguments {
   std::optional<std::wstring> language;
   std::optional<std::wstring> path;
   std::optional<std::pair<std::wstring, std::wstring>> patch;  // game folder, new data
+  std::optional<std::wstring> extract;                         // an archive to extract beside itself
 };
 
 Arguments readArguments() {
@@ -45,6 +49,8 @@ Arguments readArguments() {
       arguments.language = words[++i];
     } else if (word.compare(0, 7, L"--lang=") == 0) {
       arguments.language = word.substr(7);
+    } else if (word == L"--extract" && i + 1 < count) {
+      arguments.extract = words[++i];
     } else if (word == L"--patch" && i + 2 < count) {
       arguments.patch.emplace(words[i + 1], words[i + 2]);
       i += 2;
@@ -91,6 +97,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
     if (window.create(show)) {
       if (arguments.patch) {
         window.makePatch(arguments.patch->first, arguments.patch->second);
+      } else if (arguments.extract) {
+        window.extractBeside(*arguments.extract);
       } else if (arguments.path) {
         window.take(*arguments.path);
       }

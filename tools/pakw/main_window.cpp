@@ -20,6 +20,10 @@ constexpr int kColumnWidths[] = {300, 100, 100, 90};
 constexpr int kTreeMinimum = 160;
 constexpr int kWindowWidth = 800;
 constexpr int kWindowHeight = 560;
+constexpr int kWindowMinimumWidth = 420;
+constexpr int kWindowMinimumHeight = 260;
+// The filter box's height, the font's included.
+constexpr int kFilterHeight = 24;
 
 template <class F>
 F systemFunction(const wchar_t* module, const char* name) {
@@ -73,6 +77,7 @@ MainWindow::MainWindow(const Resources& resources, Language language, unsigned t
 
 MainWindow::~MainWindow() {
   if (font_ != nullptr) DeleteObject(font_);
+  if (images_ != nullptr) ImageList_Destroy(images_);
 }
 
 bool MainWindow::create(int show) {
@@ -80,7 +85,10 @@ bool MainWindow::create(int show) {
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = procedure;
   windowClass.hInstance = resources_.instance();
-  windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  windowClass.hIcon = LoadIconW(resources_.instance(), MAKEINTRESOURCEW(IDI_PAKW));
+  windowClass.hIconSm = static_cast<HICON>(LoadImageW(resources_.instance(), MAKEINTRESOURCEW(IDI_PAKW), IMAGE_ICON,
+                                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                                      LR_DEFAULTCOLOR));
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = kClassName;
@@ -96,6 +104,8 @@ bool MainWindow::create(int show) {
   if (window_ == nullptr) return false;
   ShowWindow(window_, show);
   UpdateWindow(window_);
+  // Where the keyboard starts: the list, as in Explorer.
+  SetFocus(list_);
   return true;
 }
 
@@ -103,6 +113,10 @@ int MainWindow::run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (progress_ && progress_->handle() != nullptr && IsDialogMessageW(progress_->handle(), &message)) continue;
+    if (isPaneKey(message)) {
+      cyclePanes((GetKeyState(VK_SHIFT) & 0x8000) == 0);
+      continue;
+    }
     if (accelerators_ != nullptr && TranslateAcceleratorW(window_, accelerators_, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
@@ -161,6 +175,19 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_COMMAND:
+      if (reinterpret_cast<HWND>(lParam) == filter_ && filter_ != nullptr) {
+        if (HIWORD(wParam) == EN_CHANGE) {
+          const int length = GetWindowTextLengthW(filter_);
+          std::wstring typed(static_cast<size_t>(length) + 1, L'\0');
+          GetWindowTextW(filter_, &typed[0], length + 1);
+          typed.resize(static_cast<size_t>(length));
+          const std::vector<size_t> chosen = selectedNumbers();
+          model_.filter(typed);
+          refreshRows();
+          reselect(chosen);
+        }
+        return 0;
+      }
       command(LOWORD(wParam));
       return 0;
     case WM_NOTIFY: {
@@ -176,17 +203,48 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kWorkDone:
       worker_->finish(lParam, !closing_);
-      if (closing_) DestroyWindow(window_);
+      if (closing_) {
+        DestroyWindow(window_);
+      } else {
+        takeNext();
+      }
       return 0;
     case kPackProgress:
       onPackProgress();
       return 0;
+    case kAsk:
+      (*reinterpret_cast<const std::function<void()>*>(lParam))();
+      return 0;
+    case WM_ACTIVATE:
+      // Focus comes back after a dialog to where it was.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(window_, focus)) focus_ = focus;
+      } else {
+        SetFocus(focus_ != nullptr && IsWindowVisible(focus_) ? focus_ : list_);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      SetFocus(focus_ != nullptr && IsWindowVisible(focus_) ? focus_ : list_);
+      return 0;
+    case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(wParam) == list_) {
+        onContextMenu(lParam);
+        return 0;
+      }
+      break;
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      info->ptMinTrackSize = {MulDiv(kWindowMinimumWidth, static_cast<int>(dpi_), 96),
+                              MulDiv(kWindowMinimumHeight, static_cast<int>(dpi_), 96)};
+      return 0;
+    }
     case WM_CLOSE:
       if (worker_->busy()) {
-        // Gone once the work has ended; a pack is asked to stop first.
+        // Gone once the work has ended; a pack, an extract or a verify is
+        // asked to stop first.
         closing_ = true;
         if (packJob_) packJob_->cancel.request();
-        if (workCancel_) workCancel_->request();
         ShowWindow(window_, SW_HIDE);
         return 0;
       }
@@ -212,6 +270,15 @@ void MainWindow::onCreate() {
                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS, 0, 0,
                           0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_LIST)), instance, nullptr);
   ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_HEADERDRAGDROP);
+  filter_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0,
+                            0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_FILTER)), instance, nullptr);
+  const std::wstring cue = text(IDS_FILTER_CUE);
+  SendMessageW(filter_, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(cue.c_str()));
+  // A damaged entry's row is marked with the system's warning sign.
+  const int icon = GetSystemMetrics(SM_CXSMICON);
+  images_ = ImageList_Create(icon, icon, ILC_COLOR32 | ILC_MASK, 1, 1);
+  ImageList_AddIcon(images_, static_cast<HICON>(LoadImageW(nullptr, IDI_WARNING, IMAGE_ICON, icon, icon, LR_SHARED)));
+  ListView_SetImageList(list_, images_, LVSIL_SMALL);
   status_ = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, window_,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_STATUS)), instance, nullptr);
   const UINT columns[] = {IDS_COLUMN_NAME, IDS_COLUMN_SIZE, IDS_COLUMN_STORED, IDS_COLUMN_COMPRESSED};
@@ -233,7 +300,7 @@ void MainWindow::applyDpi() {
   dpi_ = dpiOf(window_);
   HFONT font = messageFont(dpi_);
   if (font != nullptr) {
-    for (HWND control : {tree_, list_, status_}) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    for (HWND control : {tree_, list_, status_, filter_}) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (font_ != nullptr) DeleteObject(font_);
     font_ = font;
   }
@@ -250,8 +317,11 @@ void MainWindow::layout() {
   int treeWidth = client.right / 4;
   const int minimum = MulDiv(kTreeMinimum, static_cast<int>(dpi_), 96);
   if (treeWidth < minimum) treeWidth = minimum < client.right / 2 ? minimum : client.right / 2;
+  const int filterHeight = MulDiv(kFilterHeight, static_cast<int>(dpi_), 96);
   MoveWindow(tree_, 0, 0, treeWidth, height > 0 ? height : 0, TRUE);
-  MoveWindow(list_, treeWidth, 0, client.right - treeWidth, height > 0 ? height : 0, TRUE);
+  MoveWindow(filter_, treeWidth, 0, client.right - treeWidth, filterHeight, TRUE);
+  const int listHeight = height - filterHeight;
+  MoveWindow(list_, treeWidth, filterHeight, client.right - treeWidth, listHeight > 0 ? listHeight : 0, TRUE);
 }
 
 void MainWindow::command(UINT id) {
@@ -293,16 +363,134 @@ void MainWindow::command(UINT id) {
     case IDM_VERIFY:
       verify();
       break;
+    case IDM_SELECT_ALL:
+      if (GetFocus() == filter_) {
+        SendMessageW(filter_, EM_SETSEL, 0, -1);
+      } else {
+        selectAll();
+      }
+      break;
+    case IDM_FIND:
+      SetFocus(filter_);
+      SendMessageW(filter_, EM_SETSEL, 0, -1);
+      break;
+    case IDM_REFRESH:
+      if (!archivePath_.empty() && !refuseWhileBusy()) openArchive(archivePath_);
+      break;
+    case IDM_NEXT_PANE:
+    case IDM_PREVIOUS_PANE:
+      cyclePanes(id == IDM_NEXT_PANE);
+      break;
   }
+}
+
+// ---- The keyboard ------------------------------------------------------------------
+
+bool MainWindow::isPaneKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) return false;
+  if (GetKeyState(VK_CONTROL) & 0x8000) return false;
+  for (HWND pane : {tree_, filter_, list_}) {
+    if (message.hwnd == pane || IsChild(pane, message.hwnd)) return true;
+  }
+  return false;
+}
+
+void MainWindow::cyclePanes(bool forward) {
+  const HWND panes[] = {tree_, filter_, list_};
+  HWND focus = GetFocus();
+  int at = 2;
+  for (int i = 0; i < 3; ++i) {
+    if (focus == panes[i] || IsChild(panes[i], focus)) at = i;
+  }
+  const int next = (at + (forward ? 1 : 2)) % 3;
+  SetFocus(panes[next]);
+  if (panes[next] == filter_) SendMessageW(filter_, EM_SETSEL, 0, -1);
+  // A list with rows but no focused row: the first, so that the arrows
+  // and Space start somewhere.
+  if (panes[next] == list_ && model_.rowCount() > 0 && ListView_GetNextItem(list_, -1, LVNI_FOCUSED) < 0) {
+    ListView_SetItemState(list_, 0, LVIS_FOCUSED, LVIS_FOCUSED);
+  }
+}
+
+void MainWindow::selectAll() {
+  if (model_.rowCount() == 0) return;
+  ListView_SetItemState(list_, -1, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+std::vector<size_t> MainWindow::selectedNumbers() const {
+  std::vector<size_t> numbers;
+  for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
+       row = ListView_GetNextItem(list_, row, LVNI_SELECTED)) {
+    if (static_cast<size_t>(row) < model_.rowCount()) numbers.push_back(model_.entryNumberAt(static_cast<size_t>(row)));
+  }
+  return numbers;
+}
+
+std::vector<ArchiveEntry> MainWindow::selectedEntries() const {
+  std::vector<ArchiveEntry> entries;
+  for (size_t number : selectedNumbers()) entries.push_back(model_.listing().entries[number]);
+  return entries;
+}
+
+void MainWindow::reselect(const std::vector<size_t>& numbers) {
+  bool first = true;
+  for (size_t number : numbers) {
+    const size_t row = model_.rowOf(number);
+    if (row == static_cast<size_t>(-1)) continue;
+    const UINT state = first ? LVIS_SELECTED | LVIS_FOCUSED : LVIS_SELECTED;
+    ListView_SetItemState(list_, static_cast<int>(row), state, state);
+    if (first) ListView_EnsureVisible(list_, static_cast<int>(row), FALSE);
+    first = false;
+  }
+}
+
+// Typing in the list: the next row (from the one the list starts at,
+// round to the top) whose name begins with what was typed, without
+// regard to case.
+int MainWindow::findRow(const NMLVFINDITEMW& find) const {
+  if ((find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || find.lvfi.psz == nullptr) return -1;
+  const std::wstring typed = find.lvfi.psz;
+  const size_t rows = model_.rowCount();
+  if (typed.empty() || rows == 0) return -1;
+  const size_t start = find.iStart >= 0 && static_cast<size_t>(find.iStart) < rows ? static_cast<size_t>(find.iStart) : 0;
+  for (size_t i = 0; i < rows; ++i) {
+    const size_t row = (start + i) % rows;
+    const std::wstring& name = model_.nameAt(row);
+    if (name.size() >= typed.size() &&
+        CompareStringOrdinal(name.c_str(), static_cast<int>(typed.size()), typed.c_str(), static_cast<int>(typed.size()),
+                             TRUE) == CSTR_EQUAL) {
+      return static_cast<int>(row);
+    }
+  }
+  return -1;
+}
+
+void MainWindow::onContextMenu(LPARAM at) {
+  POINT point = {static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+  if (at == -1) {
+    // Shift+F10 or the Menu key: at the focused row, or the list's corner.
+    RECT place = {};
+    const int row = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
+    if (row < 0 || !ListView_GetItemRect(list_, row, &place, LVIR_LABEL)) GetClientRect(list_, &place);
+    point = {place.left, place.bottom};
+    ClientToScreen(list_, &point);
+  }
+  // The Archive menu's items, enabled as the menu bar has them.
+  HMENU archive = GetSubMenu(GetMenu(window_), 1);
+  if (archive == nullptr) return;
+  onMenuPopup(archive);
+  TrackPopupMenu(archive, TPM_RIGHTBUTTON, point.x, point.y, 0, window_, nullptr);
 }
 
 void MainWindow::onNotify(const NMHDR& header, LRESULT& result) {
   result = 0;
   if (header.hwndFrom == list_ && header.code == LVN_GETDISPINFOW) {
     LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header))->item;
-    if ((item.mask & LVIF_TEXT) == 0 || item.iItem < 0 || static_cast<size_t>(item.iItem) >= model_.rowCount()) return;
+    if (item.iItem < 0 || static_cast<size_t>(item.iItem) >= model_.rowCount()) return;
     const auto row = static_cast<size_t>(item.iItem);
     const ArchiveEntry& entry = model_.entryAt(row);
+    if ((item.mask & LVIF_IMAGE) != 0 && item.iSubItem == 0) item.iImage = entry.damage.empty() ? I_IMAGENONE : 0;
+    if ((item.mask & LVIF_TEXT) == 0) return;
     switch (item.iSubItem) {
       case 0:
         cell_ = model_.nameAt(row);
@@ -324,9 +512,20 @@ void MainWindow::onNotify(const NMHDR& header, LRESULT& result) {
     const int column = reinterpret_cast<const NMLISTVIEW*>(&header)->iSubItem;
     const Column columns[] = {Column::Name, Column::Size, Column::StoredSize, Column::Compressed};
     if (column >= 0 && column < 4) {
+      // The rows chosen stay chosen in their new places.
+      const std::vector<size_t> chosen = selectedNumbers();
       model_.sortBy(columns[column]);
       refreshRows();
+      reselect(chosen);
     }
+    return;
+  }
+  if (header.hwndFrom == list_ && header.code == LVN_ODFINDITEMW) {
+    result = findRow(*reinterpret_cast<const NMLVFINDITEMW*>(&header));
+    return;
+  }
+  if (header.hwndFrom == list_ && header.code == NM_RETURN) {
+    extract(true);
     return;
   }
   if (header.hwndFrom == tree_ && header.code == TVN_SELCHANGEDW && !filling_) {
@@ -342,19 +541,52 @@ void MainWindow::onMenuPopup(HMENU menu) {
   const UINT on = MF_BYCOMMAND | MF_ENABLED;
   const UINT off = MF_BYCOMMAND | MF_GRAYED;
   for (UINT id : {IDM_OPEN, IDM_PACK, IDM_CHECK, IDM_PATCH}) EnableMenuItem(menu, id, idle ? on : off);
-  for (UINT id : {IDM_EXTRACT_ALL, IDM_EXTRACT_SELECTED, IDM_VERIFY}) EnableMenuItem(menu, id, archive ? on : off);
+  for (UINT id : {IDM_EXTRACT_ALL, IDM_VERIFY, IDM_SELECT_ALL, IDM_FIND, IDM_REFRESH}) {
+    EnableMenuItem(menu, id, archive ? on : off);
+  }
+  const bool chosen = archive && ListView_GetSelectedCount(list_) > 0;
+  EnableMenuItem(menu, IDM_EXTRACT_SELECTED, chosen ? on : off);
 }
 
 void MainWindow::onDrop(HDROP drop) {
-  std::wstring path;
-  const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
-  if (length > 0) {
-    path.resize(length + 1);
-    DragQueryFileW(drop, 0, &path[0], length + 1);
+  std::vector<std::wstring> paths;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+    if (length == 0) continue;
+    std::wstring path(length + 1, L'\0');
+    DragQueryFileW(drop, i, &path[0], length + 1);
     path.resize(length);
+    paths.push_back(path);
   }
   DragFinish(drop);
-  if (!path.empty()) take(path);
+  if (paths.empty() || refuseWhileBusy()) return;
+  // Every folder is packed, one after the other; of the files one archive
+  // is shown, the first, and the others are named.
+  std::vector<std::wstring> taken;
+  std::wstring archive;
+  std::wstring others;
+  for (const std::wstring& path : paths) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      taken.push_back(path);
+    } else if (archive.empty()) {
+      archive = path;
+    } else {
+      others += L"\n" + path;
+    }
+  }
+  if (!archive.empty()) taken.push_back(archive);
+  if (!others.empty()) message(resources_.format(IDS_DROPPED_OTHERS, {fileName(archive), others}), MB_OK | MB_ICONINFORMATION);
+  pending_.insert(pending_.end(), taken.begin(), taken.end());
+  takeNext();
+}
+
+void MainWindow::takeNext() {
+  if (pending_.empty() || worker_->busy() || closing_) return;
+  const std::wstring path = pending_.front();
+  pending_.erase(pending_.begin());
+  take(path);
 }
 
 void MainWindow::take(const std::wstring& path) {
@@ -396,19 +628,39 @@ void MainWindow::showListing(const std::wstring& path, Listing listing) {
   const std::wstring name = fileName(path);
   if (!listing.opened && listing.entries.empty()) {
     updateStatus();
-    showReport(window_, resources_, text(IDS_APP_TITLE), resources_.format(IDS_OPEN_FAILED, {name}),
-               joinedLines(listing.problems));
+    extractInto_.clear();
+    // A file that is no archive at all: said so, not a version number
+    // read from its first bytes.
+    const std::wstring details = listing.knownVersion ? joinedLines(listing.problems) : text(IDS_NOT_AN_ARCHIVE);
+    showReport(window_, resources_, text(IDS_APP_TITLE), resources_.format(IDS_OPEN_FAILED, {name}), details,
+               ReportIcon::Error);
     return;
   }
   const std::vector<std::string> problems = listing.problems;
   archivePath_ = path;
+  // A new listing starts unfiltered.
+  SetWindowTextW(filter_, L"");
   model_.load(std::move(listing), name);
   fillTree();
   refreshRows();
   updateCaption();
   if (!problems.empty()) {
     showReport(window_, resources_, text(IDS_APP_TITLE), resources_.format(IDS_OPEN_PROBLEMS, {name}),
-               joinedLines(problems));
+               joinedLines(problems), ReportIcon::Warning);
+  } else if (model_.listing().damaged > 0) {
+    // An index that reads, over data that does not: a cut archive.
+    std::wstring details;
+    for (const ArchiveEntry& entry : model_.listing().entries) {
+      if (!entry.damage.empty()) details += wideFromStored(entry.name) + L": " + wideFromUtf8(entry.damage) + L"\n";
+    }
+    showReport(window_, resources_, text(IDS_APP_TITLE),
+               resources_.format(IDS_OPEN_DAMAGED, {name, groupedNumber(model_.listing().damaged)}), details,
+               ReportIcon::Warning);
+  }
+  if (!extractInto_.empty()) {
+    const std::wstring into = extractInto_;
+    extractInto_.clear();
+    extract(false, into);
   }
 }
 
@@ -435,7 +687,7 @@ void MainWindow::fillTree() {
 }
 
 void MainWindow::refreshRows() {
-  ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+  ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
   ListView_SetItemCountEx(list_, static_cast<int>(model_.rowCount()), 0);
   InvalidateRect(list_, nullptr, TRUE);
   updateSortArrows();
