@@ -80,6 +80,18 @@ bool choosePath(HWND dialog, const std::wstring& path);
 // DROPFILES block (the HDROP) lies in the window's process.
 bool dropPath(HWND window, const std::wstring& path);
 
+// Drops several paths at once, as a selection dragged from Explorer.
+bool dropPaths(HWND window, const std::vector<std::wstring>& paths);
+
+// The keyboard, as a person's hands use it: keys go through the system's
+// input (SendInput) to the window in front, which `window` is made first.
+// A key with the modifiers held; text typed as characters.
+enum Modifiers : unsigned { kNoModifier = 0, kShift = 1, kControl = 2, kAlt = 4 };
+bool pressKey(HWND window, WORD key, unsigned modifiers = kNoModifier);
+bool typeText(HWND window, const std::wstring& text);
+// The control that has the keyboard focus in the thread of `window`.
+HWND focusOf(HWND window);
+
 // The text of the status bar (its one pane).
 std::wstring statusText(HWND status);
 
