@@ -155,10 +155,22 @@ LRESULT menuTextAtom(HWND window, WPARAM which) {
   return GlobalAddAtomW(text);
 }
 
+// The same for an item's state (wParam: the bar's position, the item of
+// its popup), as the popup shows it when opened: 1 + its MF_ flags
+// (MF_GRAYED), 0 when there is no such item.
+const UINT kMenuStateMessage = RegisterWindowMessageW(L"OCGamePakw.MenuState");
+
 }  // namespace
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kMenuTextMessage && kMenuTextMessage != 0) return menuTextAtom(window_, wParam);
+  if (message == kMenuStateMessage && kMenuStateMessage != 0) {
+    HMENU popup = GetSubMenu(GetMenu(window_), LOWORD(wParam));
+    if (popup == nullptr) return 0;
+    onMenuPopup(popup);
+    const UINT state = GetMenuState(popup, HIWORD(wParam), MF_BYPOSITION);
+    return state == static_cast<UINT>(-1) ? 0 : state + 1;
+  }
   switch (message) {
     case WM_CREATE:
       onCreate();

@@ -207,6 +207,16 @@ std::wstring shownMenuText(HWND window, int position, int item) {
   return std::wstring(text, length);
 }
 
+bool shownMenuEnabled(HWND window, int position, int item) {
+  static const UINT message = RegisterWindowMessageW(L"OCGamePakw.MenuState");
+  DWORD_PTR state = 0;
+  if (!SendMessageTimeoutW(window, message, MAKEWPARAM(position, item), 0, SMTO_ABORTIFHUNG, 5000, &state) ||
+      state == 0) {
+    return false;
+  }
+  return ((state - 1) & (MF_GRAYED | MF_DISABLED)) == 0;
+}
+
 std::vector<std::vector<std::wstring>> listRows(HWND list, int columns) {
   std::vector<std::vector<std::wstring>> rows;
   RemoteBlock block(list, sizeof(LVITEMW) + kTextRoom * sizeof(wchar_t));

@@ -62,6 +62,9 @@ std::wstring menuText(const std::wstring& program, LANGID language, int position
 // nothing), so the window reads it itself with GetMenuStringW and hands it
 // over in a global atom (main_window.cpp).
 std::wstring shownMenuText(HWND window, int position, int item = -1);
+// Whether item `item` of the popup at `position` is enabled as the popup
+// shows it when opened now (asked the same way).
+bool shownMenuEnabled(HWND window, int position, int item);
 
 // The list view's rows: each row's `columns` cells.
 std::vector<std::vector<std::wstring>> listRows(HWND list, int columns);
