@@ -102,6 +102,9 @@ bool MainWindow::create(int show) {
                             CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(kWindowWidth, dpi, 96), MulDiv(kWindowHeight, dpi, 96),
                             nullptr, menu, resources_.instance(), this);
   if (window_ == nullptr) return false;
+  // The caption's and the task bar's, asked by WM_GETICON.
+  SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowClass.hIcon));
+  SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowClass.hIconSm));
   ShowWindow(window_, show);
   UpdateWindow(window_);
   // Where the keyboard starts: the list, as in Explorer.

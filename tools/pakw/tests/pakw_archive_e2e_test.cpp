@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "file/pak_test_damage.h"
+#include "file/pak_writer.h"
 #include "tools/pak/messages/messages.h"
 #include "tools/pak/ops/archive_reader.h"
 #include "tools/pakw/tests/pakw_driver.h"
@@ -139,6 +140,20 @@ TEST_F(PakwTest, SortsByTheColumnClicked) {
   };
   EXPECT_EQ(at(L"image\\bg\\bg2.txt") + 1, at(L"image\\bg\\bg3.txt"));
   EXPECT_LT(at(L"image\\bg\\bg9.txt"), at(L"image\\bg\\bg10.txt"));
+
+  // The rows chosen stay chosen, wherever the new order puts them.
+  const int bg10 = static_cast<int>(at(L"image\\bg\\bg10.txt"));
+  const int readme = static_cast<int>(at(L"readme.txt"));
+  ASSERT_TRUE(pakw_test::selectRows(list_, {bg10, readme}));
+  ASSERT_TRUE(pakw_test::clickColumn(list_, 1));
+  std::vector<std::wstring> chosen;
+  const std::vector<std::vector<std::wstring>> sized = pakw_test::listRows(list_, 1);
+  for (int row = static_cast<int>(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+       row >= 0; row = static_cast<int>(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED))) {
+    chosen.push_back(sized[static_cast<size_t>(row)][0]);
+  }
+  std::sort(chosen.begin(), chosen.end());
+  EXPECT_EQ(chosen, (std::vector<std::wstring>{L"image\\bg\\bg10.txt", L"readme.txt"}));
   closeAndWait(process);
 }
 
@@ -163,6 +178,16 @@ TEST_F(PakwTest, TellsWhatCannotBeOpened) {
     HWND dialog = pakw_test::waitForDialog(process.id(), expected().title, kTimeout);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(pakw_test::itemText(dialog, c.textControl), windowsIsJapanese() ? c.japanese : c.english);
+    if (c.textControl == kHeadline) {
+      // Said as what it is, not as a version number read from its text.
+      EXPECT_EQ(pakw_test::itemText(dialog, kDetails),
+                windowsIsJapanese()
+                    ? L"このファイルは PAK アーカイブの始まり方 (形式バージョン 0、1、2) をしていません。PAK "
+                      L"アーカイブではないか、先頭が壊れています。"
+                    : L"The file does not begin as a PAK archive does (format version 0, 1 or 2): it is no PAK "
+                      L"archive, or it is damaged at its start.");
+      EXPECT_EQ(reportIcon(dialog), Icon::Error);
+    }
     pakw_test::press(dialog, IDOK);
     // The window stays, with nothing open.
     EXPECT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
@@ -384,6 +409,33 @@ TEST_F(PakwTest, ExtractSelectedWantsASelection) {
   ASSERT_TRUE(waitForRows(37));
   PostMessageW(window_, WM_COMMAND, MAKEWPARAM(kExtractSelected, 0), 0);
   EXPECT_EQ(answer(process, expected().title, IDOK), expected().nothingSelected);
+  closeAndWait(process);
+}
+
+// The folders come from the stored names: a name with a control byte, an
+// escape sequence or a lead byte before 0x5C is shown escaped ("\x07"),
+// and the '\' of that escape makes no folder.
+TEST_F(PakwTest, BuildsTheTreeFromTheStoredNames) {
+  const std::wstring archive = work_ + L"\\odd.pak";
+  writeFile(archive, pak_writer::build({{"bell\x07.txt", "1", {}},
+                                        {"\x1b[31mRED.txt", "2", {}},
+                                        {"\x85\x5c.txt", "3", {}},
+                                        {"a\\b.txt", "4", {}}}));
+  PakwProcess process(pakwProgram(), quoted(archive), work_);
+  ASSERT_TRUE(findWindow(process));
+  HWND warning = pakw_test::waitForDialog(process.id(), expected().title, 3000);
+  if (warning != nullptr) pakw_test::press(warning, IDOK);
+  ASSERT_TRUE(waitForRows(4));
+  HWND tree = GetDlgItem(window_, 1000);
+  const auto root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  const auto first = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+  ASSERT_NE(first, nullptr);
+  // The one folder: a.
+  EXPECT_EQ(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(first)), 0);
+  EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), 2);
+  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(first));
+  ASSERT_TRUE(waitForRows(1));
+  EXPECT_EQ(pakw_test::listRows(list_, 1).front().front(), L"a\\b.txt");
   closeAndWait(process);
 }
 

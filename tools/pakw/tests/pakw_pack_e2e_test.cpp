@@ -142,6 +142,67 @@ TEST_F(PakwTest, TakesWhatIsDroppedOnTheWindow) {
   closeAndWait(process);
 }
 
+// Several dropped at once: every folder packed in turn, one archive shown
+// and the others named, none left out in silence.
+TEST_F(PakwTest, TakesEverythingDroppedAtOnce) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::wstring other = work_ + L"\\other.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", other), 0);
+  writeFile(work_ + L"\\one\\a.txt", "one");
+  writeFile(work_ + L"\\two\\b.txt", "two");
+  PakwProcess process(pakwProgram(), L"", work_);
+  ASSERT_TRUE(findWindow(process));
+  ASSERT_TRUE(pakw_test::dropPaths(window_, {work_ + L"\\one", archive, work_ + L"\\two", other}));
+  EXPECT_EQ(answer(process, expected().title, IDOK),
+            windowsIsJapanese() ? L"表示できるアーカイブは一度に一つです。data.pak を表示しています。開かなかったもの: \n" + other
+                                : L"Only one archive is shown at a time: data.pak is shown. Not opened: \n" + other);
+  // Each folder's pack says it is done; then the archive is shown.
+  answer(process, expected().packTitle, IDOK);
+  answer(process, expected().packTitle, IDOK);
+  EXPECT_TRUE(pakw_test::waitUntil(
+      [&] { return pakw_test::windowText(window_) == L"data.pak - " + expected().title; }, kTimeout));
+  EXPECT_TRUE(waitForRows(37));
+  EXPECT_EQ(toolVerify(work_ + L"\\one.pak"), 0);
+  EXPECT_EQ(toolVerify(work_ + L"\\two.pak"), 0);
+  closeAndWait(process);
+}
+
+// Files that add up to more than an archive holds: told before a byte is
+// read (sparse files cost no disk), not at the limit after 2 GiB of work.
+TEST_F(PakwTest, TellsBeforePackingThatAFolderIsTooLarge) {
+  const std::wstring folder = work_ + L"\\big";
+  writeFile(folder + L"\\small.txt", "small");
+  // Two of 1.5 GiB: each alone fits (a file of 2 GiB or more pak create
+  // refuses at once by itself).
+  for (const wchar_t* name : {L"\\huge1.bin", L"\\huge2.bin"}) {
+    HANDLE file = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    size.QuadPart = 3LL << 29;
+    ASSERT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(file));
+    CloseHandle(file);
+  }
+  PakwProcess process(pakwProgram(), quoted(folder), work_);
+  ASSERT_TRUE(findWindow(process));
+  const std::wstring total = grouped((3ULL << 30) + 5);
+  EXPECT_EQ(answer(process, expected().packTitle, IDNO),
+            windowsIsJapanese()
+                ? folder + L" のファイルは合わせて " + total +
+                      L" バイトあり、圧縮で小さくならなければアーカイブに入る大きさ (2 GiB) を超えます。入らなければ何も書き込まずに止まります。\n\nパックしますか?"
+                : L"The files of " + folder + L" add up to " + total +
+                      L" bytes: more than an archive can hold (2 GiB) unless compression makes them smaller. Packing "
+                      L"stops with nothing written if it does not.\n\nPack anyway?");
+  // Nothing more is said, nothing is written.
+  EXPECT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
+  Sleep(300);
+  EXPECT_TRUE(pakw_test::dialogsOf(process.id()).empty());
+  EXPECT_EQ(pakw_test::folderNames(work_), std::vector<std::wstring>{L"big"});
+  closeAndWait(process);
+}
+
 TEST_F(PakwTest, PacksNoDriveRoot) {
   // The test prefix's own drive C: (a drive of a test's own cannot be made:
   // Wine's DefineDosDeviceW makes a name that its file calls do not use).

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,61 @@ TEST_F(PakwTest, SpeaksTheLanguageChosen) {
     EXPECT_EQ(pakw_test::menuText(pakwProgram(), texts.language, 0, 0), texts.openItem);
     closeAndWait(process);
   }
+}
+
+// ---- The menus and the icon ------------------------------------------------------
+
+// In each popup of each language no two items share an access key, so a
+// key press chooses one item.
+TEST_F(PakwTest, EachMenuItemHasItsOwnAccessKey) {
+  for (const Texts* texts : {&kEnglish, &kJapanese}) {
+    for (int popup = 0; popup < 2; ++popup) {
+      std::vector<wchar_t> keys;
+      for (int item = 0; item < 16; ++item) {
+        const std::wstring text = pakw_test::menuText(pakwProgram(), texts->language, popup, item);
+        const size_t amp = text.find(L'&');
+        if (amp == std::wstring::npos || amp + 1 >= text.size()) continue;
+        const wchar_t key = static_cast<wchar_t>(towupper(text[amp + 1]));
+        SCOPED_TRACE(pakw_test::utf8(text));
+        EXPECT_EQ(std::find(keys.begin(), keys.end(), key), keys.end());
+        keys.push_back(key);
+      }
+      EXPECT_GE(keys.size(), 4u);
+    }
+  }
+}
+
+// Extract selected is offered only with rows selected.
+TEST_F(PakwTest, ExtractSelectedNeedsASelection) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  PakwProcess process(pakwProgram(), quoted(archive), work_);
+  ASSERT_TRUE(findWindow(process));
+  ASSERT_TRUE(waitForRows(37));
+  // The Archive menu: Extract all, Extract selected.
+  EXPECT_TRUE(pakw_test::shownMenuEnabled(window_, 1, 0));
+  EXPECT_FALSE(pakw_test::shownMenuEnabled(window_, 1, 1));
+  ASSERT_TRUE(pakw_test::selectRows(list_, {3}));
+  EXPECT_TRUE(pakw_test::shownMenuEnabled(window_, 1, 1));
+  closeAndWait(process);
+}
+
+// pakw.exe carries its icon, which Explorer shows for the program (the
+// window takes the same one for its caption).
+TEST_F(PakwTest, HasItsOwnIcon) {
+  HMODULE module =
+      LoadLibraryExW(pakwProgram().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(module, nullptr);
+  // The first icon group (RT_GROUP_ICON, 14), with an image of each size
+  // Explorer asks for.
+  EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)), nullptr);
+  for (int size : {16, 32, 48}) {
+    HANDLE icon = LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0);
+    EXPECT_NE(icon, nullptr) << size;
+    if (icon != nullptr) DestroyIcon(static_cast<HICON>(icon));
+  }
+  FreeLibrary(module);
 }
 
 }  // namespace
