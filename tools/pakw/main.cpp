@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/pak/host/host.h"
 #include "tools/pakw/main_window.h"
 #include "tools/pakw/resources.h"
 #include "tools/pakw/ui_language.h"
@@ -82,6 +83,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
   // For what Windows draws itself (the pickers, the message boxes' buttons):
   // the resources here are chosen by id whatever this says.
   SetThreadUILanguage(languageId);
+  // The system's words in pak's errors ("Access denied") in it too.
+  pak_host::setSystemTextLanguage(language);
 
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES | ICC_BAR_CLASSES |
                                                          ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
