@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include "tools/pak/ops/archive_reader.h"
+#include "tools/pakw/check_dialog.h"
 #include "tools/pakw/figures.h"
 #include "tools/pakw/resource_ids.h"
 #include "tools/pakw/wide_text.h"
@@ -189,12 +190,17 @@ void MainWindow::check(const std::wstring& folder) {
   const Language language = language_;
   worker_->start(
       [this, folder, language]() -> std::function<void()> {
-        const Report report = checkFolder(utf8FromWide(folder), language);
-        return [this, report, folder] {
+        auto view = std::make_shared<const CheckView>(viewFolder(utf8FromWide(folder), language));
+        return [this, view, folder] {
           updateStatus();
-          const std::wstring headline =
-              resources_.format(report.succeeded() ? IDS_CHECK_PASSED : IDS_CHECK_FAILED, {folder});
-          showReport(window_, resources_, text(IDS_TITLE_CHECK), headline, reportText(report));
+          const bool passed = view->report.succeeded();
+          const std::wstring headline = resources_.format(passed ? IDS_CHECK_PASSED : IDS_CHECK_FAILED, {folder});
+          if (!view->opened) {
+            showReport(window_, resources_, text(IDS_TITLE_CHECK), headline, reportText(view->report),
+                       ReportIcon::Error);
+            return;
+          }
+          showCheck(window_, resources_, headline, *view, passed ? ReportIcon::Information : ReportIcon::Warning);
         };
       },
       [this] { message(text(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONERROR); updateStatus(); });

@@ -205,6 +205,73 @@ Report checkFolder(const std::string& folder, Language language) {
   return report;
 }
 
+CheckView viewFolder(const std::string& folder, Language language) {
+  pak_tool::CheckOptions options;
+  options.folder = folder;
+  CheckView view;
+  const Watch unwatched;
+  WindowEvents events(language, unwatched, view.report, false);
+  pak_tool::CheckResult result;
+  if (!pak_tool::checkFolder(options, result, events)) return view;
+  view.opened = true;
+  for (const pak_tool::Message& note : result.noteMessages) {
+    view.report.messages.push_back(pak_tool::render(language, {"check.note", {}, {note}}));
+  }
+  std::ostringstream unused;
+  pak_tool::Console console{unused, unused};
+  console.language = language;
+  const auto say = [&](const Message& message) { return pak_tool::render(language, message); };
+  const auto counted = [](size_t n, const char* one, const char* many) -> Message {
+    return {n == 1 ? one : many, {std::to_string(n)}};
+  };
+  if (!result.product.summary.empty()) view.product = say(result.product.summaryMessage);
+
+  const pak_tool::GameFolder& gameFolder = result.folder;
+  const pak_tool::Findings& found = result.found;
+  const auto& archives = gameFolder.archives();
+  view.archivesHeading = say({"check.heading.archives", {std::to_string(archives.size())}});
+  for (const auto& archive : archives) {
+    view.archives.push_back(
+        {pak_tool::shownHostName(archive->hostFileName()),
+         say({archive->readWhole() ? "check.archive_facts" : "check.archive_facts_damaged",
+              {std::to_string(archive->reader().header().version)},
+              {counted(archive->entries().size(), "check.entries_one", "check.entries")}}),
+         !archive->readWhole()});
+  }
+
+  for (const Message& problem : found.problems) view.rows.push_back({"", "", say(problem), true});
+  // The entries not served: faults first, then the overrides (no fault).
+  for (const bool faults : {true, false}) {
+    for (const pak_tool::Unserved& u : found.unserved) {
+      if (pak_tool::isFault(u.reason) != faults) continue;
+      view.rows.push_back({u.entry->name, pak_tool::shownHostName(archives[u.archive]->hostFileName()),
+                           say(pak_tool::checkReasonMessage(gameFolder, u)), faults});
+    }
+  }
+  size_t served = 0;
+  for (const pak_tool::ServedName& name : found.names) {
+    if (name.answer.kind != pak_tool::Served::Kind::LooseFile && name.answer.kind != pak_tool::Served::Kind::Entry) {
+      continue;
+    }
+    ++served;
+    std::string note;
+    if (name.answer.kind == pak_tool::Served::Kind::Entry && name.answer.entry.name != name.name) {
+      note = say({"check.served_by_entry", {pak_tool::shownName(name.answer.entry.name)}});
+    }
+    view.rows.push_back({name.name, pak_tool::checkSourceText(console, gameFolder, name.answer), note, false});
+  }
+  view.namesHeading = say({"check.heading.served", {std::to_string(served)}});
+  view.summary = say({"check.summary",
+                      {},
+                      {counted(archives.size(), "check.archives_one", "check.archives"),
+                       counted(gameFolder.looseFiles().size(), "check.loose_files_one", "check.loose_files"),
+                       counted(served, "check.names_served_one", "check.names_served"),
+                       counted(found.unserved.size(), "check.unserved_one", "check.unserved"),
+                       counted(found.problems.size(), "check.problems_one", "check.problems")}});
+  view.report.ok = result.outcome == pak_tool::Outcome::Done;
+  return view;
+}
+
 PackSettings defaultPackSettings() {
   const pak_tool::CreateOptions defaults;
   PackSettings settings;

@@ -118,6 +118,32 @@ VerifyReport verifyArchive(const std::string& path, pak_tool::Language language,
 // shows them.
 Report checkFolder(const std::string& folder, pak_tool::Language language);
 
+// pak check's findings as rows for the window's own lists, every word
+// from pak's catalogue in the language asked for.
+struct CheckView {
+  Report report;       // ok: nothing wrong; the messages: why the folder could not be read, the notes
+  bool opened = false;  // false: the folder could not be read; only the report says why
+  std::string product;  // the product's verdict, a sentence; empty: not decided
+  std::string summary;  // the counts, as pak check's last line
+  std::string archivesHeading;
+  std::string namesHeading;  // over names served and entries not, with the problems
+  struct Archive {
+    std::string name;   // host file name, shown
+    std::string facts;  // "(version 2, 37 entries)"
+    bool damaged = false;
+  };
+  std::vector<Archive> archives;  // in the order the launcher tries them
+  struct Row {
+    std::string name;  // stored name (code page 932); empty for a problem of no one name
+    std::string from;  // where the launcher serves it from, or the archive of an entry not served
+    std::string note;  // why not served, which entry serves it, or the problem
+    bool problem = false;
+  };
+  std::vector<Row> rows;  // the problems first, then the entries not served, then the names served
+};
+
+CheckView viewFolder(const std::string& folder, pak_tool::Language language);
+
 enum class Compression { Auto, Always, Never };
 
 struct PackSettings {

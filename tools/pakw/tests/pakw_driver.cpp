@@ -242,6 +242,18 @@ std::vector<std::vector<std::wstring>> listRows(HWND list, int columns) {
   return rows;
 }
 
+int rowImage(HWND list, int row) {
+  RemoteBlock block(list, sizeof(LVITEMW));
+  if (!block.ok()) return -1;
+  LVITEMW item = {};
+  item.mask = LVIF_IMAGE;
+  item.iItem = row;
+  block.write(0, &item, sizeof item);
+  if (!SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(block.at(0)))) return -1;
+  block.read(0, &item, sizeof item);
+  return item.iImage >= 0 ? item.iImage : -1;
+}
+
 std::vector<std::wstring> columnTitles(HWND list) {
   std::vector<std::wstring> titles;
   HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));

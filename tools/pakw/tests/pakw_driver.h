@@ -68,6 +68,9 @@ bool shownMenuEnabled(HWND window, int position, int item);
 
 // The list view's rows: each row's `columns` cells.
 std::vector<std::vector<std::wstring>> listRows(HWND list, int columns);
+// The image of a row of a list view (its first cell's), -1 when it has
+// none (I_IMAGENONE and the like).
+int rowImage(HWND list, int row);
 // The header's column titles.
 std::vector<std::wstring> columnTitles(HWND list);
 // Clicks the header of column `column`.

@@ -53,8 +53,54 @@ TEST_F(PakwTest, ChecksAGameFolderAsPakCheckDoes) {
                                          : L"The launcher finds nothing wrong in " + folder + L".")
                   : (windowsIsJapanese() ? folder + L" には、ランチャーから見て問題があります。"
                                          : L"The launcher would meet problems in " + folder + L".");
-    EXPECT_EQ(pakw_test::itemText(report, kHeadline), headline);
-    EXPECT_EQ(withoutCarriageReturns(pakw_test::itemText(report, kDetails)), wide(said));
+    EXPECT_EQ(pakw_test::itemText(report, kCheckHeadline), headline);
+    EXPECT_EQ(static_cast<Icon>(GetWindowLongPtrW(GetDlgItem(report, kCheckIcon), GWLP_USERDATA)),
+              code == 0 ? Icon::Information : Icon::Warning);
+    const std::wstring text = wide(said);
+    // The archives in the launcher's order, as pak check lists them.
+    const std::vector<std::vector<std::wstring>> archives = pakw_test::listRows(GetDlgItem(report, kCheckArchives), 3);
+    ASSERT_EQ(archives.size(), folder == good ? 1u : 2u);
+    for (size_t a = 0; a < archives.size(); ++a) {
+      SCOPED_TRACE(a);
+      EXPECT_NE(text.find(std::to_wstring(a + 1) + L". " + archives[a][1] + L"  " + archives[a][2] + L"\n"),
+                std::wstring::npos)
+          << pakw_test::utf8(text);
+    }
+    EXPECT_EQ(archives.front()[1], folder == good ? L"data.pak" : L"0patch.pak");
+    // Every name, where it comes from; the problems first and marked, each
+    // in pak check's words.
+    HWND names = GetDlgItem(report, kCheckNames);
+    const std::vector<std::vector<std::wstring>> rows = pakw_test::listRows(names, 3);
+    size_t marked = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const bool problem = pakw_test::rowImage(names, static_cast<int>(r)) == 0;
+      if (problem) {
+        EXPECT_EQ(marked, r) << "a problem after other rows";
+        ++marked;
+        EXPECT_NE(text.find(rows[r][2]), std::wstring::npos) << pakw_test::utf8(rows[r][2]);
+      }
+    }
+    if (folder == good) {
+      // The 37 entries, and the archive itself as a loose file.
+      EXPECT_EQ(marked, 0u);
+      EXPECT_EQ(rows.size(), 38u);
+      for (const auto& row : rows) {
+        EXPECT_EQ(row[1], row[0] == L"data.pak" ? paksText("check.source.loose_file") : L"data.pak")
+            << pakw_test::utf8(row[0]);
+      }
+    } else {
+      EXPECT_GE(marked, 1u);
+      bool readme = false;
+      for (size_t r = 0; r < marked; ++r) readme = readme || rows[r][0] == L"readme.txt";
+      EXPECT_TRUE(readme);
+    }
+    // The filter, on any cell; a sort keeps the problems first.
+    pakw_test::clickColumn(names, 0);
+    if (marked > 0) {
+      EXPECT_EQ(pakw_test::rowImage(names, 0), 0);
+    }
+    SendMessageW(GetDlgItem(report, kCheckFilter), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"立ち絵"));
+    EXPECT_TRUE(pakw_test::waitUntil([&] { return SendMessageW(names, LVM_GETITEMCOUNT, 0, 0) == 3; }, kTimeout));
     pakw_test::press(report, IDOK);
     closeAndWait(process);
   }
