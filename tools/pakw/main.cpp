@@ -5,10 +5,12 @@
 // of a game folder from a folder of new data and shows the plan, as File >
 // Make patch... does once both folders are chosen. `--extract ARCHIVE`
 // (Explorer's "Extract to NAME\" verb) extracts the archive whole into
-// the folder named after it beside it, asking before it replaces a file.
+// the folder named after it beside it, asking before it replaces a file;
+// `--check GAMEDIR` shows what File > Check game folder... shows for it.
 //
 //   pakw [--lang en|ja] [PATH]
 //   pakw [--lang en|ja] --extract ARCHIVE
+//   pakw [--lang en|ja] --check GAMEDIR
 //   pakw [--lang en|ja] --patch GAMEDIR NEWDATA
 //
 // The command line is read as UTF-16, so a path arrives whole whatever the
@@ -37,6 +39,7 @@ struct Arguments {
   std::optional<std::wstring> path;
   std::optional<std::pair<std::wstring, std::wstring>> patch;  // game folder, new data
   std::optional<std::wstring> extract;                         // an archive to extract beside itself
+  std::optional<std::wstring> check;                           // a game folder to check
 };
 
 Arguments readArguments() {
@@ -50,6 +53,8 @@ Arguments readArguments() {
       arguments.language = words[++i];
     } else if (word.compare(0, 7, L"--lang=") == 0) {
       arguments.language = word.substr(7);
+    } else if (word == L"--check" && i + 1 < count) {
+      arguments.check = words[++i];
     } else if (word == L"--extract" && i + 1 < count) {
       arguments.extract = words[++i];
     } else if (word == L"--patch" && i + 2 < count) {
@@ -100,6 +105,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
     if (window.create(show)) {
       if (arguments.patch) {
         window.makePatch(arguments.patch->first, arguments.patch->second);
+      } else if (arguments.check) {
+        window.checkFolder(*arguments.check);
       } else if (arguments.extract) {
         window.extractBeside(*arguments.extract);
       } else if (arguments.path) {

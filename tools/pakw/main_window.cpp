@@ -102,6 +102,7 @@ bool MainWindow::create(int show) {
                             CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(kWindowWidth, dpi, 96), MulDiv(kWindowHeight, dpi, 96),
                             nullptr, menu, resources_.instance(), this);
   if (window_ == nullptr) return false;
+  restorePlacement();
   // The caption's and the task bar's, asked by WM_GETICON.
   SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowClass.hIcon));
   SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowClass.hIconSm));
@@ -266,6 +267,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       DestroyWindow(window_);
       return 0;
     case WM_DESTROY:
+      savePlacement();
       progress_.reset();
       PostQuitMessage(0);
       return 0;
@@ -284,7 +286,9 @@ void MainWindow::onCreate() {
   list_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS, 0, 0,
                           0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_LIST)), instance, nullptr);
-  ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_HEADERDRAGDROP);
+  // A name cut at the column's edge shows whole in a tip.
+  ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_HEADERDRAGDROP |
+                                               LVS_EX_LABELTIP);
   filter_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0,
                             0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_FILTER)), instance, nullptr);
   const std::wstring cue = text(IDS_FILTER_CUE);
@@ -337,6 +341,14 @@ void MainWindow::layout() {
   MoveWindow(filter_, treeWidth, 0, client.right - treeWidth, filterHeight, TRUE);
   const int listHeight = height - filterHeight;
   MoveWindow(list_, treeWidth, filterHeight, client.right - treeWidth, listHeight > 0 ? listHeight : 0, TRUE);
+  // The name column takes the room the others leave.
+  RECT inside;
+  GetClientRect(list_, &inside);
+  int others = 0;
+  for (int i = 1; i < 4; ++i) others += ListView_GetColumnWidth(list_, i);
+  const int nameMinimum = MulDiv(kColumnWidths[0] / 2, static_cast<int>(dpi_), 96);
+  const int nameWidth = inside.right - others;
+  ListView_SetColumnWidth(list_, 0, nameWidth > nameMinimum ? nameWidth : nameMinimum);
 }
 
 void MainWindow::command(UINT id) {
@@ -385,6 +397,13 @@ void MainWindow::command(UINT id) {
         selectAll();
       }
       break;
+    case IDM_COPY_NAMES:
+      if (GetFocus() == filter_) {
+        SendMessageW(filter_, WM_COPY, 0, 0);
+      } else {
+        copyNames();
+      }
+      break;
     case IDM_FIND:
       SetFocus(filter_);
       SendMessageW(filter_, EM_SETSEL, 0, -1);
@@ -425,6 +444,63 @@ void MainWindow::cyclePanes(bool forward) {
   if (panes[next] == list_ && model_.rowCount() > 0 && ListView_GetNextItem(list_, -1, LVNI_FOCUSED) < 0) {
     ListView_SetItemState(list_, 0, LVIS_FOCUSED, LVIS_FOCUSED);
   }
+}
+
+void MainWindow::copyNames() {
+  std::wstring names;
+  for (size_t number : selectedNumbers()) names += wideFromStored(model_.listing().entries[number].name) + L"\r\n";
+  if (names.empty() || !OpenClipboard(window_)) return;
+  EmptyClipboard();
+  const size_t bytes = (names.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (memory != nullptr) {
+    memcpy(GlobalLock(memory), names.c_str(), bytes);
+    GlobalUnlock(memory);
+    if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) GlobalFree(memory);
+  }
+  CloseClipboard();
+}
+
+namespace {
+
+const wchar_t kSettingsKey[] = L"Software\\OCGame\\pakw";
+const wchar_t kPlacementValue[] = L"WindowPlacement";
+
+}  // namespace
+
+void MainWindow::restorePlacement() {
+  WINDOWPLACEMENT placement = {};
+  DWORD size = sizeof placement;
+  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kPlacementValue, RRF_RT_REG_BINARY, nullptr, &placement, &size) !=
+          ERROR_SUCCESS ||
+      size != sizeof placement || placement.length != sizeof placement) {
+    return;
+  }
+  // Never minimized, and never off every screen: a monitor since removed
+  // gives the nearest one.
+  if (placement.showCmd == SW_SHOWMINIMIZED || placement.showCmd == SW_MINIMIZE) placement.showCmd = SW_SHOWNORMAL;
+  const RECT& place = placement.rcNormalPosition;
+  if (place.right - place.left < 100 || place.bottom - place.top < 100) return;
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST), &monitor);
+  RECT visible;
+  if (!IntersectRect(&visible, &place, &monitor.rcWork)) return;
+  placement.showCmd = SW_HIDE;
+  SetWindowPlacement(window_, &placement);
+}
+
+void MainWindow::savePlacement() {
+  WINDOWPLACEMENT placement = {};
+  placement.length = sizeof placement;
+  if (!GetWindowPlacement(window_, &placement)) return;
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  RegSetValueExW(key, kPlacementValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&placement), sizeof placement);
+  RegCloseKey(key);
 }
 
 void MainWindow::selectAll() {
@@ -556,7 +632,7 @@ void MainWindow::onMenuPopup(HMENU menu) {
   const UINT on = MF_BYCOMMAND | MF_ENABLED;
   const UINT off = MF_BYCOMMAND | MF_GRAYED;
   for (UINT id : {IDM_OPEN, IDM_PACK, IDM_CHECK, IDM_PATCH}) EnableMenuItem(menu, id, idle ? on : off);
-  for (UINT id : {IDM_EXTRACT_ALL, IDM_VERIFY, IDM_SELECT_ALL, IDM_FIND, IDM_REFRESH}) {
+  for (UINT id : {IDM_EXTRACT_ALL, IDM_VERIFY, IDM_SELECT_ALL, IDM_FIND, IDM_REFRESH, IDM_COPY_NAMES}) {
     EnableMenuItem(menu, id, archive ? on : off);
   }
   const bool chosen = archive && ListView_GetSelectedCount(list_) > 0;

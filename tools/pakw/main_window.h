@@ -57,6 +57,8 @@ class MainWindow {
   // Plans a patch of `gameFolder` from the folder `newData` and shows the
   // plan (File > Make patch... once both folders are chosen).
   void makePatch(const std::wstring& gameFolder, const std::wstring& newData);
+  // File > Check game folder... once the folder is chosen (`pakw --check`).
+  void checkFolder(const std::wstring& folder) { check(folder); }
   // Opens `archive` and extracts it whole into the folder named after it
   // beside it (`pakw --extract`), asking before it replaces anything.
   void extractBeside(const std::wstring& archive);
@@ -97,6 +99,12 @@ class MainWindow {
   void cyclePanes(bool forward);
   bool isPaneKey(const MSG& message);
   void selectAll();
+  // The selected rows' names, one a line, to the clipboard (Ctrl+C).
+  void copyNames();
+  // The window's place and size as the user left it (the registry, per
+  // user), and back.
+  void restorePlacement();
+  void savePlacement();
   // The rows selected, as entries; and their numbers, to select again.
   std::vector<ArchiveEntry> selectedEntries() const;
   std::vector<size_t> selectedNumbers() const;

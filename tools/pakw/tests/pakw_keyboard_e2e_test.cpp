@@ -88,5 +88,81 @@ TEST_F(PakwTest, KeyboardAloneExtractsAJapaneseNamedEntry) {
   closeAndWait(process);
 }
 
+// The list's menu from the keyboard (Shift+F10) with the Archive menu's
+// items, Ctrl+C for the names of the rows chosen, F5 to read the archive
+// again after it changed on disk.
+TEST_F(PakwTest, KeyboardMenuCopyAndReload) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  PakwProcess process(pakwProgram(), quoted(archive), work_);
+  ASSERT_TRUE(findWindow(process));
+  ASSERT_TRUE(waitForRows(37));
+  EXPECT_TRUE(pakw_test::waitUntil([&] { return focusOf(window_) == list_; }, kTimeout));
+
+  // Rows 30 and 31: movie.bin, readme.txt.
+  ASSERT_TRUE(pakw_test::selectRows(list_, {30, 31}));
+  ASSERT_TRUE(pressKey(window_, 'C', pakw_test::kControl));
+  std::wstring copied;
+  ASSERT_TRUE(pakw_test::waitUntil(
+      [&] {
+        if (!OpenClipboard(nullptr)) return false;
+        HANDLE data = GetClipboardData(CF_UNICODETEXT);
+        if (data != nullptr) copied = static_cast<const wchar_t*>(GlobalLock(data));
+        if (data != nullptr) GlobalUnlock(data);
+        CloseClipboard();
+        return !copied.empty();
+      },
+      kTimeout));
+  EXPECT_EQ(copied, L"movie.bin\r\nreadme.txt\r\n");
+
+  // Shift+F10, then the access key of Extract selected.
+  ASSERT_TRUE(pressKey(window_, VK_F10, pakw_test::kShift));
+  EXPECT_TRUE(pakw_test::waitUntil([&] { return pakw_test::topWindowOf(process.id(), L"#32768") != nullptr; }, kTimeout));
+  ASSERT_TRUE(pressKey(window_, windowsIsJapanese() ? 'L' : 'S'));
+  HWND picker = pakw_test::waitForDialog(process.id(), expected().extractTo, kTimeout);
+  ASSERT_NE(picker, nullptr);
+  pakw_test::press(picker, IDCANCEL);
+  EXPECT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
+
+  // The archive changes on disk: F5 shows it as it is now.
+  writeFile(work_ + L"\\small\\one.txt", "one");
+  ASSERT_EQ(packWithTool(work_ + L"\\small", archive), 0);
+  EXPECT_TRUE(pakw_test::waitUntil([&] { return focusOf(window_) == list_; }, kTimeout));
+  ASSERT_TRUE(pressKey(window_, VK_F5));
+  EXPECT_TRUE(waitForRows(1));
+  closeAndWait(process);
+}
+
+// The window comes back at the size it was closed at.
+TEST_F(PakwTest, RemembersItsSize) {
+  RECT first = {};
+  {
+    PakwProcess process(pakwProgram(), L"", work_);
+    ASSERT_TRUE(findWindow(process));
+    SetWindowPos(window_, nullptr, 40, 30, 700, 500, SWP_NOZORDER);
+    ASSERT_TRUE(pakw_test::waitUntil(
+        [&] {
+          GetWindowRect(window_, &first);
+          return first.right - first.left == 700;
+        },
+        kTimeout));
+    closeAndWait(process);
+  }
+  PakwProcess process(pakwProgram(), L"", work_);
+  ASSERT_TRUE(findWindow(process));
+  RECT again = {};
+  GetWindowRect(window_, &again);
+  EXPECT_EQ(again.right - again.left, 700);
+  EXPECT_EQ(again.bottom - again.top, 500);
+  closeAndWait(process);
+  // Back to the size every other test starts at.
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\OCGame\\pakw", 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    RegDeleteValueW(key, L"WindowPlacement");
+    RegCloseKey(key);
+  }
+}
+
 }  // namespace
 }  // namespace pakw_e2e
