@@ -148,8 +148,39 @@ void layout(HWND dialog) {
   const int bottom = client.bottom - margin - summaryHeight;
   MoveWindow(summary, margin, bottom, summaryWidth, summaryHeight, TRUE);
   MoveWindow(ok, client.right - margin - buttonWidth, client.bottom - margin - button, buttonWidth, button, TRUE);
-  const int namesHeight = bottom - gap - y;
+  // The chosen row's words whole, three lines, above the counts.
+  const int detailHeight = label * 3 + 4;
+  const int detailTop = bottom - gap - detailHeight;
+  MoveWindow(GetDlgItem(dialog, IDC_CHECK_DETAIL), margin, detailTop, width, detailHeight, TRUE);
+  const int namesHeight = detailTop - gap - y;
   MoveWindow(GetDlgItem(dialog, IDC_CHECK_NAMES), margin, y, width, namesHeight > 0 ? namesHeight : 0, TRUE);
+  // Columns in the room there is: the last one takes what is left.
+  const int scroll = GetSystemMetrics(SM_CXVSCROLL);
+  HWND archives = GetDlgItem(dialog, IDC_CHECK_ARCHIVES);
+  const int room = width - scroll - 4;
+  ListView_SetColumnWidth(archives, 0, label * 3);
+  ListView_SetColumnWidth(archives, 1, (room - label * 3) / 2);
+  ListView_SetColumnWidth(archives, 2, room - label * 3 - (room - label * 3) / 2);
+  HWND names = GetDlgItem(dialog, IDC_CHECK_NAMES);
+  ListView_SetColumnWidth(names, 0, room * 3 / 10);
+  ListView_SetColumnWidth(names, 1, room * 15 / 100);
+  ListView_SetColumnWidth(names, 2, room - room * 3 / 10 - room * 15 / 100);
+}
+
+// The row chosen, its cells one a line, in the box under the list.
+void showDetail(HWND dialog, const CheckState& state) {
+  HWND names = GetDlgItem(dialog, IDC_CHECK_NAMES);
+  const int row = ListView_GetNextItem(names, -1, LVNI_FOCUSED);
+  std::wstring text;
+  if (row >= 0 && static_cast<size_t>(row) < state.shown.size()) {
+    const Row& chosen = state.rows[state.shown[static_cast<size_t>(row)]];
+    for (const std::wstring& cell : chosen.cells) {
+      if (cell.empty()) continue;
+      if (!text.empty()) text += L"\r\n";
+      text += cell;
+    }
+  }
+  SetDlgItemTextW(dialog, IDC_CHECK_DETAIL, text.c_str());
 }
 
 LPCWSTR systemIcon(ReportIcon icon) {
@@ -196,7 +227,7 @@ void fill(HWND dialog, CheckState& state) {
   }
 
   HWND names = GetDlgItem(dialog, IDC_CHECK_NAMES);
-  ListView_SetExtendedListViewStyle(names, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+  ListView_SetExtendedListViewStyle(names, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP);
   ListView_SetImageList(names, state.images, LVSIL_SMALL);
   addColumn(names, 0, resources.string(IDS_COLUMN_NAME), units.left * 2);
   addColumn(names, 1, resources.string(IDS_CHECK_COLUMN_FROM), units.left);
@@ -211,6 +242,9 @@ void fill(HWND dialog, CheckState& state) {
   }
   refill(dialog, state);
   layout(dialog);
+  // The first row chosen: the first problem, when there is one.
+  if (!state.shown.empty()) ListView_SetItemState(names, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+  showDetail(dialog, state);
 }
 
 INT_PTR CALLBACK procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -243,6 +277,10 @@ INT_PTR CALLBACK procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
           state->cell = row.cells[item.iSubItem];
           lstrcpynW(item.pszText, state->cell.c_str(), item.cchTextMax);
         }
+        return TRUE;
+      }
+      if (header.code == LVN_ITEMCHANGED) {
+        showDetail(dialog, *state);
         return TRUE;
       }
       if (header.code == LVN_COLUMNCLICK) {
