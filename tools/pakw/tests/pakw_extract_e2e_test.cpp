@@ -227,6 +227,22 @@ TEST_F(PakwExtractTest, ExtractsBesideTheArchiveFromTheCommandLine) {
     closeAndWait(process);
   }
   EXPECT_EQ(readFile(beside + L"\\readme.txt"), "my edits");
+
+  // As the guide has it typed, in the archive's folder.
+  const std::wstring typed = work_ + L"\\typed";
+  makeFolders(typed);
+  ASSERT_EQ(packWithTool(work_ + L"\\data", typed + L"\\data.pak"), 0);
+  {
+    PakwProcess process(pakwProgram(), L"--extract data.pak", typed);
+    ASSERT_TRUE(findWindow(process));
+    HWND report = pakw_test::waitForDialog(process.id(), expected().extractTitle, kTimeout);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(pakw_test::itemText(report, kHeadline),
+              windowsIsJapanese() ? L"37 個の項目を data に展開しました。" : L"37 entries extracted to data.");
+    pakw_test::press(report, IDOK);
+    closeAndWait(process);
+  }
+  EXPECT_EQ(tree(typed + L"\\data"), tree(work_ + L"\\by pak"));
 }
 
 }  // namespace

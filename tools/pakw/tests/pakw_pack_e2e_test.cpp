@@ -104,6 +104,14 @@ TEST_F(PakwTest, ChecksAGameFolderAsPakCheckDoes) {
     pakw_test::press(report, IDOK);
     closeAndWait(process);
   }
+  // From the command line, the same.
+  PakwProcess process(pakwProgram(), L"--check " + quoted(good), work_);
+  ASSERT_TRUE(findWindow(process));
+  HWND report = pakw_test::waitForDialog(process.id(), expected().checkTitle, kTimeout);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(pakw_test::listRows(GetDlgItem(report, kCheckNames), 3).size(), 38u);
+  pakw_test::press(report, IDOK);
+  closeAndWait(process);
 }
 
 TEST_F(PakwTest, PacksWithTheOptionsChosen) {
