@@ -37,7 +37,10 @@ class WindowEvents : public pak_tool::OperationEvents {
     if (stage == pak_tool::Stage::Packing && watch_.packTotal) watch_.packTotal(total);
   }
   void progress(uint64_t done, uint64_t total) override {
-    if (watch_.stepDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(watch_.stepDelayMs));
+    // The tests' slowing stops with a cancel request: what is left runs as fast as it would.
+    if (watch_.stepDelayMs > 0 && !cancelRequested()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(watch_.stepDelayMs));
+    }
     if (watch_.progress) watch_.progress(done, total);
   }
   void working(const std::string& name) override {

@@ -245,5 +245,44 @@ TEST_F(PakwExtractTest, ExtractsBesideTheArchiveFromTheCommandLine) {
   EXPECT_EQ(tree(typed + L"\\data"), tree(work_ + L"\\by pak"));
 }
 
+// Extract and verify run behind the same progress dialog as a pack, whose
+// Cancel stops them: an extract keeps the files written whole before it
+// and leaves no part of one; the report says so. (Each progress step waits
+// 50 ms, so that 37 small entries last long enough to press Cancel; the
+// entries are written ahead of the steps, so how many are there by then
+// is not told.)
+TEST_F(PakwExtractTest, ExtractAndVerifyCanBeCancelled) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::wstring out = work_ + L"\\out";
+  makeFolders(out);
+  PakwProcess process(pakwProgram(), quoted(archive), work_, {{L"PAKW_TEST_BLOCK_DELAY_MS", L"50"}});
+  ASSERT_TRUE(extractAll(process, out, 37));
+  HWND progress = pakw_test::waitForDialog(process.id(), windowsIsJapanese() ? L"展開中" : L"Extracting", kTimeout);
+  ASSERT_NE(progress, nullptr);
+  pakw_test::press(progress, IDCANCEL);
+  HWND report = pakw_test::waitForDialog(process.id(), expected().extractTitle, kTimeout);
+  ASSERT_NE(report, nullptr);
+  const std::wstring headline = pakw_test::itemText(report, kHeadline);
+  EXPECT_EQ(headline.find(windowsIsJapanese() ? L"キャンセルしました。" : L"Cancelled: "), 0u) << pakw_test::utf8(headline);
+  pakw_test::press(report, IDOK);
+  // Every file there whole (no temporary file, no part of one).
+  const std::vector<std::pair<std::wstring, std::string>> written = tree(out);
+  EXPECT_LE(written.size(), 37u);
+  for (const auto& [name, bytes] : written) {
+    EXPECT_EQ(bytes, readFile(work_ + L"\\data\\" + name)) << pakw_test::utf8(name);
+  }
+
+  EXPECT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
+  PostMessageW(window_, WM_COMMAND, MAKEWPARAM(40012, 0), 0);
+  progress = pakw_test::waitForDialog(process.id(), windowsIsJapanese() ? L"検証中" : L"Verifying", kTimeout);
+  ASSERT_NE(progress, nullptr);
+  pakw_test::press(progress, IDCANCEL);
+  EXPECT_EQ(answer(process, expected().verifyTitle, IDOK),
+            windowsIsJapanese() ? L"検証をキャンセルしました。" : L"Verification cancelled.");
+  closeAndWait(process);
+}
+
 }  // namespace
 }  // namespace pakw_e2e
