@@ -15,14 +15,8 @@ namespace {
 
 bool isDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
-// One character against another without regard to case, as Explorer's
-// ordinal comparison folds it: negative, 0 or positive.
-int compareFolded(wchar_t a, wchar_t b) {
-  if (a == b) return 0;
-  const int order = CompareStringOrdinal(&a, 1, &b, 1, TRUE);
-  return order == CSTR_EQUAL ? 0 : (order == CSTR_LESS_THAN ? -1 : 1);
-}
-
+// Letters without regard to case, as Explorer's ordinal comparison folds
+// them (its upper-case table).
 std::wstring folded(const std::wstring& text) {
   std::wstring upper = text;
   if (!upper.empty()) CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
@@ -31,7 +25,11 @@ std::wstring folded(const std::wstring& text) {
 
 }  // namespace
 
-int compareNatural(const std::wstring& a, const std::wstring& b) {
+namespace {
+
+// The natural order over names already folded (folded()): digits by value,
+// the rest by code point. 0 when they are the same but for leading zeros.
+int compareFoldedNatural(const std::wstring& a, const std::wstring& b) {
   size_t i = 0;
   size_t j = 0;
   while (i < a.size() && j < b.size()) {
@@ -53,20 +51,29 @@ int compareNatural(const std::wstring& a, const std::wstring& b) {
       j = endB;
       continue;
     }
-    const int order = compareFolded(a[i], b[j]);
-    if (order != 0) return order;
+    if (a[i] != b[j]) return a[i] < b[j] ? -1 : 1;
     ++i;
     ++j;
   }
   if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
-  // Equal so far ("a01" and "a1", "A" and "a"): by code point, so that
-  // the order is total.
-  return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+  return 0;
+}
+
+// Names equal so far ("a01" and "a1", "A" and "a"): by code point, so
+// that the order is total.
+int byCodePoint(const std::wstring& a, const std::wstring& b) { return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1); }
+
+}  // namespace
+
+int compareNatural(const std::wstring& a, const std::wstring& b) {
+  const int order = compareFoldedNatural(folded(a), folded(b));
+  return order != 0 ? order : byCodePoint(a, b);
 }
 
 void ArchiveModel::load(Listing listing, const std::wstring& fileName) {
   listing_ = std::move(listing);
   names_.clear();
+  folded_.clear();
   folderOf_.clear();
   folders_.clear();
 
@@ -83,6 +90,7 @@ void ArchiveModel::load(Listing listing, const std::wstring& fileName) {
   entryFolder.reserve(listing_.entries.size());
   for (const ArchiveEntry& entry : listing_.entries) {
     names_.push_back(wideFromStored(entry.name));
+    folded_.push_back(folded(names_.back()));
     const std::vector<std::string> components = pak_tool::nameComponents(entry.name);
     std::string path;
     for (size_t c = 0; c + 1 < components.size(); ++c) {
@@ -143,7 +151,7 @@ void ArchiveModel::select() {
   rows_.clear();
   for (size_t i = 0; i < names_.size(); ++i) {
     if (!below[folderOf_[i]]) continue;
-    if (!wanted.empty() && folded(names_[i]).find(wanted) == std::wstring::npos) continue;
+    if (!wanted.empty() && folded_[i].find(wanted) == std::wstring::npos) continue;
     rows_.push_back(i);
   }
   order();
@@ -171,7 +179,8 @@ void ArchiveModel::order() {
     int order = 0;
     switch (column_) {
       case Column::Name:
-        order = compareNatural(names_[a], names_[b]);
+        order = compareFoldedNatural(folded_[a], folded_[b]);
+        if (order == 0) order = byCodePoint(names_[a], names_[b]);
         break;
       case Column::Size:
         order = x.size < y.size ? -1 : (x.size > y.size ? 1 : 0);

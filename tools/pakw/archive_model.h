@@ -66,7 +66,8 @@ class ArchiveModel {
   void order();
 
   Listing listing_;
-  std::vector<std::wstring> names_;  // of each entry, as shown
+  std::vector<std::wstring> names_;   // of each entry, as shown
+  std::vector<std::wstring> folded_;  // the same, their letters folded (filter, order)
   std::vector<size_t> folderOf_;     // of each entry: the folder it lies in directly
   std::vector<Folder> folders_;
   std::vector<size_t> rows_;         // entry numbers shown

@@ -524,9 +524,13 @@ std::vector<ArchiveEntry> MainWindow::selectedEntries() const {
 }
 
 void MainWindow::reselect(const std::vector<size_t>& numbers) {
+  if (numbers.empty()) return;
+  // Each entry's row, once: a selection can be every row of 100,000.
+  std::vector<size_t> rowOf(model_.listing().entries.size(), static_cast<size_t>(-1));
+  for (size_t row = 0; row < model_.rowCount(); ++row) rowOf[model_.entryNumberAt(row)] = row;
   bool first = true;
   for (size_t number : numbers) {
-    const size_t row = model_.rowOf(number);
+    const size_t row = rowOf[number];
     if (row == static_cast<size_t>(-1)) continue;
     const UINT state = first ? LVIS_SELECTED | LVIS_FOCUSED : LVIS_SELECTED;
     ListView_SetItemState(list_, static_cast<int>(row), state, state);
