@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <cwchar>
 #include <vector>
 
 #include "tools/pakw/figures.h"
@@ -404,6 +405,9 @@ void MainWindow::command(UINT id) {
         copyNames();
       }
       break;
+    case IDM_PROPERTIES:
+      showProperties();
+      break;
     case IDM_FIND:
       SetFocus(filter_);
       SendMessageW(filter_, EM_SETSEL, 0, -1);
@@ -444,6 +448,29 @@ void MainWindow::cyclePanes(bool forward) {
   if (panes[next] == list_ && model_.rowCount() > 0 && ListView_GetNextItem(list_, -1, LVNI_FOCUSED) < 0) {
     ListView_SetItemState(list_, 0, LVIS_FOCUSED, LVIS_FOCUSED);
   }
+}
+
+void MainWindow::showProperties() {
+  int row = ListView_GetNextItem(list_, -1, LVNI_FOCUSED | LVNI_SELECTED);
+  if (row < 0) row = ListView_GetNextItem(list_, -1, LVNI_SELECTED);
+  if (row < 0 || static_cast<size_t>(row) >= model_.rowCount()) {
+    MessageBeep(MB_ICONWARNING);
+    return;
+  }
+  const ArchiveEntry& entry = model_.entryAt(static_cast<size_t>(row));
+  std::wstring bytes;
+  for (unsigned char c : entry.name) {
+    wchar_t hex[4];
+    swprintf(hex, 4, L"%02X", c);
+    if (!bytes.empty()) bytes += L' ';
+    bytes += hex;
+  }
+  std::wstring details = resources_.format(
+      IDS_PROPERTIES_TEXT, {std::to_wstring(entry.number), groupedNumber(entry.size), groupedNumber(entry.storedSize),
+                            entry.compressed ? compressedYes_ : compressedNo_, bytes});
+  if (!entry.damage.empty()) details += L"\n\n" + wideFromUtf8(entry.damage);
+  showReport(window_, resources_, text(IDS_PROPERTIES_TITLE), model_.nameAt(static_cast<size_t>(row)), details,
+             entry.damage.empty() ? ReportIcon::Information : ReportIcon::Warning);
 }
 
 void MainWindow::copyNames() {
@@ -636,7 +663,7 @@ void MainWindow::onMenuPopup(HMENU menu) {
   const UINT on = MF_BYCOMMAND | MF_ENABLED;
   const UINT off = MF_BYCOMMAND | MF_GRAYED;
   for (UINT id : {IDM_OPEN, IDM_PACK, IDM_CHECK, IDM_PATCH}) EnableMenuItem(menu, id, idle ? on : off);
-  for (UINT id : {IDM_EXTRACT_ALL, IDM_VERIFY, IDM_SELECT_ALL, IDM_FIND, IDM_REFRESH, IDM_COPY_NAMES}) {
+  for (UINT id : {IDM_EXTRACT_ALL, IDM_VERIFY, IDM_SELECT_ALL, IDM_FIND, IDM_REFRESH, IDM_COPY_NAMES, IDM_PROPERTIES}) {
     EnableMenuItem(menu, id, archive ? on : off);
   }
   const bool chosen = archive && ListView_GetSelectedCount(list_) > 0;

@@ -12,7 +12,8 @@
 // to where it was after a dialog; Tab, Shift+Tab and F6 go round the tree,
 // the filter box and the list; typing in the list selects by name; Enter
 // extracts the selection, Ctrl+A selects every row, F5 reads the archive
-// again, Shift+F10 or the Menu key opens the list's menu.
+// again, Alt+Enter shows the entry's properties, Shift+F10 or the Menu key
+// opens the list's menu.
 #pragma once
 
 #include <windows.h>
@@ -101,6 +102,8 @@ class MainWindow {
   void selectAll();
   // The selected rows' names, one a line, to the clipboard (Ctrl+C).
   void copyNames();
+  // The focused row's entry, all that is known of it (Alt+Enter).
+  void showProperties();
   // The window's place and size as the user left it (the registry, per
   // user), and back.
   void restorePlacement();

@@ -124,6 +124,7 @@
 #define IDM_PREVIOUS_PANE 40016
 #define IDM_FIND 40017
 #define IDM_COPY_NAMES 40018
+#define IDM_PROPERTIES 40019
 #define IDS_FILTER_CUE 110
 #define IDS_EXISTING_QUESTION 111
 #define IDS_EXISTING_MORE 112
@@ -142,6 +143,8 @@
 #define IDS_DAMAGED_LEFT_OUT 125
 #define IDS_CAPTION_EXTRACTING 126
 #define IDS_CAPTION_VERIFYING 127
+#define IDS_PROPERTIES_TITLE 128
+#define IDS_PROPERTIES_TEXT 129
 
 // ---- Check's lists ---------------------------------------------------------------
 #define IDD_CHECK 204

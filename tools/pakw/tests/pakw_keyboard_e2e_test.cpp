@@ -89,8 +89,9 @@ TEST_F(PakwTest, KeyboardAloneExtractsAJapaneseNamedEntry) {
 }
 
 // The list's menu from the keyboard (Shift+F10) with the Archive menu's
-// items, Ctrl+C for the names of the rows chosen, F5 to read the archive
-// again after it changed on disk.
+// items, Ctrl+C for the names of the rows chosen, Alt+Enter for an
+// entry's properties, F5 to read the archive again after it changed on
+// disk.
 TEST_F(PakwTest, KeyboardMenuCopyAndReload) {
   writeGameData(work_ + L"\\data");
   const std::wstring archive = work_ + L"\\data.pak";
@@ -115,6 +116,22 @@ TEST_F(PakwTest, KeyboardMenuCopyAndReload) {
       },
       kTimeout));
   EXPECT_EQ(copied, L"movie.bin\r\nreadme.txt\r\n");
+
+  // Alt+Enter: the focused entry's properties (readme.txt, the last one
+  // selected).
+  ASSERT_TRUE(pakw_test::selectRows(list_, {31}));
+  ASSERT_TRUE(pressKey(window_, VK_RETURN, pakw_test::kAlt));
+  HWND properties = pakw_test::waitForDialog(process.id(), windowsIsJapanese() ? L"プロパティ" : L"Properties", kTimeout);
+  ASSERT_NE(properties, nullptr);
+  EXPECT_EQ(pakw_test::itemText(properties, kHeadline), L"readme.txt");
+  const std::wstring facts = withoutCarriageReturns(pakw_test::itemText(properties, kDetails));
+  EXPECT_EQ(facts, windowsIsJapanese() ? L"索引のエントリ 31\nサイズ: 9 バイト\n格納: 9 バイト、圧縮 なし\n格納されている名前 "
+                                         L"(コードページ 932): 72 65 61 64 6D 65 2E 74 78 74"
+                                       : L"Entry 31 of the index\nSize: 9 bytes\nStored: 9 bytes, No\nName as stored (code "
+                                         L"page 932): 72 65 61 64 6D 65 2E 74 78 74");
+  ASSERT_TRUE(pressKey(properties, VK_ESCAPE));
+  EXPECT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
+  ASSERT_TRUE(pakw_test::selectRows(list_, {30, 31}));
 
   // Shift+F10, then the access key of Extract selected.
   ASSERT_TRUE(pressKey(window_, VK_F10, pakw_test::kShift));
