@@ -25,6 +25,8 @@ constexpr int kWindowMinimumWidth = 420;
 constexpr int kWindowMinimumHeight = 260;
 // The filter box's height, the font's included.
 constexpr int kFilterHeight = 24;
+// The gap between tree and list that is dragged to share the width.
+constexpr int kSplitterWidth = 5;
 
 template <class F>
 F systemFunction(const wchar_t* module, const char* name) {
@@ -250,6 +252,38 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wParam) == window_ && LOWORD(lParam) == HTCLIENT) {
+        POINT at;
+        GetCursorPos(&at);
+        ScreenToClient(window_, &at);
+        if (onSplitter(at.x, at.y)) {
+          SetCursor(LoadCursorW(nullptr, IDC_SIZEWE));
+          return TRUE;
+        }
+      }
+      break;
+    case WM_LBUTTONDOWN:
+      if (onSplitter(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)))) {
+        dragging_ = true;
+        SetCapture(window_);
+      }
+      return 0;
+    case WM_MOUSEMOVE:
+      if (dragging_) {
+        // The tree ends where the pointer is, at 96 dots per inch.
+        const int x = static_cast<short>(LOWORD(lParam));
+        treeWidth96_ = MulDiv(x > 1 ? x : 1, 96, static_cast<int>(dpi_));
+        layout();
+      }
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      if (dragging_) {
+        dragging_ = false;
+        if (message == WM_LBUTTONUP) ReleaseCapture();
+      }
+      return 0;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
       info->ptMinTrackSize = {MulDiv(kWindowMinimumWidth, static_cast<int>(dpi_), 96),
@@ -327,6 +361,16 @@ void MainWindow::applyDpi() {
   for (int i = 0; i < 4; ++i) ListView_SetColumnWidth(list_, i, MulDiv(kColumnWidths[i], static_cast<int>(dpi_), 96));
 }
 
+bool MainWindow::onSplitter(int x, int y) const {
+  RECT tree;
+  RECT list;
+  GetWindowRect(tree_, &tree);
+  GetWindowRect(list_, &list);
+  MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&tree), 2);
+  MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&list), 2);
+  return x >= tree.right && x < list.left && y >= tree.top && y < tree.bottom;
+}
+
 void MainWindow::layout() {
   RECT client;
   GetClientRect(window_, &client);
@@ -334,14 +378,20 @@ void MainWindow::layout() {
   RECT statusRect;
   GetWindowRect(status_, &statusRect);
   const int height = client.bottom - (statusRect.bottom - statusRect.top);
-  int treeWidth = client.right / 4;
+  // The tree's width: where the splitter was dragged to (at 96 dots per
+  // inch), else a quarter; never below its minimum nor past half the window.
   const int minimum = MulDiv(kTreeMinimum, static_cast<int>(dpi_), 96);
-  if (treeWidth < minimum) treeWidth = minimum < client.right / 2 ? minimum : client.right / 2;
+  int treeWidth = treeWidth96_ > 0 ? MulDiv(treeWidth96_, static_cast<int>(dpi_), 96) : client.right / 4;
+  if (treeWidth < minimum) treeWidth = minimum;
+  if (treeWidth > client.right - minimum) treeWidth = client.right - minimum;
+  if (treeWidth < 0) treeWidth = 0;
+  const int splitter = MulDiv(kSplitterWidth, static_cast<int>(dpi_), 96);
+  const int right = treeWidth + splitter;
   const int filterHeight = MulDiv(kFilterHeight, static_cast<int>(dpi_), 96);
   MoveWindow(tree_, 0, 0, treeWidth, height > 0 ? height : 0, TRUE);
-  MoveWindow(filter_, treeWidth, 0, client.right - treeWidth, filterHeight, TRUE);
+  MoveWindow(filter_, right, 0, client.right - right, filterHeight, TRUE);
   const int listHeight = height - filterHeight;
-  MoveWindow(list_, treeWidth, filterHeight, client.right - treeWidth, listHeight > 0 ? listHeight : 0, TRUE);
+  MoveWindow(list_, right, filterHeight, client.right - right, listHeight > 0 ? listHeight : 0, TRUE);
   // The name column takes the room the others leave.
   RECT inside;
   GetClientRect(list_, &inside);

@@ -90,6 +90,9 @@ class MainWindow {
   void onCreate();
   void applyDpi();
   void layout();
+  // Whether a point of the client area lies on the splitter between tree
+  // and list.
+  bool onSplitter(int x, int y) const;
   void command(UINT id);
   void onNotify(const NMHDR& header, LRESULT& result);
   void onMenuPopup(HMENU menu);
@@ -160,6 +163,8 @@ class MainWindow {
   HWND filter_ = nullptr;
   HWND focus_ = nullptr;  // the control that had the focus when the window lost it
   HIMAGELIST images_ = nullptr;
+  int treeWidth96_ = 0;    // dragged to, at 96 dots per inch; 0: a quarter of the window
+  bool dragging_ = false;  // the splitter follows the pointer
   HFONT font_ = nullptr;
   HACCEL accelerators_ = nullptr;
   UINT dpi_ = 96;

@@ -154,5 +154,46 @@ TEST_F(PakwTest, HasItsOwnIcon) {
   FreeLibrary(module);
 }
 
+// The gap between the folders and the list is a splitter: dragged, it
+// gives the tree the width the pointer leaves it; the list takes the rest.
+TEST_F(PakwTest, TheSplitterSharesTheWidth) {
+  PakwProcess process(pakwProgram(), L"", work_);
+  ASSERT_TRUE(findWindow(process));
+  HWND tree = GetDlgItem(window_, 1000);
+  auto rectOf = [&](HWND control) {
+    RECT rect;
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+  };
+  ASSERT_TRUE(pakw_test::waitUntil([&] { return rectOf(tree).right > 0; }, kTimeout));
+  const RECT before = rectOf(tree);
+  const int y = (before.top + before.bottom) / 2;
+  const int gap = before.right + 2;
+  // The pointer itself goes along: while the splitter holds the mouse,
+  // the system sends the window where the pointer really is.
+  auto pointerAt = [&](int x) {
+    POINT point = {x, y};
+    ClientToScreen(window_, &point);
+    SetCursorPos(point.x, point.y);
+  };
+  pointerAt(gap);
+  SendMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(gap, y));
+  pointerAt(gap + 120);
+  SendMessageW(window_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(gap + 120, y));
+  SendMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(gap + 120, y));
+  const RECT after = rectOf(tree);
+  EXPECT_EQ(after.right, gap + 120);
+  EXPECT_GT(rectOf(list_).left, after.right);
+  // Elsewhere a click moves nothing.
+  pointerAt(5);
+  SendMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, y));
+  pointerAt(300);
+  SendMessageW(window_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300, y));
+  SendMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(300, y));
+  EXPECT_EQ(rectOf(tree).right, after.right);
+  closeAndWait(process);
+}
+
 }  // namespace
 }  // namespace pakw_e2e
