@@ -162,3 +162,10 @@
 #define IDS_CHECK_COLUMN_FACTS 131
 #define IDS_CHECK_COLUMN_FROM 132
 #define IDS_CHECK_COLUMN_NOTE 133
+
+// ---- The .pak association (pakw --associate) -------------------------------------
+#define IDS_ASSOC_TYPE 140
+#define IDS_ASSOC_EXTRACT 141
+#define IDS_ASSOCIATED 142
+#define IDS_UNASSOCIATED 143
+#define IDS_ASSOC_FAILED 144

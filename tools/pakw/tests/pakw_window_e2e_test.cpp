@@ -195,5 +195,54 @@ TEST_F(PakwTest, TheSplitterSharesTheWidth) {
   closeAndWait(process);
 }
 
+// `pakw --associate`: .pak files open in pakw from Explorer for this user,
+// with the extract verb; another program's .pak stays its own (pakw is then
+// among its "Open with" programs); `--unassociate` takes back exactly that.
+TEST_F(PakwTest, AssociatesPakFilesForTheUser) {
+  // The runs under each language share the prefix's registry.
+  HANDLE lock = CreateMutexW(nullptr, FALSE, L"OCGamePakwAssociationTest");
+  ASSERT_NE(lock, nullptr);
+  WaitForSingleObject(lock, 60000);
+  auto value = [](const wchar_t* path, const wchar_t* name) {
+    wchar_t text[512];
+    DWORD size = sizeof text;
+    if (RegGetValueW(HKEY_CURRENT_USER, path, name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) {
+      return std::wstring(L"(none)");
+    }
+    return std::wstring(text);
+  };
+  auto run = [&](const std::wstring& arguments) {
+    PakwProcess process(pakwProgram(), arguments, work_);
+    EXPECT_NE(answer(process, expected().title, IDOK).find(L".pak"), std::wstring::npos);
+    EXPECT_EQ(process.waitForExit(kTimeout), std::optional<DWORD>(0));
+  };
+  const wchar_t* extension = L"Software\\Classes\\.pak";
+  const std::wstring program = quoted(pakwProgram());
+  for (const std::wstring& before : {std::wstring(L"(none)"), std::wstring(L"Other.Archive")}) {
+    SCOPED_TRACE(pakw_test::utf8(before));
+    RegDeleteTreeW(HKEY_CURRENT_USER, extension);
+    if (before != L"(none)") {
+      RegSetKeyValueW(HKEY_CURRENT_USER, extension, nullptr, REG_SZ, before.c_str(),
+                      static_cast<DWORD>((before.size() + 1) * sizeof(wchar_t)));
+    }
+    run(L"--associate");
+    EXPECT_EQ(value(extension, nullptr), before == L"(none)" ? L"OCGame.PakArchive" : before);
+    EXPECT_EQ(value(L"Software\\Classes\\.pak\\OpenWithProgids", L"OCGame.PakArchive"), L"");
+    EXPECT_EQ(value(L"Software\\Classes\\OCGame.PakArchive\\shell\\open\\command", nullptr),
+              program + L" \"%1\"");
+    EXPECT_EQ(value(L"Software\\Classes\\OCGame.PakArchive\\shell\\extract\\command", nullptr),
+              program + L" --extract \"%1\"");
+    EXPECT_EQ(value(L"Software\\Classes\\OCGame.PakArchive\\shell\\extract", nullptr),
+              windowsIsJapanese() ? L"同じ名前のフォルダーに展開" : L"Extract to a folder of its name");
+    run(L"--unassociate");
+    EXPECT_EQ(value(extension, nullptr), before);
+    EXPECT_EQ(value(L"Software\\Classes\\OCGame.PakArchive", nullptr), L"(none)");
+    EXPECT_EQ(value(L"Software\\Classes\\.pak\\OpenWithProgids", L"OCGame.PakArchive"), L"(none)");
+  }
+  RegDeleteTreeW(HKEY_CURRENT_USER, extension);
+  ReleaseMutex(lock);
+  CloseHandle(lock);
+}
+
 }  // namespace
 }  // namespace pakw_e2e
