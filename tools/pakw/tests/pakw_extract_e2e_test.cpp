@@ -284,5 +284,26 @@ TEST_F(PakwExtractTest, ExtractAndVerifyCanBeCancelled) {
   closeAndWait(process);
 }
 
+// The folder picker opens at the archive's own folder: a name typed there
+// alone is a folder beside the archive.
+TEST_F(PakwExtractTest, ThePickerStartsAtTheArchivesFolder) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring place = work_ + L"\\ゲーム";
+  makeFolders(place + L"\\beside");
+  const std::wstring archive = place + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  PakwProcess process(pakwProgram(), quoted(archive), work_);
+  ASSERT_TRUE(extractAll(process, L"beside", 37));
+  HWND report = pakw_test::waitForDialog(process.id(), expected().extractTitle, kTimeout);
+  ASSERT_NE(report, nullptr);
+  const std::wstring beside = place + L"\\beside";
+  EXPECT_EQ(pakw_test::itemText(report, kHeadline), windowsIsJapanese()
+                                                        ? L"37 個の項目を " + beside + L" に展開しました。"
+                                                        : L"37 entries extracted to " + beside + L".");
+  pakw_test::press(report, IDOK);
+  EXPECT_EQ(readFile(beside + L"\\readme.txt"), "read me\r\n");
+  closeAndWait(process);
+}
+
 }  // namespace
 }  // namespace pakw_e2e
