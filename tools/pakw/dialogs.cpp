@@ -369,6 +369,41 @@ std::optional<std::wstring> pickArchive(HWND parent, const Resources& resources)
   return runFileDialog(parent, L"", false, &resources);
 }
 
+std::optional<std::wstring> pickArchiveToWrite(HWND parent, const Resources& resources, const std::wstring& proposed) {
+  Released<IFileSaveDialog> dialog;
+  if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog.object)))) {
+    return std::nullopt;
+  }
+  FILEOPENDIALOGOPTIONS options = 0;
+  dialog.object->GetOptions(&options);
+  // The question about an archive there is the pack's own (one question).
+  options = (options | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST) & ~FOS_OVERWRITEPROMPT;
+  dialog.object->SetOptions(options);
+  const std::wstring title = resources.string(IDS_PICK_PACK_OUTPUT);
+  dialog.object->SetTitle(title.c_str());
+  const std::wstring pak = resources.string(IDS_FILTER_PAK);
+  const std::wstring all = resources.string(IDS_FILTER_ALL);
+  const COMDLG_FILTERSPEC filters[] = {{pak.c_str(), L"*.pak"}, {all.c_str(), L"*.*"}};
+  dialog.object->SetFileTypes(2, filters);
+  dialog.object->SetDefaultExtension(L"pak");
+  const size_t cut = proposed.find_last_of(L"\\/");
+  if (cut != std::wstring::npos) {
+    Released<IShellItem> folder;
+    if (SUCCEEDED(SHCreateItemFromParsingName(proposed.substr(0, cut).c_str(), nullptr, IID_PPV_ARGS(&folder.object)))) {
+      dialog.object->SetFolder(folder.object);
+    }
+  }
+  dialog.object->SetFileName((cut == std::wstring::npos ? proposed : proposed.substr(cut + 1)).c_str());
+  if (FAILED(dialog.object->Show(parent))) return std::nullopt;
+  Released<IShellItem> item;
+  if (FAILED(dialog.object->GetResult(&item.object))) return std::nullopt;
+  PWSTR path = nullptr;
+  if (FAILED(item.object->GetDisplayName(SIGDN_FILESYSPATH, &path))) return std::nullopt;
+  std::wstring chosen(path);
+  CoTaskMemFree(path);
+  return chosen;
+}
+
 // ---- Progress --------------------------------------------------------------------
 
 ProgressDialog::ProgressDialog(HWND parent, const Resources& resources, const std::wstring& what,

@@ -64,5 +64,8 @@ bool confirmPatch(HWND parent, const Resources& resources, const PatchProposal& 
 std::optional<std::wstring> pickFolder(HWND parent, const std::wstring& title, const std::wstring& start = L"");
 // The file picker for an archive.
 std::optional<std::wstring> pickArchive(HWND parent, const Resources& resources);
+// Where to write an archive: the save dialog, opened at `proposed`'s
+// folder with its name filled in.
+std::optional<std::wstring> pickArchiveToWrite(HWND parent, const Resources& resources, const std::wstring& proposed);
 
 }  // namespace pakw

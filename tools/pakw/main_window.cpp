@@ -411,7 +411,16 @@ void MainWindow::command(UINT id) {
       break;
     case IDM_PACK:
       if (!refuseWhileBusy()) {
-        if (std::optional<std::wstring> folder = pickFolder(window_, text(IDS_PICK_PACK))) pack(*folder);
+        // From the menu, the archive's name and place are asked too
+        // (FOLDER.pak beside it proposed); a dropped folder goes there.
+        if (std::optional<std::wstring> folder = pickFolder(window_, text(IDS_PICK_PACK))) {
+          const std::wstring beside = wideFromUtf8(archiveBesideFolder(utf8FromWide(*folder)));
+          if (beside.empty()) {
+            pack(*folder);
+          } else if (std::optional<std::wstring> output = pickArchiveToWrite(window_, resources_, beside)) {
+            pack(*folder, *output);
+          }
+        }
       }
       break;
     case IDM_PACK_OPTIONS:

@@ -137,7 +137,8 @@ class MainWindow {
   void ask(const std::function<void()>& question);
   void verify();
   void check(const std::wstring& folder);
-  void pack(const std::wstring& folder);
+  // Into `output`; empty: FOLDER.pak beside the folder.
+  void pack(const std::wstring& folder, const std::wstring& output = L"");
   void onPackProgress();
   void finishPack(const PackResult& result, const std::wstring& output);
   // The progress dialog over the window while `job` runs, and the watch

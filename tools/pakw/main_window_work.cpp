@@ -208,9 +208,9 @@ void MainWindow::check(const std::wstring& folder) {
 
 // ---- Packing a folder ------------------------------------------------------------
 
-void MainWindow::pack(const std::wstring& folder) {
+void MainWindow::pack(const std::wstring& folder, const std::wstring& chosen) {
   if (refuseWhileBusy()) return;
-  const std::wstring output = wideFromUtf8(archiveBesideFolder(utf8FromWide(folder)));
+  const std::wstring output = chosen.empty() ? wideFromUtf8(archiveBesideFolder(utf8FromWide(folder))) : chosen;
   if (output.empty()) {
     resources_.messageBox(window_, resources_.format(IDS_PACK_ROOT, {folder}), text(IDS_TITLE_PACK),
                           MB_OK | MB_ICONWARNING);

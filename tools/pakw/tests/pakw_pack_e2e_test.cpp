@@ -23,6 +23,9 @@
 namespace pakw_e2e {
 namespace {
 
+// The caption of the dialog that asks where File > Pack folder writes.
+std::wstring kSaveAs() { return windowsIsJapanese() ? L"アーカイブの保存先" : L"Save the archive as"; }
+
 TEST_F(PakwTest, ChecksAGameFolderAsPakCheckDoes) {
   // A sound folder, and one whose patch hides an entry under a folder.
   writeGameData(work_ + L"\\data");
@@ -142,6 +145,10 @@ TEST_F(PakwTest, PacksWithTheOptionsChosen) {
   HWND picker = pakw_test::waitForDialog(process.id(), expected().packFolder, kTimeout);
   ASSERT_NE(picker, nullptr);
   ASSERT_TRUE(pakw_test::choosePath(picker, folder));
+  // Then where to write it: FOLDER.pak beside the folder, proposed.
+  HWND saveAs = pakw_test::waitForDialog(process.id(), kSaveAs(), kTimeout);
+  ASSERT_NE(saveAs, nullptr);
+  pakw_test::press(saveAs, IDOK);
   answer(process, expected().packTitle, IDOK);
 
   pak_tool::ArchiveReader reader;
@@ -254,6 +261,31 @@ TEST_F(PakwTest, TellsBeforePackingThatAFolderIsTooLarge) {
   Sleep(300);
   EXPECT_TRUE(pakw_test::dialogsOf(process.id()).empty());
   EXPECT_EQ(pakw_test::folderNames(work_), std::vector<std::wstring>{L"big"});
+  closeAndWait(process);
+}
+
+// From the menu the archive's name and place can be chosen: the pack goes
+// there, as pak create OUTPUT -C FOLDER . writes it.
+TEST_F(PakwTest, PacksIntoTheArchiveChosen) {
+  const std::wstring folder = work_ + L"\\data";
+  writeGameData(folder);
+  makeFolders(work_ + L"\\out");
+  const std::wstring output = work_ + L"\\out\\ゲーム.pak";
+  PakwProcess process(pakwProgram(), L"", work_);
+  ASSERT_TRUE(findWindow(process));
+  PostMessageW(window_, WM_COMMAND, MAKEWPARAM(40002, 0), 0);
+  HWND picker = pakw_test::waitForDialog(process.id(), expected().packFolder, kTimeout);
+  ASSERT_NE(picker, nullptr);
+  ASSERT_TRUE(pakw_test::choosePath(picker, folder));
+  HWND saveAs = pakw_test::waitForDialog(process.id(), kSaveAs(), kTimeout);
+  ASSERT_NE(saveAs, nullptr);
+  ASSERT_TRUE(pakw_test::choosePath(saveAs, output));
+  answer(process, expected().packTitle, IDOK);
+  EXPECT_TRUE(waitForRows(37));
+  EXPECT_EQ(toolVerify(output), 0);
+  EXPECT_FALSE(exists(folder + L".pak"));
+  ASSERT_EQ(packWithTool(folder, work_ + L"\\by pak.pak"), 0);
+  EXPECT_EQ(readFile(output), readFile(work_ + L"\\by pak.pak"));
   closeAndWait(process);
 }
 
