@@ -105,11 +105,12 @@ bool MainWindow::create(int show) {
                             CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(kWindowWidth, dpi, 96), MulDiv(kWindowHeight, dpi, 96),
                             nullptr, menu, resources_.instance(), this);
   if (window_ == nullptr) return false;
-  restorePlacement();
+  const bool maximized = restorePlacement();
   // The caption's and the task bar's, asked by WM_GETICON.
   SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowClass.hIcon));
   SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowClass.hIconSm));
-  ShowWindow(window_, show);
+  // Maximized as it was left, unless the one who started it asked otherwise.
+  ShowWindow(window_, maximized && (show == SW_SHOWNORMAL || show == SW_SHOWDEFAULT) ? SW_SHOWMAXIMIZED : show);
   UpdateWindow(window_);
   // Where the keyboard starts: the list, as in Explorer.
   SetFocus(list_);
@@ -554,26 +555,27 @@ const wchar_t kPlacementValue[] = L"WindowPlacement";
 
 }  // namespace
 
-void MainWindow::restorePlacement() {
+bool MainWindow::restorePlacement() {
   WINDOWPLACEMENT placement = {};
   DWORD size = sizeof placement;
   if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kPlacementValue, RRF_RT_REG_BINARY, nullptr, &placement, &size) !=
           ERROR_SUCCESS ||
       size != sizeof placement || placement.length != sizeof placement) {
-    return;
+    return false;
   }
+  const bool maximized = placement.showCmd == SW_SHOWMAXIMIZED;
   // Never minimized, and never off every screen: a monitor since removed
   // gives the nearest one.
-  if (placement.showCmd == SW_SHOWMINIMIZED || placement.showCmd == SW_MINIMIZE) placement.showCmd = SW_SHOWNORMAL;
   const RECT& place = placement.rcNormalPosition;
-  if (place.right - place.left < 100 || place.bottom - place.top < 100) return;
+  if (place.right - place.left < 100 || place.bottom - place.top < 100) return false;
   MONITORINFO monitor = {};
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoW(MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST), &monitor);
   RECT visible;
-  if (!IntersectRect(&visible, &place, &monitor.rcWork)) return;
+  if (!IntersectRect(&visible, &place, &monitor.rcWork)) return false;
   placement.showCmd = SW_HIDE;
   SetWindowPlacement(window_, &placement);
+  return maximized;
 }
 
 void MainWindow::savePlacement() {

@@ -108,8 +108,8 @@ class MainWindow {
   // The focused row's entry, all that is known of it (Alt+Enter).
   void showProperties();
   // The window's place and size as the user left it (the registry, per
-  // user), and back.
-  void restorePlacement();
+  // user; true when it was maximized), and back.
+  bool restorePlacement();
   void savePlacement();
   // The rows selected, as entries; and their numbers, to select again.
   std::vector<ArchiveEntry> selectedEntries() const;

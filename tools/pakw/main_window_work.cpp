@@ -26,7 +26,8 @@ std::wstring folderOf(const std::wstring& path) {
 
 void MainWindow::extractBeside(const std::wstring& archive) {
   // The folder is the archive's name without its extension, as Explorer's
-  // "Extract All" and 7-Zip's "Extract to NAME\" name it.
+  // "Extract All" and 7-Zip's "Extract to NAME\" name it; an archive
+  // without one, whose own name that would be, gets NAME.files.
   std::wstring into = archive;
   const size_t dot = into.find_last_of(L'.');
   const size_t cut = into.find_last_of(L"\\/");
