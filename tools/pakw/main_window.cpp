@@ -16,6 +16,10 @@ namespace {
 
 const wchar_t kClassName[] = L"OCGamePakw";
 
+// What pakw remembers for the user: the window's placement, the pack options.
+const wchar_t kSettingsKey[] = L"Software\\OCGame\\pakw";
+const wchar_t kPlacementValue[] = L"WindowPlacement";
+
 // Widths at 96 dots per inch.
 constexpr int kColumnWidths[] = {300, 100, 100, 90};
 constexpr int kTreeMinimum = 160;
@@ -76,6 +80,7 @@ MainWindow::MainWindow(const Resources& resources, Language language, unsigned t
     : resources_(resources), language_(language), testStepDelayMs_(testStepDelayMs) {
   compressedYes_ = text(IDS_COMPRESSED_YES);
   compressedNo_ = text(IDS_COMPRESSED_NO);
+  loadPackSettings();
 }
 
 MainWindow::~MainWindow() {
@@ -425,7 +430,7 @@ void MainWindow::command(UINT id) {
       }
       break;
     case IDM_PACK_OPTIONS:
-      editPackSettings(window_, resources_, packSettings_);
+      if (editPackSettings(window_, resources_, packSettings_)) savePackSettings();
       break;
     case IDM_CHECK:
       if (!refuseWhileBusy()) {
@@ -548,12 +553,6 @@ void MainWindow::copyNames() {
   CloseClipboard();
 }
 
-namespace {
-
-const wchar_t kSettingsKey[] = L"Software\\OCGame\\pakw";
-const wchar_t kPlacementValue[] = L"WindowPlacement";
-
-}  // namespace
 
 bool MainWindow::restorePlacement() {
   WINDOWPLACEMENT placement = {};
@@ -576,6 +575,44 @@ bool MainWindow::restorePlacement() {
   placement.showCmd = SW_HIDE;
   SetWindowPlacement(window_, &placement);
   return maximized;
+}
+
+// The pack options as DWORDs beside the placement: the version, the
+// compression (0 auto, 1 always, 2 never), the level.
+const wchar_t* const kPackValues[] = {L"PackVersion", L"PackCompression", L"PackLevel"};
+
+void MainWindow::loadPackSettings() {
+  DWORD values[3];
+  for (int i = 0; i < 3; ++i) {
+    DWORD size = sizeof values[i];
+    if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kPackValues[i], RRF_RT_REG_DWORD, nullptr, &values[i], &size) !=
+        ERROR_SUCCESS) {
+      return;
+    }
+  }
+  if (values[1] > 2 || values[2] > 9) return;
+  PackSettings stored;
+  stored.version = values[0];
+  stored.compression = values[1] == 1 ? Compression::Always : values[1] == 2 ? Compression::Never : Compression::Auto;
+  stored.level = static_cast<int>(values[2]);
+  // What pak create would not take (a value from elsewhere) is passed over.
+  if (packSettingsValid(stored)) packSettings_ = stored;
+}
+
+void MainWindow::savePackSettings() {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  const DWORD compression = packSettings_.compression == Compression::Always  ? 1
+                            : packSettings_.compression == Compression::Never ? 2
+                                                                              : 0;
+  const DWORD values[3] = {packSettings_.version, compression, static_cast<DWORD>(packSettings_.level)};
+  for (int i = 0; i < 3; ++i) {
+    RegSetValueExW(key, kPackValues[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]), sizeof values[i]);
+  }
+  RegCloseKey(key);
 }
 
 void MainWindow::savePlacement() {

@@ -110,6 +110,10 @@ class MainWindow {
   // The window's place and size as the user left it (the registry, per
   // user; true when it was maximized), and back.
   bool restorePlacement();
+  // Pack options as the user last chose them (the same key); pak create's
+  // defaults until then.
+  void loadPackSettings();
+  void savePackSettings();
   void savePlacement();
   // The rows selected, as entries; and their numbers, to select again.
   std::vector<ArchiveEntry> selectedEntries() const;

@@ -158,6 +158,26 @@ TEST_F(PakwTest, PacksWithTheOptionsChosen) {
   for (const pak_tool::IndexEntry& entry : reader.entries()) EXPECT_TRUE(entry.compressed()) << entry.name;
   EXPECT_EQ(toolVerify(folder + L".pak"), 0);
   closeAndWait(process);
+
+  // Remembered: started again, pakw offers the options chosen.
+  {
+    PakwProcess again(pakwProgram(), L"", work_);
+    ASSERT_TRUE(findWindow(again));
+    PostMessageW(window_, WM_COMMAND, MAKEWPARAM(kPackOptions, 0), 0);
+    HWND shown = pakw_test::waitForDialog(again.id(), expected().optionsTitle, kTimeout);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(SendDlgItemMessageW(shown, 1020, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(SendDlgItemMessageW(shown, 1021, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(SendDlgItemMessageW(shown, 1022, CB_GETCURSEL, 0, 0), 9);
+    pakw_test::press(shown, IDCANCEL);
+    closeAndWait(again);
+  }
+  // pak create's defaults again for the tests after this one.
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\OCGame\\pakw", 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    for (const wchar_t* name : {L"PackVersion", L"PackCompression", L"PackLevel"}) RegDeleteValueW(key, name);
+    RegCloseKey(key);
+  }
 }
 
 // ---- Packing a folder ------------------------------------------------------------
