@@ -81,6 +81,7 @@ MainWindow::MainWindow(const Resources& resources, Language language, unsigned t
   compressedYes_ = text(IDS_COMPRESSED_YES);
   compressedNo_ = text(IDS_COMPRESSED_NO);
   loadPackSettings();
+  loadRecent();
 }
 
 MainWindow::~MainWindow() {
@@ -409,6 +410,11 @@ void MainWindow::layout() {
 }
 
 void MainWindow::command(UINT id) {
+  if (id >= IDM_RECENT_FIRST && id <= IDM_RECENT_LAST) {
+    const size_t which = id - IDM_RECENT_FIRST;
+    if (which < recent_.size() && !refuseWhileBusy()) take(recent_[which]);
+    return;
+  }
   switch (id) {
     case IDM_OPEN:
       if (!refuseWhileBusy()) {
@@ -615,6 +621,77 @@ void MainWindow::savePackSettings() {
   RegCloseKey(key);
 }
 
+namespace {
+
+const wchar_t kRecentValue[] = L"RecentArchives";
+constexpr size_t kRecentCount = IDM_RECENT_LAST - IDM_RECENT_FIRST + 1;
+
+}  // namespace
+
+void MainWindow::loadRecent() {
+  wchar_t buffer[kRecentCount * (MAX_PATH * 2) + 1];
+  DWORD size = sizeof buffer - sizeof(wchar_t);
+  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kRecentValue, RRF_RT_REG_MULTI_SZ, nullptr, buffer, &size) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  buffer[size / sizeof(wchar_t)] = L'\0';
+  for (const wchar_t* at = buffer; *at != L'\0' && recent_.size() < kRecentCount; at += wcslen(at) + 1) {
+    recent_.emplace_back(at);
+  }
+}
+
+void MainWindow::rememberRecent(const std::wstring& path) {
+  wchar_t full[MAX_PATH * 2];
+  const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
+  const std::wstring whole = length > 0 && length < MAX_PATH * 2 ? std::wstring(full, length) : path;
+  for (auto it = recent_.begin(); it != recent_.end(); ++it) {
+    if (CompareStringOrdinal(it->c_str(), -1, whole.c_str(), -1, TRUE) == CSTR_EQUAL) {
+      recent_.erase(it);
+      break;
+    }
+  }
+  recent_.insert(recent_.begin(), whole);
+  if (recent_.size() > kRecentCount) recent_.resize(kRecentCount);
+  std::wstring value;
+  for (const std::wstring& one : recent_) value += one + L'\0';
+  value += L'\0';
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  RegSetValueExW(key, kRecentValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>(value.size() * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
+void MainWindow::fillRecent(HMENU file) {
+  // Made anew each time the menu opens: the items of before go first.
+  for (int i = GetMenuItemCount(file) - 1; i >= 0; --i) {
+    const UINT id = GetMenuItemID(file, i);
+    if ((id >= IDM_RECENT_FIRST && id <= IDM_RECENT_LAST) || id == IDM_RECENT_SEPARATOR) {
+      DeleteMenu(file, static_cast<UINT>(i), MF_BYPOSITION);
+    }
+  }
+  if (recent_.empty()) return;
+  int exit = -1;
+  for (int i = 0; i < GetMenuItemCount(file); ++i) {
+    if (GetMenuItemID(file, i) == IDM_EXIT) exit = i;
+  }
+  if (exit < 0) return;
+  const bool idle = !worker_->busy();
+  UINT at = static_cast<UINT>(exit);
+  for (size_t i = 0; i < recent_.size(); ++i) {
+    // "&1 C:\Games\data.pak", an '&' of the path doubled.
+    std::wstring label = L"&" + std::to_wstring((i + 1) % 10) + L" ";
+    for (wchar_t c : recent_[i]) label += c == L'&' ? std::wstring(L"&&") : std::wstring(1, c);
+    InsertMenuW(file, at++, MF_BYPOSITION | MF_STRING | (idle ? MF_ENABLED : MF_GRAYED),
+                IDM_RECENT_FIRST + i, label.c_str());
+  }
+  InsertMenuW(file, at, MF_BYPOSITION | MF_SEPARATOR, IDM_RECENT_SEPARATOR, nullptr);
+}
+
 void MainWindow::savePlacement() {
   WINDOWPLACEMENT placement = {};
   placement.length = sizeof placement;
@@ -756,6 +833,7 @@ void MainWindow::onNotify(const NMHDR& header, LRESULT& result) {
 }
 
 void MainWindow::onMenuPopup(HMENU menu) {
+  if (menu == GetSubMenu(GetMenu(window_), 0)) fillRecent(menu);
   const bool idle = !worker_->busy();
   const bool archive = idle && !archivePath_.empty();
   const UINT on = MF_BYCOMMAND | MF_ENABLED;
@@ -858,6 +936,7 @@ void MainWindow::showListing(const std::wstring& path, Listing listing) {
   }
   const std::vector<std::string> problems = listing.problems;
   archivePath_ = path;
+  rememberRecent(path);
   // A new listing starts unfiltered.
   SetWindowTextW(filter_, L"");
   model_.load(std::move(listing), name);

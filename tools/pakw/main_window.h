@@ -114,6 +114,11 @@ class MainWindow {
   // defaults until then.
   void loadPackSettings();
   void savePackSettings();
+  // The archives opened last, newest first (the same key), shown in the
+  // File menu above Exit.
+  void loadRecent();
+  void rememberRecent(const std::wstring& path);
+  void fillRecent(HMENU file);
   void savePlacement();
   // The rows selected, as entries; and their numbers, to select again.
   std::vector<ArchiveEntry> selectedEntries() const;
@@ -187,6 +192,7 @@ class MainWindow {
   std::vector<std::wstring> pending_;  // dropped, to take once the work before them ends
   std::wstring extractInto_;           // --extract: the folder, once the archive is open
   bool packTooLarge_ = false;          // the pack stopped for its size, already told
+  std::vector<std::wstring> recent_;   // full paths, newest first
 };
 
 }  // namespace pakw

@@ -170,3 +170,8 @@
 #define IDS_UNASSOCIATED 143
 #define IDS_ASSOC_FAILED 144
 #define IDS_PICK_PACK_OUTPUT 145
+
+// ---- Recent archives (items made at run time, in the File menu before Exit) -------
+#define IDM_RECENT_FIRST 40100
+#define IDM_RECENT_LAST 40109
+#define IDM_RECENT_SEPARATOR 40110

@@ -244,5 +244,38 @@ TEST_F(PakwTest, AssociatesPakFilesForTheUser) {
   CloseHandle(lock);
 }
 
+// The archives opened last are offered in the File menu, newest first, and
+// one chosen there opens again.
+TEST_F(PakwTest, OffersTheArchivesOpenedLast) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring first = work_ + L"\\first.pak";
+  const std::wstring second = work_ + L"\\second & more.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", first), 0);
+  writeFile(work_ + L"\\one\\a.txt", "a");
+  ASSERT_EQ(packWithTool(work_ + L"\\one", second), 0);
+  for (const std::wstring& archive : {first, second}) {
+    PakwProcess process(pakwProgram(), quoted(archive), work_);
+    ASSERT_TRUE(findWindow(process));
+    ASSERT_TRUE(waitForRows(archive == first ? 37 : 1));
+    closeAndWait(process);
+  }
+  PakwProcess process(pakwProgram(), L"", work_);
+  ASSERT_TRUE(findWindow(process));
+  // Opening the menu makes its items; then they are read.
+  pakw_test::shownMenuEnabled(window_, 0, 0);
+  std::vector<std::wstring> recent;
+  for (int item = 0; item < 24; ++item) {
+    const std::wstring text = pakw_test::shownMenuText(window_, 0, item);
+    if (text.size() > 3 && text[0] == L'&' && text[2] == L' ') recent.push_back(text);
+  }
+  ASSERT_GE(recent.size(), 2u);
+  EXPECT_EQ(recent[0], L"&1 " + work_ + L"\\second && more.pak");
+  EXPECT_EQ(recent[1], L"&2 " + first);
+  PostMessageW(window_, WM_COMMAND, MAKEWPARAM(40101, 0), 0);
+  EXPECT_TRUE(waitForRows(37));
+  EXPECT_EQ(pakw_test::windowText(window_), L"first.pak - " + expected().title);
+  closeAndWait(process);
+}
+
 }  // namespace
 }  // namespace pakw_e2e
