@@ -68,6 +68,26 @@ HFONT messageFont(UINT dpi) {
   return CreateFontIndirectW(&metrics.lfMessageFont);
 }
 
+// Best effort: what cannot go (a file a program holds) stays.
+void removeTree(const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring inside = path + L"\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        removeTree(inside);
+      } else {
+        DeleteFileW(inside.c_str());
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
 std::wstring joinedLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + '\n';
@@ -310,6 +330,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DESTROY:
       savePlacement();
+      if (!preview_.empty()) removeTree(preview_);
       progress_.reset();
       PostQuitMessage(0);
       return 0;
@@ -823,6 +844,11 @@ void MainWindow::onNotify(const NMHDR& header, LRESULT& result) {
   }
   if (header.hwndFrom == list_ && header.code == NM_RETURN) {
     extract(true);
+    return;
+  }
+  if (header.hwndFrom == list_ && header.code == NM_DBLCLK) {
+    const int row = reinterpret_cast<const NMITEMACTIVATE*>(&header)->iItem;
+    if (row >= 0) openEntry(row);
     return;
   }
   if (header.hwndFrom == tree_ && header.code == TVN_SELCHANGEDW && !filling_) {

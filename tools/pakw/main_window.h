@@ -145,6 +145,12 @@ class MainWindow {
   // Runs `question` on the window's thread and waits for it.
   void ask(const std::function<void()>& question);
   void verify();
+  // Double-click: the entry of `row` written whole to a folder of pakw's
+  // own under the user's temporary folder, then opened with the program
+  // Windows has for it, as 7-Zip opens an entry. The folder goes when the
+  // window does (what a program still holds open stays).
+  void openEntry(int row);
+  std::wstring previewFolder();
   void check(const std::wstring& folder);
   // Into `output`; empty: FOLDER.pak beside the folder.
   void pack(const std::wstring& folder, const std::wstring& output = L"");
@@ -193,6 +199,7 @@ class MainWindow {
   std::wstring extractInto_;           // --extract: the folder, once the archive is open
   bool packTooLarge_ = false;          // the pack stopped for its size, already told
   std::vector<std::wstring> recent_;   // full paths, newest first
+  std::wstring preview_;               // openEntry's folder, once made
 };
 
 }  // namespace pakw

@@ -4,6 +4,7 @@
 #include "tools/pakw/main_window.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include "tools/pak/ops/archive_reader.h"
 #include "tools/pakw/check_dialog.h"
@@ -81,6 +82,51 @@ void MainWindow::extract(bool selectedOnly, const std::wstring& into) {
         endProgress();
         message(text(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONERROR);
       });
+}
+
+std::wstring MainWindow::previewFolder() {
+  if (preview_.empty()) {
+    wchar_t temporary[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temporary);
+    if (length == 0 || length > MAX_PATH) return {};
+    preview_ = std::wstring(temporary, length) + L"pakw-" + std::to_wstring(GetCurrentProcessId());
+  }
+  return preview_;
+}
+
+void MainWindow::openEntry(int row) {
+  if (archivePath_.empty() || row < 0 || static_cast<size_t>(row) >= model_.rowCount() || refuseWhileBusy()) return;
+  const ArchiveEntry entry = model_.entryAt(static_cast<size_t>(row));
+  const std::wstring shown = model_.nameAt(static_cast<size_t>(row));
+  // Each entry in a folder of its number: two entries of one name, or an
+  // earlier copy still open, never meet.
+  const std::wstring folder = previewFolder();
+  if (folder.empty()) return;
+  const std::wstring directory = folder + L"\\" + std::to_wstring(entry.number);
+  const std::wstring archive = archivePath_;
+  const Language language = language_;
+  SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text(IDS_STATUS_WORKING).c_str()));
+  worker_->start(
+      [this, archive, directory, entry, shown, language]() -> std::function<void()> {
+        Watch watch;
+        // Written again each time: the copy there may be an older one.
+        watch.existing = [](const std::vector<std::string>&) { return pak_tool::ExistingFiles::Replace; };
+        const ExtractReport extracted =
+            extractArchive(utf8FromWide(archive), utf8FromWide(directory), {entry}, language, watch);
+        return [this, extracted, directory, shown] {
+          updateStatus();
+          if (extracted.written != 1 || extracted.report.results.empty()) {
+            showReport(window_, resources_, text(IDS_APP_TITLE), resources_.format(IDS_OPEN_ENTRY_FAILED, {shown}),
+                       reportText(extracted.report), ReportIcon::Error);
+            return;
+          }
+          const std::wstring file = wideFromUtf8(extracted.report.results.front());
+          const auto opened = reinterpret_cast<INT_PTR>(
+              ShellExecuteW(window_, nullptr, file.c_str(), nullptr, directory.c_str(), SW_SHOWNORMAL));
+          if (opened <= 32) message(resources_.format(IDS_OPEN_NO_PROGRAM, {fileName(file)}), MB_OK | MB_ICONINFORMATION);
+        };
+      },
+      [this] { message(text(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONERROR); updateStatus(); });
 }
 
 void MainWindow::ask(const std::function<void()>& question) {

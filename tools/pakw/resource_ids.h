@@ -175,3 +175,7 @@
 #define IDM_RECENT_FIRST 40100
 #define IDM_RECENT_LAST 40109
 #define IDM_RECENT_SEPARATOR 40110
+
+// ---- Opening an entry (double-click) ---------------------------------------------
+#define IDS_OPEN_NO_PROGRAM 150
+#define IDS_OPEN_ENTRY_FAILED 151

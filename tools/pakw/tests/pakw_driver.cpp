@@ -290,6 +290,22 @@ bool clickColumn(HWND list, int column) {
   return true;
 }
 
+bool doubleClickRow(HWND list, int row) {
+  RemoteBlock block(list, sizeof(RECT));
+  if (!block.ok()) return false;
+  RECT rect = {};
+  rect.left = LVIR_LABEL;
+  block.write(0, &rect, sizeof rect);
+  if (!SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(block.at(0)))) return false;
+  block.read(0, &rect, sizeof rect);
+  const LPARAM point = MAKELPARAM(rect.left + 8, (rect.top + rect.bottom) / 2);
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  SendMessageW(list, WM_LBUTTONUP, 0, point);
+  SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+  SendMessageW(list, WM_LBUTTONUP, 0, point);
+  return true;
+}
+
 bool selectRows(HWND list, const std::vector<int>& rows) {
   RemoteBlock block(list, sizeof(LVITEMW));
   if (!block.ok()) return false;

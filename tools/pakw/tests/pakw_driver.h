@@ -75,6 +75,8 @@ int rowImage(HWND list, int row);
 std::vector<std::wstring> columnTitles(HWND list);
 // Clicks the header of column `column`.
 bool clickColumn(HWND list, int column);
+// Double-clicks row `row` of the list view (its label).
+bool doubleClickRow(HWND list, int row);
 // Selects exactly the rows `rows` of the list view, as clicks with Ctrl do.
 bool selectRows(HWND list, const std::vector<int>& rows);
 

@@ -305,5 +305,42 @@ TEST_F(PakwExtractTest, ThePickerStartsAtTheArchivesFolder) {
   closeAndWait(process);
 }
 
+// A double-click opens the entry with the program Windows has for its
+// kind: here a command of the test's own, registered for .pakwtest, that
+// copies the file it is given (under HKEY_LOCAL_MACHINE: Wine's
+// HKEY_CLASSES_ROOT does not take in the user's classes). A kind no
+// program opens is said so.
+TEST_F(PakwExtractTest, ADoubleClickOpensTheEntry) {
+  HANDLE lock = CreateMutexW(nullptr, FALSE, L"OCGamePakwAssociationTest");
+  ASSERT_NE(lock, nullptr);
+  WaitForSingleObject(lock, 60000);
+  const std::wstring seen = work_ + L"\\seen.txt";
+  const std::wstring command = L"\"C:\\windows\\system32\\cmd.exe\" /c copy \"%1\" \"" + seen + L"\"";
+  RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\.pakwtest", nullptr, REG_SZ, L"OCGame.PakwTestFile",
+                  sizeof(L"OCGame.PakwTestFile"));
+  RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\OCGame.PakwTestFile\\shell\\open\\command", nullptr,
+                  REG_SZ, command.c_str(), static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+  writeFile(work_ + L"\\data\\画像\\メモ.pakwtest", "opened by its program");
+  writeFile(work_ + L"\\data\\odd.nothingopensthis", "no program");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  PakwProcess process(pakwProgram(), quoted(archive), work_);
+  ASSERT_TRUE(findWindow(process));
+  ASSERT_TRUE(waitForRows(2));
+  // In index order: odd.nothingopensthis, 画像\メモ.pakwtest.
+  ASSERT_TRUE(pakw_test::doubleClickRow(list_, 1));
+  EXPECT_TRUE(pakw_test::waitUntil([&] { return readFile(seen) == "opened by its program"; }, kTimeout));
+  ASSERT_TRUE(pakw_test::doubleClickRow(list_, 0));
+  EXPECT_EQ(answer(process, expected().title, IDOK),
+            windowsIsJapanese()
+                ? L"このコンピューターには odd.nothingopensthis のようなファイルを開くプログラムがありません。展開してから開いてください。"
+                : L"No program opens files like odd.nothingopensthis on this computer. Extract it and open it from there.");
+  closeAndWait(process);
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\.pakwtest");
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\OCGame.PakwTestFile");
+  ReleaseMutex(lock);
+  CloseHandle(lock);
+}
+
 }  // namespace
 }  // namespace pakw_e2e
