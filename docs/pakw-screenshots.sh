@@ -1,8 +1,10 @@
 #!/bin/sh
 # Takes the screenshots of pakw.exe under Wine, in Japanese (ja_JP) and in
 # English (en_US): an archive's entries, the progress of a pack, its
-# summary, the question before an archive is replaced, and the plan of a
-# patch for a shipped game folder. Writes docs/images/pakw-*.png.
+# summary, the question before an archive is replaced, the plan of a
+# patch for a shipped game folder, the question before an extract replaces
+# files, and the check of a game folder with a problem. Writes
+# docs/images/pakw-*.png.
 #
 #   docs/pakw-screenshots.sh
 #
@@ -58,6 +60,15 @@ seq 1 250 >"$fresh/画像/立ち絵4.bmp"
 cp "$data/image/bg/bg1.bmp" "$fresh/image/bg/bg1.bmp"
 seq 1 950 >"$fresh/image/bg/bg1.bmp.bak"
 
+# A game folder with a problem for the check: a patch whose folder
+# script\start.txt\ hides the entry script\start.txt.
+broken="$work/broken"
+mkdir -p "$broken" "$work/hiding/script/start.txt"
+cp "$work/data.pak" "$broken/data.pak"
+seq 1 20 >"$work/hiding/script/start.txt/note.txt"
+"$root/build/native/tools/pak/pak" create "$broken/0patch.pak" -C "$work/hiding" . >/dev/null 2>&1 ||
+  LC_ALL=ja_JP.UTF-8 "$wine" "$root/$build/tools/pak/pak.exe" create 'C:\Work\broken\0patch.pak' -C 'C:\Work\hiding' . </dev/null >/dev/null 2>&1
+
 # shot NAME LOCALE TITLE [ENV=VALUE...] -- ARGUMENTS...: pakw started with
 # ARGUMENTS under LOCALE; its window captioned TITLE saved as NAME.png.
 shot() {
@@ -99,3 +110,8 @@ shot pakw-replace-ja ja_JP.UTF-8 "フォルダーのパック" -- 'C:\Work\data'
 shot pakw-replace-en en_US.UTF-8 "Pack folder" -- 'C:\Work\data'
 shot pakw-patch-ja ja_JP.UTF-8 "パッチを作る" -- --patch 'C:\Work\game' 'C:\Work\patch'
 shot pakw-patch-en en_US.UTF-8 "Make patch" -- --patch 'C:\Work\game' 'C:\Work\patch'
+# C:\Work\data is there already: --extract asks before it replaces.
+shot pakw-extract-ask-ja ja_JP.UTF-8 "展開" -- --extract 'C:\Work\data.pak'
+shot pakw-extract-ask-en en_US.UTF-8 "Extract" -- --extract 'C:\Work\data.pak'
+shot pakw-check-ja ja_JP.UTF-8 "ゲームフォルダーの検査" -- --check 'C:\Work\broken'
+shot pakw-check-en en_US.UTF-8 "Check game folder" -- --check 'C:\Work\broken'

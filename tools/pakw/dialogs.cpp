@@ -1,6 +1,7 @@
 #include "tools/pakw/dialogs.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 
 #include "tools/pakw/figures.h"
@@ -73,6 +74,7 @@ struct ReportState {
   const std::wstring& caption;
   const std::wstring& headline;
   const std::wstring& details;
+  ReportIcon icon;
 };
 
 // An edit control breaks lines at "\r\n" only.
@@ -85,15 +87,83 @@ std::wstring withCarriageReturns(const std::wstring& text) {
   return out;
 }
 
+// The report's controls for its size: the icon at the top left, the
+// headline beside it as tall as its wrapped text needs, the details below
+// it down to the button at the bottom right.
+void layoutReport(HWND dialog) {
+  RECT units = {8, 8, 20, 14};  // margin, gap; icon; button height
+  MapDialogRect(dialog, &units);
+  const int margin = units.left;
+  RECT client;
+  GetClientRect(dialog, &client);
+  HWND icon = GetDlgItem(dialog, IDC_REPORT_ICON);
+  HWND headline = GetDlgItem(dialog, IDC_REPORT_HEADLINE);
+  HWND details = GetDlgItem(dialog, IDC_REPORT_TEXT);
+  HWND ok = GetDlgItem(dialog, IDOK);
+  const int iconSize = GetSystemMetrics(SM_CXICON);
+  MoveWindow(icon, margin, margin, iconSize, iconSize, TRUE);
+  const int textLeft = margin * 2 + iconSize;
+  const int textWidth = client.right - textLeft - margin;
+  // The headline's height for its text wrapped to the width.
+  wchar_t buffer[2048];
+  GetWindowTextW(headline, buffer, 2048);
+  HDC dc = GetDC(headline);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(headline, WM_GETFONT, 0, 0)));
+  RECT needed = {0, 0, textWidth > 0 ? textWidth : 1, 0};
+  DrawTextW(dc, buffer, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(headline, dc);
+  int headlineHeight = needed.bottom - needed.top;
+  if (headlineHeight < iconSize) headlineHeight = iconSize;
+  MoveWindow(headline, textLeft, margin, textWidth, headlineHeight, TRUE);
+  RECT button;
+  GetWindowRect(ok, &button);
+  const int buttonWidth = button.right - button.left;
+  const int buttonHeight = units.bottom;
+  const int buttonTop = client.bottom - margin - buttonHeight;
+  MoveWindow(ok, client.right - margin - buttonWidth, buttonTop, buttonWidth, buttonHeight, TRUE);
+  const int detailsTop = margin * 2 + headlineHeight;
+  const int detailsHeight = buttonTop - margin - detailsTop;
+  MoveWindow(details, margin, detailsTop, client.right - 2 * margin, detailsHeight > 0 ? detailsHeight : 0, TRUE);
+}
+
+LPCWSTR systemIcon(ReportIcon icon) {
+  switch (icon) {
+    case ReportIcon::Warning:
+      return IDI_WARNING;
+    case ReportIcon::Error:
+      return IDI_ERROR;
+    case ReportIcon::Information:
+      break;
+  }
+  return IDI_INFORMATION;
+}
+
 INT_PTR CALLBACK reportProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       const auto* state = reinterpret_cast<const ReportState*>(lParam);
       SetWindowTextW(dialog, state->caption.c_str());
+      SendDlgItemMessageW(dialog, IDC_REPORT_ICON, STM_SETICON,
+                          reinterpret_cast<WPARAM>(LoadIconW(nullptr, systemIcon(state->icon))), 0);
+      // Which icon, for the tests, which read it from another process: 1
+      // information, 2 warning, 3 error.
+      SetWindowLongPtrW(GetDlgItem(dialog, IDC_REPORT_ICON), GWLP_USERDATA, static_cast<LONG_PTR>(state->icon) + 1);
       SetDlgItemTextW(dialog, IDC_REPORT_HEADLINE, state->headline.c_str());
       SetDlgItemTextW(dialog, IDC_REPORT_TEXT, withCarriageReturns(state->details).c_str());
+      layoutReport(dialog);
       SetFocus(GetDlgItem(dialog, IDOK));
       return FALSE;
+    }
+    case WM_SIZE:
+      layoutReport(dialog);
+      return TRUE;
+    case WM_GETMINMAXINFO: {
+      RECT smallest = {0, 0, 200, 100};
+      MapDialogRect(dialog, &smallest);
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      info->ptMinTrackSize = {smallest.right, smallest.bottom};
+      return TRUE;
     }
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
@@ -188,7 +258,10 @@ void fillPatchPlan(HWND dialog, const PatchState& state) {
   SetDlgItemTextW(dialog, IDC_PATCH_COUNTS, counts.c_str());
   SetDlgItemTextW(dialog, IDC_PATCH_NOTES, withCarriageReturns(wideFromUtf8(proposal.report.text())).c_str());
   if (!proposal.write) {
-    // Nothing to write: only the way out.
+    // Nothing to write: no patch to name or place, and only the way out.
+    for (int id : {IDC_PATCH_NAME_LABEL, IDC_PATCH_NAME, IDC_PATCH_PLACE_LABEL, IDC_PATCH_PLACE}) {
+      ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
+    }
     HWND write = GetDlgItem(dialog, IDOK);
     EnableWindow(write, FALSE);
     ShowWindow(write, SW_HIDE);
@@ -233,7 +306,7 @@ struct Released {
 };
 
 std::optional<std::wstring> runFileDialog(HWND parent, const std::wstring& title, bool folders,
-                                          const Resources* resources) {
+                                          const Resources* resources, const std::wstring& start = L"") {
   Released<IFileOpenDialog> dialog;
   if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog.object)))) {
     return std::nullopt;
@@ -245,6 +318,12 @@ std::optional<std::wstring> runFileDialog(HWND parent, const std::wstring& title
   else options |= FOS_FILEMUSTEXIST;
   dialog.object->SetOptions(options);
   if (!title.empty()) dialog.object->SetTitle(title.c_str());
+  if (!start.empty()) {
+    Released<IShellItem> folder;
+    if (SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_PPV_ARGS(&folder.object)))) {
+      dialog.object->SetFolder(folder.object);
+    }
+  }
   std::wstring pak;
   std::wstring all;
   if (resources != nullptr) {
@@ -271,8 +350,8 @@ bool editPackSettings(HWND parent, const Resources& resources, PackSettings& set
 }
 
 void showReport(HWND parent, const Resources& resources, const std::wstring& caption, const std::wstring& headline,
-                const std::wstring& details) {
-  ReportState state{caption, headline, details};
+                const std::wstring& details, ReportIcon icon) {
+  ReportState state{caption, headline, details, icon};
   resources.dialog(IDD_REPORT, parent, reportProcedure, reinterpret_cast<LPARAM>(&state));
 }
 
@@ -282,12 +361,47 @@ bool confirmPatch(HWND parent, const Resources& resources, const PatchProposal& 
   return resources.dialog(IDD_PATCH_PLAN, parent, patchProcedure, reinterpret_cast<LPARAM>(&state)) == IDOK;
 }
 
-std::optional<std::wstring> pickFolder(HWND parent, const std::wstring& title) {
-  return runFileDialog(parent, title, true, nullptr);
+std::optional<std::wstring> pickFolder(HWND parent, const std::wstring& title, const std::wstring& start) {
+  return runFileDialog(parent, title, true, nullptr, start);
 }
 
 std::optional<std::wstring> pickArchive(HWND parent, const Resources& resources) {
   return runFileDialog(parent, L"", false, &resources);
+}
+
+std::optional<std::wstring> pickArchiveToWrite(HWND parent, const Resources& resources, const std::wstring& proposed) {
+  Released<IFileSaveDialog> dialog;
+  if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog.object)))) {
+    return std::nullopt;
+  }
+  FILEOPENDIALOGOPTIONS options = 0;
+  dialog.object->GetOptions(&options);
+  // The question about an archive there is the pack's own (one question).
+  options = (options | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST) & ~FOS_OVERWRITEPROMPT;
+  dialog.object->SetOptions(options);
+  const std::wstring title = resources.string(IDS_PICK_PACK_OUTPUT);
+  dialog.object->SetTitle(title.c_str());
+  const std::wstring pak = resources.string(IDS_FILTER_PAK);
+  const std::wstring all = resources.string(IDS_FILTER_ALL);
+  const COMDLG_FILTERSPEC filters[] = {{pak.c_str(), L"*.pak"}, {all.c_str(), L"*.*"}};
+  dialog.object->SetFileTypes(2, filters);
+  dialog.object->SetDefaultExtension(L"pak");
+  const size_t cut = proposed.find_last_of(L"\\/");
+  if (cut != std::wstring::npos) {
+    Released<IShellItem> folder;
+    if (SUCCEEDED(SHCreateItemFromParsingName(proposed.substr(0, cut).c_str(), nullptr, IID_PPV_ARGS(&folder.object)))) {
+      dialog.object->SetFolder(folder.object);
+    }
+  }
+  dialog.object->SetFileName((cut == std::wstring::npos ? proposed : proposed.substr(cut + 1)).c_str());
+  if (FAILED(dialog.object->Show(parent))) return std::nullopt;
+  Released<IShellItem> item;
+  if (FAILED(dialog.object->GetResult(&item.object))) return std::nullopt;
+  PWSTR path = nullptr;
+  if (FAILED(item.object->GetDisplayName(SIGDN_FILESYSPATH, &path))) return std::nullopt;
+  std::wstring chosen(path);
+  CoTaskMemFree(path);
+  return chosen;
 }
 
 // ---- Progress --------------------------------------------------------------------
@@ -301,6 +415,10 @@ ProgressDialog::ProgressDialog(HWND parent, const Resources& resources, const st
   SetDlgItemTextW(dialog_, IDC_PROGRESS_FIGURES, resources.string(IDS_PROGRESS_STARTING).c_str());
   SendDlgItemMessageW(dialog_, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, 1000);
   ShowWindow(dialog_, SW_SHOW);
+}
+
+void ProgressDialog::setCaption(const std::wstring& caption) {
+  if (dialog_ != nullptr) SetWindowTextW(dialog_, caption.c_str());
 }
 
 ProgressDialog::~ProgressDialog() {

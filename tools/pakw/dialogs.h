@@ -30,6 +30,7 @@ class ProgressDialog {
   ProgressDialog& operator=(const ProgressDialog&) = delete;
 
   HWND handle() const { return dialog_; }
+  void setCaption(const std::wstring& caption);
   void update(uint64_t done, uint64_t total, double seconds, const std::wstring& item);
 
  private:
@@ -43,9 +44,13 @@ class ProgressDialog {
   bool cancelled_ = false;
 };
 
-// A command's outcome: `headline` above the pak tool's own text.
+// How a report's headline is marked: the system's icons.
+enum class ReportIcon { Information, Warning, Error };
+
+// A command's outcome: `headline` (wrapped, whole whatever its length)
+// beside `icon`, above the pak tool's own text. The dialog can be resized.
 void showReport(HWND parent, const Resources& resources, const std::wstring& caption, const std::wstring& headline,
-                const std::wstring& details);
+                const std::wstring& details, ReportIcon icon = ReportIcon::Information);
 
 // A patch's plan before anything is written: its file name, where it
 // sorts, each file with why it is packed, the counts and pak's notes.
@@ -54,9 +59,13 @@ void showReport(HWND parent, const Resources& resources, const std::wstring& cap
 bool confirmPatch(HWND parent, const Resources& resources, const PatchProposal& proposal,
                   const std::wstring& gameFolder, const std::wstring& newData);
 
-// The folder picker; nothing when the user cancels.
-std::optional<std::wstring> pickFolder(HWND parent, const std::wstring& title);
+// The folder picker, opened at `start` when it is given and exists;
+// nothing when the user cancels.
+std::optional<std::wstring> pickFolder(HWND parent, const std::wstring& title, const std::wstring& start = L"");
 // The file picker for an archive.
 std::optional<std::wstring> pickArchive(HWND parent, const Resources& resources);
+// Where to write an archive: the save dialog, opened at `proposed`'s
+// folder with its name filled in.
+std::optional<std::wstring> pickArchiveToWrite(HWND parent, const Resources& resources, const std::wstring& proposed);
 
 }  // namespace pakw

@@ -10,6 +10,7 @@
 #include "tools/pak/ops/check_folder.h"
 #include "tools/pak/ops/create_archive.h"
 #include "tools/pak/ops/extract_archive.h"
+#include "tools/pak/ops/archive_reader.h"
 #include "tools/pak/ops/list_archive.h"
 #include "tools/pak/ops/patch_operation.h"
 #include "tools/pak/ops/verify_archive.h"
@@ -31,9 +32,15 @@ class WindowEvents : public pak_tool::OperationEvents {
   WindowEvents(Language language, const Watch& watch, Report& report, bool notes)
       : language_(language), watch_(watch), report_(report), notes_(notes) {}
 
-  void stageStarted(pak_tool::Stage /*stage*/, uint64_t total) override { total_ = total; }
+  void stageStarted(pak_tool::Stage stage, uint64_t total) override {
+    total_ = total;
+    if (stage == pak_tool::Stage::Packing && watch_.packTotal) watch_.packTotal(total);
+  }
   void progress(uint64_t done, uint64_t total) override {
-    if (watch_.stepDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(watch_.stepDelayMs));
+    // The tests' slowing stops with a cancel request: what is left runs as fast as it would.
+    if (watch_.stepDelayMs > 0 && !cancelRequested()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(watch_.stepDelayMs));
+    }
     if (watch_.progress) watch_.progress(done, total);
   }
   void working(const std::string& name) override {
@@ -57,6 +64,9 @@ class WindowEvents : public pak_tool::OperationEvents {
     }
   }
   bool cancelRequested() override { return watch_.cancel != nullptr && watch_.cancel->requested(); }
+  pak_tool::ExistingFiles existingFiles(const std::vector<std::string>& paths) override {
+    return watch_.existing ? watch_.existing(paths) : pak_tool::ExistingFiles::Replace;
+  }
 
   // The bytes of the whole work, as the stages gave them.
   uint64_t total() const { return total_; }
@@ -70,23 +80,6 @@ class WindowEvents : public pak_tool::OperationEvents {
   bool notes_;
   uint64_t total_ = 0;
 };
-
-// A NAME of pak extract is also a shell pattern when it holds *, ? or [
-// (name_patterns.h). A listed name stands for itself: each such character
-// becomes a set of that one character.
-std::string literalName(const std::string& stored) {
-  std::string name;
-  for (char c : stored) {
-    if (c == '*' || c == '?' || c == '[') {
-      name += '[';
-      name += c;
-      name += ']';
-    } else {
-      name += c;
-    }
-  }
-  return name;
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -136,30 +129,40 @@ std::string Report::text() const {
 Listing listArchive(const std::string& path) { return listArchive(path, Language::English); }
 
 Listing listArchive(const std::string& path, Language language) {
-  pak_tool::ListResult listed = pak_tool::listArchive(path);
+  pak_tool::ArchiveReader reader;
+  std::vector<Message> problems;
   Listing listing;
-  listing.opened = listed.complete;
-  listing.version = listed.headerRead ? listed.header.version : 0;
-  for (const Message& problem : listed.problemMessages) listing.problems.push_back(pak_tool::render(language, problem));
-  listing.entries.reserve(listed.entries.size());
-  for (const pak_tool::IndexEntry& entry : listed.entries) {
-    listing.entries.push_back({entry.name, entry.fields.size, entry.storedSize, entry.compressed()});
+  listing.opened = reader.open(path, problems);
+  listing.knownVersion = pak::isKnownVersion(reader.header().version) && reader.fileSize() > 0;
+  listing.version = listing.knownVersion ? reader.header().version : 0;
+  for (const Message& problem : problems) listing.problems.push_back(pak_tool::render(language, problem));
+  listing.entries.reserve(reader.entries().size());
+  for (const pak_tool::IndexEntry& entry : reader.entries()) {
+    ArchiveEntry shown{entry.name, entry.fields.size, entry.storedSize, entry.compressed(), {}, entry.number};
+    const std::vector<Message> damage = reader.dataProblemMessages(entry);
+    if (!damage.empty()) {
+      shown.damage = pak_tool::render(language, damage.front());
+      ++listing.damaged;
+    }
+    listing.entries.push_back(std::move(shown));
   }
   return listing;
 }
 
 ExtractReport extractArchive(const std::string& path, const std::string& directory,
-                             const std::vector<std::string>& names, Language language, const Watch& watch) {
+                             const std::vector<ArchiveEntry>& chosen, Language language, const Watch& watch) {
   pak_tool::ExtractOptions options;
   options.archive = path;
   options.directory = directory;
-  for (const std::string& name : names) options.names.push_back(literalName(name));
+  for (const ArchiveEntry& entry : chosen) options.listed.push_back({entry.number, entry.name});
   ExtractReport extracted;
   WindowEvents events(language, watch, extracted.report, true);
   const pak_tool::ExtractResult result = pak_tool::extractArchive(options, events, nullptr);
   extracted.report.ok = result.outcome == pak_tool::Outcome::Done;
   extracted.cancelled = result.outcome == pak_tool::Outcome::Cancelled;
   extracted.written = result.written;
+  extracted.kept = result.kept;
+  extracted.failed = result.failed;
   return extracted;
 }
 
@@ -172,6 +175,13 @@ VerifyReport verifyArchive(const std::string& path, Language language, const Wat
   verified.entries = result.entries;
   verified.problems = result.problems;
   verified.warnings = result.warnings;
+  // What pak verify says of them, under the same conditions.
+  if (result.indexRead && result.problems == 0 && result.plainEntries > 0) {
+    verified.plainEntries = result.plainEntries;
+    verified.plainNote = pak_tool::render(
+        language, {result.plainEntries == 1 ? "verify.plain_one" : "verify.plain",
+                   {std::to_string(result.plainEntries), pak_host::hostForTerminal(path)}});
+  }
   return verified;
 }
 
@@ -196,6 +206,73 @@ Report checkFolder(const std::string& folder, Language language) {
   report.results = linesOf(rows.str());
   report.ok = result.outcome == pak_tool::Outcome::Done;
   return report;
+}
+
+CheckView viewFolder(const std::string& folder, Language language) {
+  pak_tool::CheckOptions options;
+  options.folder = folder;
+  CheckView view;
+  const Watch unwatched;
+  WindowEvents events(language, unwatched, view.report, false);
+  pak_tool::CheckResult result;
+  if (!pak_tool::checkFolder(options, result, events)) return view;
+  view.opened = true;
+  for (const pak_tool::Message& note : result.noteMessages) {
+    view.report.messages.push_back(pak_tool::render(language, {"check.note", {}, {note}}));
+  }
+  std::ostringstream unused;
+  pak_tool::Console console{unused, unused};
+  console.language = language;
+  const auto say = [&](const Message& message) { return pak_tool::render(language, message); };
+  const auto counted = [](size_t n, const char* one, const char* many) -> Message {
+    return {n == 1 ? one : many, {std::to_string(n)}};
+  };
+  if (!result.product.summary.empty()) view.product = say(result.product.summaryMessage);
+
+  const pak_tool::GameFolder& gameFolder = result.folder;
+  const pak_tool::Findings& found = result.found;
+  const auto& archives = gameFolder.archives();
+  view.archivesHeading = say({"check.heading.archives", {std::to_string(archives.size())}});
+  for (const auto& archive : archives) {
+    view.archives.push_back(
+        {pak_tool::shownHostName(archive->hostFileName()),
+         say({archive->readWhole() ? "check.archive_facts" : "check.archive_facts_damaged",
+              {std::to_string(archive->reader().header().version)},
+              {counted(archive->entries().size(), "check.entries_one", "check.entries")}}),
+         !archive->readWhole()});
+  }
+
+  for (const Message& problem : found.problems) view.rows.push_back({"", "", say(problem), true});
+  // The entries not served: faults first, then the overrides (no fault).
+  for (const bool faults : {true, false}) {
+    for (const pak_tool::Unserved& u : found.unserved) {
+      if (pak_tool::isFault(u.reason) != faults) continue;
+      view.rows.push_back({u.entry->name, pak_tool::shownHostName(archives[u.archive]->hostFileName()),
+                           say(pak_tool::checkReasonMessage(gameFolder, u)), faults});
+    }
+  }
+  size_t served = 0;
+  for (const pak_tool::ServedName& name : found.names) {
+    if (name.answer.kind != pak_tool::Served::Kind::LooseFile && name.answer.kind != pak_tool::Served::Kind::Entry) {
+      continue;
+    }
+    ++served;
+    std::string note;
+    if (name.answer.kind == pak_tool::Served::Kind::Entry && name.answer.entry.name != name.name) {
+      note = say({"check.served_by_entry", {pak_tool::shownName(name.answer.entry.name)}});
+    }
+    view.rows.push_back({name.name, pak_tool::checkSourceText(console, gameFolder, name.answer), note, false});
+  }
+  view.namesHeading = say({"check.heading.served", {std::to_string(served)}});
+  view.summary = say({"check.summary",
+                      {},
+                      {counted(archives.size(), "check.archives_one", "check.archives"),
+                       counted(gameFolder.looseFiles().size(), "check.loose_files_one", "check.loose_files"),
+                       counted(served, "check.names_served_one", "check.names_served"),
+                       counted(found.unserved.size(), "check.unserved_one", "check.unserved"),
+                       counted(found.problems.size(), "check.problems_one", "check.problems")}});
+  view.report.ok = result.outcome == pak_tool::Outcome::Done;
+  return view;
 }
 
 PackSettings defaultPackSettings() {

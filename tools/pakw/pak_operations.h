@@ -30,13 +30,19 @@ struct ArchiveEntry {
   uint64_t size = 0;
   uint64_t storedSize = 0;
   bool compressed = false;
+  // Why its data cannot be read (the reader's sentence: it lies past the
+  // end of a cut archive, say); empty when it can.
+  std::string damage;
+  uint32_t number = 0;  // its place in the index
 };
 
 struct Listing {
   bool opened = false;  // false: the archive or its index could not be read
+  bool knownVersion = false;  // false: the file does not begin as an archive does
   uint32_t version = 0;
   std::vector<ArchiveEntry> entries;  // in index order; those read before a fault
   std::vector<std::string> problems;  // one sentence each (the reader's, in the language asked for)
+  size_t damaged = 0;                 // entries with a damage
 };
 
 // Reads the header and the index of the archive at `path`.
@@ -68,20 +74,28 @@ struct Watch {
   // For tests of cancelling: each progress step waits this long, so that
   // a small folder lasts long enough to be cancelled half-way.
   unsigned stepDelayMs = 0;
+  // Extract's question about the files already where entries go (their
+  // paths, shown); empty: they are replaced, as pak extract replaces them.
+  std::function<pak_tool::ExistingFiles(const std::vector<std::string>& paths)> existing;
+  // A pack's files add up to `total` bytes, told before any is read.
+  std::function<void(uint64_t total)> packTotal;
 };
+
 
 struct ExtractReport {
   Report report;
   bool cancelled = false;
   size_t written = 0;  // files written
+  size_t kept = 0;     // files that were there, left as they were
+  size_t failed = 0;   // entries whose data turned out bad, or whose file could not be written
 };
 
-// Extracts into `directory` the entries `names` (stored names, as listed;
-// empty: every entry) with pak extract's planning: nothing is written when
-// any chosen entry is refused, and the refusals are the report. The
-// results list the files written.
+// Extracts into `directory` the entries `chosen` (as listed: by number
+// and stored name; empty: every entry) with pak extract's planning:
+// nothing is written when any chosen entry is refused, and the refusals
+// are the report. The results list the files written.
 ExtractReport extractArchive(const std::string& path, const std::string& directory,
-                             const std::vector<std::string>& names, pak_tool::Language language,
+                             const std::vector<ArchiveEntry>& chosen, pak_tool::Language language,
                              const Watch& watch = {});
 
 struct VerifyReport {
@@ -90,6 +104,11 @@ struct VerifyReport {
   size_t entries = 0;
   size_t problems = 0;
   size_t warnings = 0;
+  // Stored plainly and not empty: the format keeps no check value for
+  // them, so verify could not check them. `plainNote`: pak verify's
+  // sentence about them (empty when there are none or the index failed).
+  size_t plainEntries = 0;
+  std::string plainNote;
 };
 
 // pak verify.
@@ -98,6 +117,32 @@ VerifyReport verifyArchive(const std::string& path, pak_tool::Language language,
 // pak check: the folder as the launcher sees it, its rows as pak check
 // shows them.
 Report checkFolder(const std::string& folder, pak_tool::Language language);
+
+// pak check's findings as rows for the window's own lists, every word
+// from pak's catalogue in the language asked for.
+struct CheckView {
+  Report report;       // ok: nothing wrong; the messages: why the folder could not be read, the notes
+  bool opened = false;  // false: the folder could not be read; only the report says why
+  std::string product;  // the product's verdict, a sentence; empty: not decided
+  std::string summary;  // the counts, as pak check's last line
+  std::string archivesHeading;
+  std::string namesHeading;  // over names served and entries not, with the problems
+  struct Archive {
+    std::string name;   // host file name, shown
+    std::string facts;  // "(version 2, 37 entries)"
+    bool damaged = false;
+  };
+  std::vector<Archive> archives;  // in the order the launcher tries them
+  struct Row {
+    std::string name;  // stored name (code page 932); empty for a problem of no one name
+    std::string from;  // where the launcher serves it from, or the archive of an entry not served
+    std::string note;  // why not served, which entry serves it, or the problem
+    bool problem = false;
+  };
+  std::vector<Row> rows;  // the problems first, then the entries not served, then the names served
+};
+
+CheckView viewFolder(const std::string& folder, pak_tool::Language language);
 
 enum class Compression { Auto, Always, Never };
 

@@ -127,11 +127,79 @@
 #define IDS_PATCH_DONE 106
 #define IDS_PATCH_CLOSE 107
 // Make my launcher.
-#define IDS_BRAND_TITLE 120
-#define IDS_BRAND_REFUSED 121
-#define IDS_BRAND_NEEDS_FILES 122
-#define IDS_BRAND_PICK_LAUNCHER 123
-#define IDS_BRAND_PICK_OUTPUT 124
-#define IDS_BRAND_PICK_ICON 125
-#define IDS_BRAND_FILTER_PROGRAMS 126
-#define IDS_BRAND_FILTER_ICONS 127
+#define IDS_BRAND_TITLE 160
+#define IDS_BRAND_REFUSED 161
+#define IDS_BRAND_NEEDS_FILES 162
+#define IDS_BRAND_PICK_LAUNCHER 163
+#define IDS_BRAND_PICK_OUTPUT 164
+#define IDS_BRAND_PICK_ICON 165
+#define IDS_BRAND_FILTER_PROGRAMS 166
+#define IDS_BRAND_FILTER_ICONS 167
+
+// ---- The keyboard, the icon, extracting with questions, the filter ------------
+#define IDI_PAKW 1
+#define IDC_FILTER 1003
+#define IDC_REPORT_ICON 1032
+#define IDC_PATCH_NAME_LABEL 1046
+#define IDC_PATCH_PLACE_LABEL 1047
+#define IDM_SELECT_ALL 40013
+#define IDM_REFRESH 40014
+#define IDM_NEXT_PANE 40015
+#define IDM_PREVIOUS_PANE 40016
+#define IDM_FIND 40017
+#define IDM_COPY_NAMES 40018
+#define IDM_PROPERTIES 40019
+#define IDS_FILTER_CUE 110
+#define IDS_EXISTING_QUESTION 111
+#define IDS_EXISTING_MORE 112
+#define IDS_EXTRACT_PARTIAL 113
+#define IDS_EXTRACT_CANCELLED 114
+#define IDS_EXTRACTING 115
+#define IDS_VERIFYING 116
+#define IDS_VERIFY_PLAIN 117
+#define IDS_OPEN_DAMAGED 118
+#define IDS_NOT_AN_ARCHIVE 119
+#define IDS_DROPPED_OTHERS 120
+#define IDS_PACK_TOO_LARGE 121
+#define IDS_PACK_MAYBE_TOO_LARGE 122
+#define IDS_EXTRACT_KEPT 123
+#define IDS_VERIFY_CANCELLED 124
+#define IDS_DAMAGED_LEFT_OUT 125
+#define IDS_CAPTION_EXTRACTING 126
+#define IDS_CAPTION_VERIFYING 127
+#define IDS_PROPERTIES_TITLE 128
+#define IDS_PROPERTIES_TEXT 129
+
+// ---- Check's lists ---------------------------------------------------------------
+#define IDD_CHECK 205
+#define IDC_CHECK_ICON 1050
+#define IDC_CHECK_HEADLINE 1051
+#define IDC_CHECK_PRODUCT 1052
+#define IDC_CHECK_ARCHIVES_LABEL 1053
+#define IDC_CHECK_ARCHIVES 1054
+#define IDC_CHECK_NAMES_LABEL 1055
+#define IDC_CHECK_FILTER 1056
+#define IDC_CHECK_NAMES 1057
+#define IDC_CHECK_SUMMARY 1058
+#define IDC_CHECK_DETAIL 1059
+#define IDS_CHECK_COLUMN_ARCHIVE 130
+#define IDS_CHECK_COLUMN_FACTS 131
+#define IDS_CHECK_COLUMN_FROM 132
+#define IDS_CHECK_COLUMN_NOTE 133
+
+// ---- The .pak association (pakw --associate) -------------------------------------
+#define IDS_ASSOC_TYPE 140
+#define IDS_ASSOC_EXTRACT 141
+#define IDS_ASSOCIATED 142
+#define IDS_UNASSOCIATED 143
+#define IDS_ASSOC_FAILED 144
+#define IDS_PICK_PACK_OUTPUT 145
+
+// ---- Recent archives (items made at run time, in the File menu before Exit) -------
+#define IDM_RECENT_FIRST 40100
+#define IDM_RECENT_LAST 40109
+#define IDM_RECENT_SEPARATOR 40110
+
+// ---- Opening an entry (double-click) ---------------------------------------------
+#define IDS_OPEN_NO_PROGRAM 150
+#define IDS_OPEN_ENTRY_FAILED 151

@@ -245,6 +245,12 @@ int runCheck(const CheckOptions& options, const Console& console) {
   return result.outcome == Outcome::Done ? kExitSuccess : kExitFailure;
 }
 
+std::string checkSourceText(const Console& console, const GameFolder& folder, const Served& answer) {
+  return sourceText(console, folder, answer);
+}
+
+Message checkReasonMessage(const GameFolder& folder, const Unserved& unserved) { return reasonText(folder, unserved); }
+
 void printCheckText(const CheckResult& result, const Console& console) {
   if (!result.product.summary.empty()) console.out << render(console.language, result.product.summaryMessage) << "\n\n";
   printText(result.folder, result.found, console);

@@ -138,6 +138,14 @@ NodeKind nodeKind(const std::string& path);
 // socket", or "neither a file nor a directory" when the system does not say.
 pak_tool::Message otherKind(const std::string& path);
 
+// The language of the system's own words in the errors below (`error`
+// texts: "path: reason"). English until a front end chooses; a window
+// chooses its own once at start, before any other thread runs. On Windows
+// the reason is then the system's text in that language where it has one
+// (FormatMessage), its closing "。" left to the sentence around it; on
+// POSIX strerror speaks the C library's locale whatever this says.
+void setSystemTextLanguage(pak_tool::Language language);
+
 // The names in directory `path` (not "." and ".."), in no particular order.
 bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error);
 

@@ -30,6 +30,9 @@
 
 namespace pak_host {
 
+// strerror speaks the C library's locale; nothing to choose here.
+void setSystemTextLanguage(pak_tool::Language /*language*/) {}
+
 namespace {
 
 // "path: reason", the path escaped for the terminal.

@@ -41,13 +41,27 @@ namespace {
 // "path: reason", the path escaped for the terminal.
 std::string describeErrno(const std::string& path) { return hostForTerminal(path) + ": " + std::strerror(errno); }
 
+// setSystemTextLanguage's choice; read by every thread, set before they run.
+std::atomic<pak_tool::Language> g_systemTextLanguage{pak_tool::Language::English};
+
 std::string describeLastError(const std::string& path) {
   wchar_t text[512] = L"";
   const DWORD code = GetLastError();
-  // English messages: a message in the system's language would be text of
-  // its code page, and the tool's other words are English.
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                                MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, 512, nullptr);
+  // The language chosen (English unless a front end chose), through the
+  // wide call, so that no code page stands between the text and the tool.
+  DWORD length = 0;
+  const bool japanese = g_systemTextLanguage.load() == pak_tool::Language::Japanese;
+  if (japanese) {
+    length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                            MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN), text, 512, nullptr);
+    // "アクセスが拒否されました。": the sentence it goes into ends itself.
+    while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r')) --length;
+    if (length > 0 && text[length - 1] == L'\u3002') --length;
+  }
+  if (length == 0) {
+    length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                            MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, 512, nullptr);
+  }
   if (length == 0) {
     length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                             512, nullptr);
@@ -165,6 +179,8 @@ bool convertAllTo932(const std::wstring& wide, std::string& stored, uint32_t& fa
 }
 
 }  // namespace
+
+void setSystemTextLanguage(pak_tool::Language language) { g_systemTextLanguage.store(language); }
 
 // ---- Names ---------------------------------------------------------------------
 

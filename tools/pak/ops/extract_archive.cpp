@@ -35,6 +35,26 @@ bool writeToStream(const ArchiveReader& reader, const std::vector<const IndexEnt
   return writeContentsTo(reader.path(), chosen, out, events);
 }
 
+// A window's choice: each listed entry by its number, if the index still
+// holds that name there.
+bool chooseListed(const std::vector<IndexEntry>& entries, const std::vector<ListedEntry>& listed,
+                  OperationEvents& events, std::vector<const IndexEntry*>& chosen) {
+  bool ok = true;
+  std::vector<bool> taken(entries.size(), false);
+  for (const ListedEntry& l : listed) {
+    if (l.number >= entries.size() || entries[l.number].name != l.name) {
+      events.report(Severity::Problem, {"extract.no_such_entry", {pak_host::forTerminal(l.name)}});
+      ok = false;
+    } else {
+      taken[l.number] = true;
+    }
+  }
+  for (const IndexEntry& e : entries) {
+    if (taken[e.number]) chosen.push_back(&e);
+  }
+  return ok;
+}
+
 }  // namespace
 
 ExtractResult extractArchive(const ExtractOptions& options, OperationEvents& events, std::ostream* contentsOut) {
@@ -48,7 +68,10 @@ ExtractResult extractArchive(const ExtractOptions& options, OperationEvents& eve
   if (!complete) return result;
 
   std::vector<const IndexEntry*> chosen;
-  if (!chooseEntries(reader.entries(), options.names, options.excludes, events, chosen)) {
+  const bool choseAll = options.listed.empty()
+                            ? chooseEntries(reader.entries(), options.names, options.excludes, events, chosen)
+                            : chooseListed(reader.entries(), options.listed, events, chosen);
+  if (!choseAll) {
     events.report(Severity::Problem, {"common.nothing_written"});
     return result;
   }
@@ -60,6 +83,11 @@ ExtractResult extractArchive(const ExtractOptions& options, OperationEvents& eve
 
   std::vector<PlannedFile> plan;
   if (!planTargets(reader.entries(), chosen, reader, options, events, plan)) {
+    // Stopped when asked about the files that exist: nothing was refused.
+    if (events.cancelRequested()) {
+      result.outcome = Outcome::Cancelled;
+      return result;
+    }
     events.report(Severity::Problem, {"common.nothing_written"});
     return result;
   }

@@ -6,6 +6,8 @@
 //     each refused entry or pair (nothing is then written), each entry
 //     whose data turns out bad or whose file cannot be written;
 //   - Notes for what --exclude leaves out and --keep keeps;
+//   - existingFiles() once, before anything is written, when targets
+//     exist and --keep was not given (its answer may keep them or stop);
 //   - itemDone(host path) for each file written, the stage Extracting
 //     with the bytes of the entries to write.
 // Cancelling stops while entries are written: the file being written is
@@ -13,6 +15,7 @@
 // already written stay, and the outcome is Cancelled.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,11 +24,23 @@
 
 namespace pak_tool {
 
+// An entry a window chose from its listing: its number in the index and
+// its stored name (code page 932 bytes) as listed. An archive changed
+// since it was listed, where that number holds another name, has no such
+// entry.
+struct ListedEntry {
+  uint32_t number = 0;
+  std::string name;
+};
+
 // Which entries go where, as `pak extract` and a window's extracting take them.
 struct ExtractOptions {
   std::string archive;
   std::string directory = ".";    // -C: where the entries go
   std::vector<std::string> names;  // empty: every entry
+  // Instead of NAMEs (host text): the entries a window lists and a person
+  // picked, each exactly that one entry. Empty: `names` choose.
+  std::vector<ListedEntry> listed;
   std::vector<std::string> excludes;  // --exclude: shell patterns of names left out
   bool toStdout = false;          // -O: the contents to `out`, no files
   bool keep = false;              // --keep: existing files are left as they are

@@ -2,6 +2,8 @@
 // the command line's Japanese rendering of its refusals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "file/pak_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pak/cli/pak_test_support.h"
@@ -18,7 +20,14 @@ class Events : public pak_tool::OperationEvents {
     if (severity == pak_tool::Severity::Problem) problems.push_back(message.key);
   }
   bool cancelRequested() override { return cancel.requested(); }
+  pak_tool::ExistingFiles existingFiles(const std::vector<std::string>& paths) override {
+    asked.push_back(paths);
+    if (answer == pak_tool::ExistingFiles::Stop) cancel.request();
+    return answer;
+  }
   std::vector<std::string> items;
+  std::vector<std::vector<std::string>> asked;
+  pak_tool::ExistingFiles answer = pak_tool::ExistingFiles::Replace;
   std::vector<std::string> problems;
   pak_tool::CancelFlag cancel;
 };
@@ -55,6 +64,88 @@ TEST(ExtractArchive, CountsWhatItWroteAndKept) {
   result = pak_tool::extractArchive(missing, refused, nullptr);
   EXPECT_EQ(result.outcome, pak_tool::Outcome::Failed);
   EXPECT_EQ(refused.problems, (std::vector<std::string>{"extract.no_such_entry", "common.nothing_written"}));
+}
+
+// A window's choice: entries by their number, names as stored (code page
+// 932, which a NAME, host text, is not), and a name the index no longer
+// holds at that number selects nothing.
+TEST(ExtractArchive, TakesTheEntriesAWindowListed) {
+  testing_support::ScopedTempDir dir;
+  const std::string stored = "\x89\xe6\x91\x9c\\a.txt";  // 画像\a.txt
+  testing_support::writeFile("game.pak", pak_writer::build({{"a.txt", "first", {}}, {"a.txt", "second", {}},
+                                                            {stored, "image", {}}}));
+  struct Case {
+    const char* name;
+    std::vector<pak_tool::ListedEntry> listed;
+    pak_tool::Outcome outcome;
+    std::vector<std::string> files;
+    std::string content;  // of out/a.txt, when written
+  };
+  const Case cases[] = {
+      // The second of two entries of one name: that one, not the first
+      // the launcher opens.
+      {"second of a name", {{1, "a.txt"}}, pak_tool::Outcome::Done, {"a.txt"}, "second"},
+      {"code page 932", {{2, stored}}, pak_tool::Outcome::Done, {"\xe7\x94\xbb\xe5\x83\x8f/a.txt"}, ""},
+      {"changed since listed", {{0, "b.txt"}}, pak_tool::Outcome::Failed, {}, ""},
+      {"past the index", {{7, "a.txt"}}, pak_tool::Outcome::Failed, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("out");
+    pak_tool::ExtractOptions options = optionsFor("game.pak");
+    options.listed = c.listed;
+    Events events;
+    const pak_tool::ExtractResult result = pak_tool::extractArchive(options, events, nullptr);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(filesBelow("out"), c.files);
+    if (!c.content.empty()) {
+      EXPECT_EQ(testing_support::readFile("out/a.txt"), c.content);
+    }
+    if (c.outcome == pak_tool::Outcome::Failed) {
+      EXPECT_EQ(events.problems, (std::vector<std::string>{"extract.no_such_entry", "common.nothing_written"}));
+    }
+  }
+}
+
+// Files in the way, without --keep: asked once with their paths, before
+// anything is written; the answer replaces them, keeps them (as --keep) or
+// stops the run.
+TEST(ExtractArchive, AsksAboutFilesThatExist) {
+  testing_support::ScopedTempDir dir;
+  testing_support::writeFile("game.pak", pak_writer::build({{"a.txt", "new a", {}}, {"b.txt", "new b", {}}}));
+  struct Case {
+    pak_tool::ExistingFiles answer;
+    pak_tool::Outcome outcome;
+    std::string a;  // out/a.txt after the run
+    bool bWritten;
+  };
+  const Case cases[] = {{pak_tool::ExistingFiles::Replace, pak_tool::Outcome::Done, "new a", true},
+                        {pak_tool::ExistingFiles::Keep, pak_tool::Outcome::Done, "edited", true},
+                        {pak_tool::ExistingFiles::Stop, pak_tool::Outcome::Cancelled, "edited", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    std::filesystem::remove_all("out");
+    testing_support::makeDirectories("out");
+    testing_support::writeFile("out/a.txt", "edited");
+    Events events;
+    events.answer = c.answer;
+    const pak_tool::ExtractResult result = pak_tool::extractArchive(optionsFor("game.pak"), events, nullptr);
+    EXPECT_EQ(result.outcome, c.outcome);
+    ASSERT_EQ(events.asked.size(), 1u);
+    ASSERT_EQ(events.asked[0].size(), 1u);
+    EXPECT_NE(events.asked[0][0].find("a.txt"), std::string::npos);
+    EXPECT_EQ(testing_support::readFile("out/a.txt"), c.a);
+    EXPECT_EQ(std::filesystem::exists("out/b.txt"), c.bWritten);
+    EXPECT_TRUE(events.problems.empty());
+  }
+  // Nothing in the way, or --keep: nothing to ask.
+  std::filesystem::remove_all("out");
+  Events fresh;
+  EXPECT_EQ(pak_tool::extractArchive(optionsFor("game.pak"), fresh, nullptr).outcome, pak_tool::Outcome::Done);
+  pak_tool::ExtractOptions keeping = optionsFor("game.pak");
+  keeping.keep = true;
+  EXPECT_EQ(pak_tool::extractArchive(keeping, fresh, nullptr).kept, 2u);
+  EXPECT_TRUE(fresh.asked.empty());
 }
 
 // Asked before the first entry, a cancel writes nothing and leaves no

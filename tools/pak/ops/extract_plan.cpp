@@ -330,6 +330,7 @@ bool planTargets(const std::vector<IndexEntry>& entries, const std::vector<const
     if (it != seen.end()) return it->second;
     return seen[path] = pak_host::nodeKindNoFollow(path);
   };
+  std::vector<PlannedFile*> existing;  // files in the way, without --keep
   for (PlannedFile& p : plan) {
     bool blocked = false;
     for (size_t length = 1; length < p.components.size() && !blocked; ++length) {
@@ -346,9 +347,24 @@ bool planTargets(const std::vector<IndexEntry>& entries, const std::vector<const
     const pak_host::NodeKind kind = kindOf(target);
     if (kind == pak_host::NodeKind::Directory) {
       refuse(*p.entry, {"extract.exists_as_folder", {pak_host::hostForTerminal(target)}});
-    } else if (kind != pak_host::NodeKind::Missing && options.keep) {
-      p.keep = true;
+    } else if (kind != pak_host::NodeKind::Missing) {
+      p.keep = options.keep;
+      if (!options.keep) existing.push_back(&p);
     }
+  }
+  if (!ok || existing.empty()) return ok;
+  std::vector<std::string> shownPaths;
+  for (const PlannedFile* p : existing) {
+    shownPaths.push_back(pak_host::hostForTerminal(joined(options.directory, p->components, p->components.size())));
+  }
+  switch (events.existingFiles(shownPaths)) {
+    case ExistingFiles::Replace:
+      break;
+    case ExistingFiles::Keep:
+      for (PlannedFile* p : existing) p->keep = true;
+      break;
+    case ExistingFiles::Stop:
+      return false;
   }
   return ok;
 }

@@ -23,7 +23,9 @@
 //     needed, a folder where a file goes.
 // Each refusal is reported as a Problem event (operation_events.h); a pair
 // names both entries and which one the launcher opens for each name. With --keep, targets that exist are
-// planned as kept.
+// planned as kept; without it, events.existingFiles() is asked once about
+// them, whose answer may keep them or stop the run (false, nothing
+// reported).
 #pragma once
 
 #include <string>

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tools/pak/messages/messages.h"
 
@@ -36,6 +37,15 @@ enum class Severity {
   Info,     // worth knowing, no fault (shown unless -q)
   Warning,  // the run goes on and succeeds (verify --strict fails on it)
   Problem,  // the run fails: a refusal of an input, a file that cannot be written
+};
+
+// What extract does with files that already lie where entries go
+// (OperationEvents::existingFiles).
+enum class ExistingFiles {
+  Replace,  // written over, as pak extract does without --keep
+  Keep,     // left as they are, as --keep leaves them
+  Stop,     // nothing is written; the front end asks to cancel as well
+            // (cancelRequested() true), and the run ends as cancelled
 };
 
 // How an operation ended.
@@ -64,6 +74,12 @@ class OperationEvents {
   virtual void itemDone(const std::string& /*name*/) {}
 
   virtual void report(Severity /*severity*/, const Message& /*message*/) {}
+
+  // Asked once by extract, after its planning and before any file is
+  // written, when files lie already where entries go and --keep was not
+  // given; `paths`: their host paths, made safe to show, in the plan's
+  // order. A window asks its user here; pak extract replaces them.
+  virtual ExistingFiles existingFiles(const std::vector<std::string>& /*paths*/) { return ExistingFiles::Replace; }
 
   // Polled between blocks and entries; may be called often, so it should
   // be cheap (an atomic load).

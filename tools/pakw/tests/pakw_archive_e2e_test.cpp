@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "file/pak_test_damage.h"
+#include "file/pak_writer.h"
 #include "tools/pak/messages/messages.h"
 #include "tools/pak/ops/archive_reader.h"
 #include "tools/pakw/tests/pakw_driver.h"
@@ -24,6 +25,23 @@
 
 namespace pakw_e2e {
 namespace {
+
+// A name with each run of digits written out to ten places: in ordinal
+// order these sort as Explorer sorts the names ("bg2" before "bg10").
+std::wstring naturalKey(const std::wstring& name) {
+  std::wstring key;
+  for (size_t i = 0; i < name.size();) {
+    if (name[i] < L'0' || name[i] > L'9') {
+      key += name[i++];
+      continue;
+    }
+    size_t end = i;
+    while (end < name.size() && name[end] >= L'0' && name[end] <= L'9') ++end;
+    key += std::wstring(10 - (end - i), L'0') + name.substr(i, end - i);
+    i = end;
+  }
+  return key;
+}
 
 // ---- An archive ------------------------------------------------------------------
 
@@ -106,12 +124,36 @@ TEST_F(PakwTest, SortsByTheColumnClicked) {
     for (size_t i = 1; i < rows.size(); ++i) {
       const std::wstring& a = rows[i - 1][click.column];
       const std::wstring& b = rows[i][click.column];
-      const int order = click.column == 0 ? CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) - CSTR_EQUAL
+      const std::wstring keyA = naturalKey(a);
+      const std::wstring keyB = naturalKey(b);
+      const int order = click.column == 0 ? CompareStringOrdinal(keyA.c_str(), -1, keyB.c_str(), -1, TRUE) - CSTR_EQUAL
                                           : (number(a) < number(b) ? -1 : (number(a) > number(b) ? 1 : 0));
       EXPECT_TRUE(click.ascending ? order <= 0 : order >= 0)
           << pakw_test::utf8(a) << " before " << pakw_test::utf8(b);
     }
   }
+  // Names as Explorer orders them: bg2 before bg10.
+  ASSERT_TRUE(pakw_test::clickColumn(list_, 0));
+  const std::vector<std::vector<std::wstring>> rows = pakw_test::listRows(list_, 1);
+  auto at = [&](const std::wstring& name) {
+    return std::find(rows.begin(), rows.end(), std::vector<std::wstring>{name}) - rows.begin();
+  };
+  EXPECT_EQ(at(L"image\\bg\\bg2.txt") + 1, at(L"image\\bg\\bg3.txt"));
+  EXPECT_LT(at(L"image\\bg\\bg9.txt"), at(L"image\\bg\\bg10.txt"));
+
+  // The rows chosen stay chosen, wherever the new order puts them.
+  const int bg10 = static_cast<int>(at(L"image\\bg\\bg10.txt"));
+  const int readme = static_cast<int>(at(L"readme.txt"));
+  ASSERT_TRUE(pakw_test::selectRows(list_, {bg10, readme}));
+  ASSERT_TRUE(pakw_test::clickColumn(list_, 1));
+  std::vector<std::wstring> chosen;
+  const std::vector<std::vector<std::wstring>> sized = pakw_test::listRows(list_, 1);
+  for (int row = static_cast<int>(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+       row >= 0; row = static_cast<int>(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED))) {
+    chosen.push_back(sized[static_cast<size_t>(row)][0]);
+  }
+  std::sort(chosen.begin(), chosen.end());
+  EXPECT_EQ(chosen, (std::vector<std::wstring>{L"image\\bg\\bg10.txt", L"readme.txt"}));
   closeAndWait(process);
 }
 
@@ -136,6 +178,16 @@ TEST_F(PakwTest, TellsWhatCannotBeOpened) {
     HWND dialog = pakw_test::waitForDialog(process.id(), expected().title, kTimeout);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(pakw_test::itemText(dialog, c.textControl), windowsIsJapanese() ? c.japanese : c.english);
+    if (c.textControl == kHeadline) {
+      // Said as what it is, not as a version number read from its text.
+      EXPECT_EQ(pakw_test::itemText(dialog, kDetails),
+                windowsIsJapanese()
+                    ? L"このファイルは PAK アーカイブの始まり方 (形式バージョン 0、1、2) をしていません。PAK "
+                      L"アーカイブではないか、先頭が壊れています。"
+                    : L"The file does not begin as a PAK archive does (format version 0, 1 or 2): it is no PAK "
+                      L"archive, or it is damaged at its start.");
+      EXPECT_EQ(reportIcon(dialog), Icon::Error);
+    }
     pakw_test::press(dialog, IDOK);
     // The window stays, with nothing open.
     EXPECT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
@@ -188,40 +240,72 @@ TEST_F(PakwTest, VerifiesTheArchiveShown) {
   writeGameData(work_ + L"\\data");
   const std::wstring good = work_ + L"\\good.pak";
   ASSERT_EQ(packWithTool(work_ + L"\\data", good), 0);
+  // Only text that compresses: every entry has a check value.
+  for (int i = 0; i < 3; ++i) writeFile(work_ + L"\\text\\t" + std::to_wstring(i) + L".txt", textOf(i, 3000));
+  const std::wstring text = work_ + L"\\text.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\text", text), 0);
   // The same archive with one byte of a compressed entry's data changed:
   // the index reads, the entry does not inflate to its contents.
-  std::string bytes = readFile(good);
+  const std::string bytes = readFile(good);
   pak_tool::ArchiveReader reader;
   std::vector<std::string> problems;
   ASSERT_TRUE(reader.open(pakw_test::utf8(good), problems));
   const pak_tool::IndexEntry& last = reader.entries()[29];
   ASSERT_TRUE(last.compressed());
-  bytes[static_cast<size_t>(last.position + last.storedSize / 2)] ^= 0x55;
+  std::string changed = bytes;
+  changed[static_cast<size_t>(last.position + last.storedSize / 2)] ^= 0x55;
   const std::wstring bad = work_ + L"\\bad.pak";
-  writeFile(bad, bytes);
+  writeFile(bad, changed);
+  // One byte of a plainly stored entry changed: nothing can notice it, and
+  // the window says that these entries were not checked.
+  const pak_tool::IndexEntry& movie = reader.entries()[30];
+  ASSERT_EQ(movie.name, "movie.bin");
+  ASSERT_FALSE(movie.compressed());
+  changed = bytes;
+  changed[static_cast<size_t>(movie.position + 100)] ^= 0x01;
+  const std::wstring flipped = work_ + L"\\flipped.pak";
+  writeFile(flipped, changed);
 
   struct Case {
     std::wstring archive;
+    size_t rows;
     std::wstring english;
     std::wstring japanese;
+    Icon icon;
+    bool plain;  // the details say which entries were not checked
   };
-  const Case cases[] = {{good, L"good.pak passed the verification.", L"good.pak は検証に合格しました。"},
-                        {bad, L"bad.pak failed the verification.", L"bad.pak の検証で問題が見つかりました。"}};
+  const Case cases[] = {
+      {text, 3, L"text.pak passed the verification.", L"text.pak は検証に合格しました。", Icon::Information, false},
+      {good, 37, L"good.pak passed the verification, but 4 entries stored plainly could not be checked.",
+       L"good.pak は検証に合格しましたが、無圧縮で格納された 4 個の項目は検査できませんでした。", Icon::Warning, true},
+      {flipped, 37, L"flipped.pak passed the verification, but 4 entries stored plainly could not be checked.",
+       L"flipped.pak は検証に合格しましたが、無圧縮で格納された 4 個の項目は検査できませんでした。", Icon::Warning,
+       true},
+      {bad, 37, L"bad.pak failed the verification.", L"bad.pak の検証で問題が見つかりました。", Icon::Error, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(pakw_test::utf8(c.archive));
     PakwProcess process(pakwProgram(), quoted(c.archive), work_);
     ASSERT_TRUE(findWindow(process));
-    ASSERT_TRUE(waitForRows(37));
+    ASSERT_TRUE(waitForRows(c.rows));
     PostMessageW(window_, WM_COMMAND, MAKEWPARAM(40012, 0), 0);
     HWND dialog = pakw_test::waitForDialog(process.id(), expected().verifyTitle, kTimeout);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(pakw_test::itemText(dialog, 1030), windowsIsJapanese() ? c.japanese : c.english);
+    EXPECT_EQ(pakw_test::itemText(dialog, kHeadline), windowsIsJapanese() ? c.japanese : c.english);
+    EXPECT_EQ(reportIcon(dialog), c.icon);
+    const std::wstring details = withoutCarriageReturns(pakw_test::itemText(dialog, kDetails));
+    if (c.plain) {
+      // pak verify's own sentence, and the entries it means.
+      EXPECT_NE(details.find(paksText("verify.plain", {"4", pakw_test::utf8(c.archive)})), std::wstring::npos)
+          << pakw_test::utf8(details);
+      EXPECT_NE(details.find(L"\nmovie.bin\n"), std::wstring::npos) << pakw_test::utf8(details);
+    } else {
+      EXPECT_EQ(details.find(L"movie.bin"), std::wstring::npos) << pakw_test::utf8(details);
+    }
     pakw_test::press(dialog, IDOK);
     EXPECT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
     closeAndWait(process);
   }
 }
-
 
 TEST_F(PakwTest, ShowsTheEntriesOfTheFolderChosenInTheTree) {
   writeGameData(work_ + L"\\data");
@@ -325,6 +409,33 @@ TEST_F(PakwTest, ExtractSelectedWantsASelection) {
   ASSERT_TRUE(waitForRows(37));
   PostMessageW(window_, WM_COMMAND, MAKEWPARAM(kExtractSelected, 0), 0);
   EXPECT_EQ(answer(process, expected().title, IDOK), expected().nothingSelected);
+  closeAndWait(process);
+}
+
+// The folders come from the stored names: a name with a control byte, an
+// escape sequence or a lead byte before 0x5C is shown escaped ("\x07"),
+// and the '\' of that escape makes no folder.
+TEST_F(PakwTest, BuildsTheTreeFromTheStoredNames) {
+  const std::wstring archive = work_ + L"\\odd.pak";
+  writeFile(archive, pak_writer::build({{"bell\x07.txt", "1", {}},
+                                        {"\x1b[31mRED.txt", "2", {}},
+                                        {"\x85\x5c.txt", "3", {}},
+                                        {"a\\b.txt", "4", {}}}));
+  PakwProcess process(pakwProgram(), quoted(archive), work_);
+  ASSERT_TRUE(findWindow(process));
+  HWND warning = pakw_test::waitForDialog(process.id(), expected().title, 3000);
+  if (warning != nullptr) pakw_test::press(warning, IDOK);
+  ASSERT_TRUE(waitForRows(4));
+  HWND tree = GetDlgItem(window_, 1000);
+  const auto root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  const auto first = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+  ASSERT_NE(first, nullptr);
+  // The one folder: a.
+  EXPECT_EQ(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(first)), 0);
+  EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), 2);
+  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(first));
+  ASSERT_TRUE(waitForRows(1));
+  EXPECT_EQ(pakw_test::listRows(list_, 1).front().front(), L"a\\b.txt");
   closeAndWait(process);
 }
 

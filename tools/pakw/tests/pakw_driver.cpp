@@ -207,6 +207,16 @@ std::wstring shownMenuText(HWND window, int position, int item) {
   return std::wstring(text, length);
 }
 
+bool shownMenuEnabled(HWND window, int position, int item) {
+  static const UINT message = RegisterWindowMessageW(L"OCGamePakw.MenuState");
+  DWORD_PTR state = 0;
+  if (!SendMessageTimeoutW(window, message, MAKEWPARAM(position, item), 0, SMTO_ABORTIFHUNG, 5000, &state) ||
+      state == 0) {
+    return false;
+  }
+  return ((state - 1) & (MF_GRAYED | MF_DISABLED)) == 0;
+}
+
 std::vector<std::vector<std::wstring>> listRows(HWND list, int columns) {
   std::vector<std::vector<std::wstring>> rows;
   RemoteBlock block(list, sizeof(LVITEMW) + kTextRoom * sizeof(wchar_t));
@@ -230,6 +240,18 @@ std::vector<std::vector<std::wstring>> listRows(HWND list, int columns) {
     rows.push_back(row);
   }
   return rows;
+}
+
+int rowImage(HWND list, int row) {
+  RemoteBlock block(list, sizeof(LVITEMW));
+  if (!block.ok()) return -1;
+  LVITEMW item = {};
+  item.mask = LVIF_IMAGE;
+  item.iItem = row;
+  block.write(0, &item, sizeof item);
+  if (!SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(block.at(0)))) return -1;
+  block.read(0, &item, sizeof item);
+  return item.iImage >= 0 ? item.iImage : -1;
 }
 
 std::vector<std::wstring> columnTitles(HWND list) {
@@ -268,6 +290,22 @@ bool clickColumn(HWND list, int column) {
   return true;
 }
 
+bool doubleClickRow(HWND list, int row) {
+  RemoteBlock block(list, sizeof(RECT));
+  if (!block.ok()) return false;
+  RECT rect = {};
+  rect.left = LVIR_LABEL;
+  block.write(0, &rect, sizeof rect);
+  if (!SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(block.at(0)))) return false;
+  block.read(0, &rect, sizeof rect);
+  const LPARAM point = MAKELPARAM(rect.left + 8, (rect.top + rect.bottom) / 2);
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  SendMessageW(list, WM_LBUTTONUP, 0, point);
+  SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+  SendMessageW(list, WM_LBUTTONUP, 0, point);
+  return true;
+}
+
 bool selectRows(HWND list, const std::vector<int>& rows) {
   RemoteBlock block(list, sizeof(LVITEMW));
   if (!block.ok()) return false;
@@ -292,24 +330,99 @@ bool choosePath(HWND dialog, const std::wstring& path) {
   return press(dialog, IDOK);
 }
 
-bool dropPath(HWND window, const std::wstring& path) {
+bool dropPath(HWND window, const std::wstring& path) { return dropPaths(window, {path}); }
+
+bool dropPaths(HWND window, const std::vector<std::wstring>& paths) {
   // An HDROP is a global memory handle; memory of fixed place is its own
   // handle, which is what a block at a page's start is to GlobalLock. The
-  // block stays for the receiver to free (DragFinish).
+  // block stays for the receiver to free (DragFinish). The names follow
+  // the header one after the other, each with its NUL, and a NUL ends them.
   DWORD processId = 0;
   GetWindowThreadProcessId(window, &processId);
   HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
   if (process == nullptr) return false;
-  std::vector<char> block(sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t), 0);
+  std::wstring names;
+  for (const std::wstring& path : paths) names += path + L'\0';
+  names += L'\0';
+  std::vector<char> block(sizeof(DROPFILES) + names.size() * sizeof(wchar_t), 0);
   auto* files = reinterpret_cast<DROPFILES*>(block.data());
   files->pFiles = sizeof(DROPFILES);
   files->fWide = TRUE;
-  std::copy(path.begin(), path.end(), reinterpret_cast<wchar_t*>(block.data() + sizeof(DROPFILES)));
+  std::copy(names.begin(), names.end(), reinterpret_cast<wchar_t*>(block.data() + sizeof(DROPFILES)));
   void* remote = VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   const bool ok = remote != nullptr && WriteProcessMemory(process, remote, block.data(), block.size(), nullptr) &&
                   PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
   CloseHandle(process);
   return ok;
+}
+
+namespace {
+
+INPUT keyInput(WORD key, bool up) {
+  INPUT input = {};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  return input;
+}
+
+// The window in front, its thread's input the system's; the keys then go
+// where its focus is.
+bool toFront(HWND window) {
+  HWND top = GetAncestor(window, GA_ROOT);
+  if (GetForegroundWindow() != top) SetForegroundWindow(top);
+  return waitUntil([&] { return GetForegroundWindow() == top; }, 5000);
+}
+
+// Until the window's thread has taken what was sent.
+void settle(HWND window) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+  Sleep(50);
+  SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+}
+
+}  // namespace
+
+bool pressKey(HWND window, WORD key, unsigned modifiers) {
+  if (!toFront(window)) return false;
+  std::vector<INPUT> inputs;
+  const WORD held[] = {VK_SHIFT, VK_CONTROL, VK_MENU};
+  for (int i = 0; i < 3; ++i) {
+    if (modifiers & (1u << i)) inputs.push_back(keyInput(held[i], false));
+  }
+  inputs.push_back(keyInput(key, false));
+  inputs.push_back(keyInput(key, true));
+  for (int i = 2; i >= 0; --i) {
+    if (modifiers & (1u << i)) inputs.push_back(keyInput(held[i], true));
+  }
+  const bool ok = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+  settle(window);
+  return ok;
+}
+
+bool typeText(HWND window, const std::wstring& text) {
+  if (!toFront(window)) return false;
+  std::vector<INPUT> inputs;
+  for (wchar_t c : text) {
+    for (bool up : {false, true}) {
+      INPUT input = {};
+      input.type = INPUT_KEYBOARD;
+      input.ki.wScan = c;
+      input.ki.dwFlags = KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0);
+      inputs.push_back(input);
+    }
+  }
+  const bool ok = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+  settle(window);
+  return ok;
+}
+
+HWND focusOf(HWND window) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
 }
 
 std::wstring statusText(HWND status) {

@@ -62,13 +62,21 @@ std::wstring menuText(const std::wstring& program, LANGID language, int position
 // nothing), so the window reads it itself with GetMenuStringW and hands it
 // over in a global atom (main_window.cpp).
 std::wstring shownMenuText(HWND window, int position, int item = -1);
+// Whether item `item` of the popup at `position` is enabled as the popup
+// shows it when opened now (asked the same way).
+bool shownMenuEnabled(HWND window, int position, int item);
 
 // The list view's rows: each row's `columns` cells.
 std::vector<std::vector<std::wstring>> listRows(HWND list, int columns);
+// The image of a row of a list view (its first cell's), -1 when it has
+// none (I_IMAGENONE and the like).
+int rowImage(HWND list, int row);
 // The header's column titles.
 std::vector<std::wstring> columnTitles(HWND list);
 // Clicks the header of column `column`.
 bool clickColumn(HWND list, int column);
+// Double-clicks row `row` of the list view (its label).
+bool doubleClickRow(HWND list, int row);
 // Selects exactly the rows `rows` of the list view, as clicks with Ctrl do.
 bool selectRows(HWND list, const std::vector<int>& rows);
 
@@ -79,6 +87,18 @@ bool choosePath(HWND dialog, const std::wstring& path);
 // Drops `path` on `window` as Explorer does: a WM_DROPFILES whose
 // DROPFILES block (the HDROP) lies in the window's process.
 bool dropPath(HWND window, const std::wstring& path);
+
+// Drops several paths at once, as a selection dragged from Explorer.
+bool dropPaths(HWND window, const std::vector<std::wstring>& paths);
+
+// The keyboard, as a person's hands use it: keys go through the system's
+// input (SendInput) to the window in front, which `window` is made first.
+// A key with the modifiers held; text typed as characters.
+enum Modifiers : unsigned { kNoModifier = 0, kShift = 1, kControl = 2, kAlt = 4 };
+bool pressKey(HWND window, WORD key, unsigned modifiers = kNoModifier);
+bool typeText(HWND window, const std::wstring& text);
+// The control that has the keyboard focus in the thread of `window`.
+HWND focusOf(HWND window);
 
 // The text of the status bar (its one pane).
 std::wstring statusText(HWND status);

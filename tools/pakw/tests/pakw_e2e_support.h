@@ -109,6 +109,20 @@ constexpr WORD kPackOptions = 40003;
 constexpr int kHeadline = 1030;
 constexpr int kDetails = 1031;
 constexpr int kProgressItem = 1013;  // the file being packed
+constexpr int kReportIcon = 1032;
+// The check's dialog.
+constexpr int kCheckIcon = 1050;
+constexpr int kCheckHeadline = 1051;
+constexpr int kCheckProduct = 1052;
+constexpr int kCheckArchives = 1054;
+constexpr int kCheckFilter = 1056;
+constexpr int kCheckNames = 1057;
+// The icon beside a report's headline (dialogs.cpp keeps its kind in the
+// control's user data).
+enum class Icon { None, Information, Warning, Error };
+inline Icon reportIcon(HWND report) {
+  return static_cast<Icon>(GetWindowLongPtrW(GetDlgItem(report, kReportIcon), GWLP_USERDATA));
+}
 
 class PakwTest : public ::testing::Test {
  protected:

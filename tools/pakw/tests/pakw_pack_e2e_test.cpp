@@ -23,6 +23,9 @@
 namespace pakw_e2e {
 namespace {
 
+// The caption of the dialog that asks where File > Pack folder writes.
+std::wstring kSaveAs() { return windowsIsJapanese() ? L"アーカイブの保存先" : L"Save the archive as"; }
+
 TEST_F(PakwTest, ChecksAGameFolderAsPakCheckDoes) {
   // A sound folder, and one whose patch hides an entry under a folder.
   writeGameData(work_ + L"\\data");
@@ -53,11 +56,65 @@ TEST_F(PakwTest, ChecksAGameFolderAsPakCheckDoes) {
                                          : L"The launcher finds nothing wrong in " + folder + L".")
                   : (windowsIsJapanese() ? folder + L" には、ランチャーから見て問題があります。"
                                          : L"The launcher would meet problems in " + folder + L".");
-    EXPECT_EQ(pakw_test::itemText(report, kHeadline), headline);
-    EXPECT_EQ(withoutCarriageReturns(pakw_test::itemText(report, kDetails)), wide(said));
+    EXPECT_EQ(pakw_test::itemText(report, kCheckHeadline), headline);
+    EXPECT_EQ(static_cast<Icon>(GetWindowLongPtrW(GetDlgItem(report, kCheckIcon), GWLP_USERDATA)),
+              code == 0 ? Icon::Information : Icon::Warning);
+    const std::wstring text = wide(said);
+    // The archives in the launcher's order, as pak check lists them.
+    const std::vector<std::vector<std::wstring>> archives = pakw_test::listRows(GetDlgItem(report, kCheckArchives), 3);
+    ASSERT_EQ(archives.size(), folder == good ? 1u : 2u);
+    for (size_t a = 0; a < archives.size(); ++a) {
+      SCOPED_TRACE(a);
+      EXPECT_NE(text.find(std::to_wstring(a + 1) + L". " + archives[a][1] + L"  " + archives[a][2] + L"\n"),
+                std::wstring::npos)
+          << pakw_test::utf8(text);
+    }
+    EXPECT_EQ(archives.front()[1], folder == good ? L"data.pak" : L"0patch.pak");
+    // Every name, where it comes from; the problems first and marked, each
+    // in pak check's words.
+    HWND names = GetDlgItem(report, kCheckNames);
+    const std::vector<std::vector<std::wstring>> rows = pakw_test::listRows(names, 3);
+    size_t marked = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const bool problem = pakw_test::rowImage(names, static_cast<int>(r)) == 0;
+      if (problem) {
+        EXPECT_EQ(marked, r) << "a problem after other rows";
+        ++marked;
+        EXPECT_NE(text.find(rows[r][2]), std::wstring::npos) << pakw_test::utf8(rows[r][2]);
+      }
+    }
+    if (folder == good) {
+      // The 37 entries, and the archive itself as a loose file.
+      EXPECT_EQ(marked, 0u);
+      EXPECT_EQ(rows.size(), 38u);
+      for (const auto& row : rows) {
+        EXPECT_EQ(row[1], row[0] == L"data.pak" ? paksText("check.source.loose_file") : L"data.pak")
+            << pakw_test::utf8(row[0]);
+      }
+    } else {
+      EXPECT_GE(marked, 1u);
+      bool readme = false;
+      for (size_t r = 0; r < marked; ++r) readme = readme || rows[r][0] == L"readme.txt";
+      EXPECT_TRUE(readme);
+    }
+    // The filter, on any cell; a sort keeps the problems first.
+    pakw_test::clickColumn(names, 0);
+    if (marked > 0) {
+      EXPECT_EQ(pakw_test::rowImage(names, 0), 0);
+    }
+    SendMessageW(GetDlgItem(report, kCheckFilter), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"立ち絵"));
+    EXPECT_TRUE(pakw_test::waitUntil([&] { return SendMessageW(names, LVM_GETITEMCOUNT, 0, 0) == 3; }, kTimeout));
     pakw_test::press(report, IDOK);
     closeAndWait(process);
   }
+  // From the command line, the same.
+  PakwProcess process(pakwProgram(), L"--check " + quoted(good), work_);
+  ASSERT_TRUE(findWindow(process));
+  HWND report = pakw_test::waitForDialog(process.id(), expected().checkTitle, kTimeout);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(pakw_test::listRows(GetDlgItem(report, kCheckNames), 3).size(), 38u);
+  pakw_test::press(report, IDOK);
+  closeAndWait(process);
 }
 
 TEST_F(PakwTest, PacksWithTheOptionsChosen) {
@@ -88,6 +145,10 @@ TEST_F(PakwTest, PacksWithTheOptionsChosen) {
   HWND picker = pakw_test::waitForDialog(process.id(), expected().packFolder, kTimeout);
   ASSERT_NE(picker, nullptr);
   ASSERT_TRUE(pakw_test::choosePath(picker, folder));
+  // Then where to write it: FOLDER.pak beside the folder, proposed.
+  HWND saveAs = pakw_test::waitForDialog(process.id(), kSaveAs(), kTimeout);
+  ASSERT_NE(saveAs, nullptr);
+  pakw_test::press(saveAs, IDOK);
   answer(process, expected().packTitle, IDOK);
 
   pak_tool::ArchiveReader reader;
@@ -97,6 +158,26 @@ TEST_F(PakwTest, PacksWithTheOptionsChosen) {
   for (const pak_tool::IndexEntry& entry : reader.entries()) EXPECT_TRUE(entry.compressed()) << entry.name;
   EXPECT_EQ(toolVerify(folder + L".pak"), 0);
   closeAndWait(process);
+
+  // Remembered: started again, pakw offers the options chosen.
+  {
+    PakwProcess again(pakwProgram(), L"", work_);
+    ASSERT_TRUE(findWindow(again));
+    PostMessageW(window_, WM_COMMAND, MAKEWPARAM(kPackOptions, 0), 0);
+    HWND shown = pakw_test::waitForDialog(again.id(), expected().optionsTitle, kTimeout);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(SendDlgItemMessageW(shown, 1020, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(SendDlgItemMessageW(shown, 1021, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(SendDlgItemMessageW(shown, 1022, CB_GETCURSEL, 0, 0), 9);
+    pakw_test::press(shown, IDCANCEL);
+    closeAndWait(again);
+  }
+  // pak create's defaults again for the tests after this one.
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\OCGame\\pakw", 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    for (const wchar_t* name : {L"PackVersion", L"PackCompression", L"PackLevel"}) RegDeleteValueW(key, name);
+    RegCloseKey(key);
+  }
 }
 
 // ---- Packing a folder ------------------------------------------------------------
@@ -139,6 +220,92 @@ TEST_F(PakwTest, TakesWhatIsDroppedOnTheWindow) {
   answer(process, expected().packTitle, IDOK);
   EXPECT_TRUE(waitForRows(1));
   EXPECT_EQ(toolVerify(work_ + L"\\more.pak"), 0);
+  closeAndWait(process);
+}
+
+// Several dropped at once: every folder packed in turn, one archive shown
+// and the others named, none left out in silence.
+TEST_F(PakwTest, TakesEverythingDroppedAtOnce) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::wstring other = work_ + L"\\other.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", other), 0);
+  writeFile(work_ + L"\\one\\a.txt", "one");
+  writeFile(work_ + L"\\two\\b.txt", "two");
+  PakwProcess process(pakwProgram(), L"", work_);
+  ASSERT_TRUE(findWindow(process));
+  ASSERT_TRUE(pakw_test::dropPaths(window_, {work_ + L"\\one", archive, work_ + L"\\two", other}));
+  EXPECT_EQ(answer(process, expected().title, IDOK),
+            windowsIsJapanese() ? L"表示できるアーカイブは一度に一つです。data.pak を表示しています。開かなかったもの: \n" + other
+                                : L"Only one archive is shown at a time: data.pak is shown. Not opened: \n" + other);
+  // Each folder's pack says it is done; then the archive is shown.
+  answer(process, expected().packTitle, IDOK);
+  answer(process, expected().packTitle, IDOK);
+  EXPECT_TRUE(pakw_test::waitUntil(
+      [&] { return pakw_test::windowText(window_) == L"data.pak - " + expected().title; }, kTimeout));
+  EXPECT_TRUE(waitForRows(37));
+  EXPECT_EQ(toolVerify(work_ + L"\\one.pak"), 0);
+  EXPECT_EQ(toolVerify(work_ + L"\\two.pak"), 0);
+  closeAndWait(process);
+}
+
+// Files that add up to more than an archive holds: told before a byte is
+// read (sparse files cost no disk), not at the limit after 2 GiB of work.
+TEST_F(PakwTest, TellsBeforePackingThatAFolderIsTooLarge) {
+  const std::wstring folder = work_ + L"\\big";
+  writeFile(folder + L"\\small.txt", "small");
+  // Two of 1.5 GiB: each alone fits (a file of 2 GiB or more pak create
+  // refuses at once by itself).
+  for (const wchar_t* name : {L"\\huge1.bin", L"\\huge2.bin"}) {
+    HANDLE file = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    size.QuadPart = 3LL << 29;
+    ASSERT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(file));
+    CloseHandle(file);
+  }
+  PakwProcess process(pakwProgram(), quoted(folder), work_);
+  ASSERT_TRUE(findWindow(process));
+  const std::wstring total = grouped((3ULL << 30) + 5);
+  EXPECT_EQ(answer(process, expected().packTitle, IDNO),
+            windowsIsJapanese()
+                ? folder + L" のファイルは合わせて " + total +
+                      L" バイトあり、圧縮で小さくならなければアーカイブに入る大きさ (2 GiB) を超えます。入らなければ何も書き込まずに止まります。\n\nパックしますか?"
+                : L"The files of " + folder + L" add up to " + total +
+                      L" bytes: more than an archive can hold (2 GiB) unless compression makes them smaller. Packing "
+                      L"stops with nothing written if it does not.\n\nPack anyway?");
+  // Nothing more is said, nothing is written.
+  EXPECT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
+  Sleep(300);
+  EXPECT_TRUE(pakw_test::dialogsOf(process.id()).empty());
+  EXPECT_EQ(pakw_test::folderNames(work_), std::vector<std::wstring>{L"big"});
+  closeAndWait(process);
+}
+
+// From the menu the archive's name and place can be chosen: the pack goes
+// there, as pak create OUTPUT -C FOLDER . writes it.
+TEST_F(PakwTest, PacksIntoTheArchiveChosen) {
+  const std::wstring folder = work_ + L"\\data";
+  writeGameData(folder);
+  makeFolders(work_ + L"\\out");
+  const std::wstring output = work_ + L"\\out\\ゲーム.pak";
+  PakwProcess process(pakwProgram(), L"", work_);
+  ASSERT_TRUE(findWindow(process));
+  PostMessageW(window_, WM_COMMAND, MAKEWPARAM(40002, 0), 0);
+  HWND picker = pakw_test::waitForDialog(process.id(), expected().packFolder, kTimeout);
+  ASSERT_NE(picker, nullptr);
+  ASSERT_TRUE(pakw_test::choosePath(picker, folder));
+  HWND saveAs = pakw_test::waitForDialog(process.id(), kSaveAs(), kTimeout);
+  ASSERT_NE(saveAs, nullptr);
+  ASSERT_TRUE(pakw_test::choosePath(saveAs, output));
+  answer(process, expected().packTitle, IDOK);
+  EXPECT_TRUE(waitForRows(37));
+  EXPECT_EQ(toolVerify(output), 0);
+  EXPECT_FALSE(exists(folder + L".pak"));
+  ASSERT_EQ(packWithTool(folder, work_ + L"\\by pak.pak"), 0);
+  EXPECT_EQ(readFile(output), readFile(work_ + L"\\by pak.pak"));
   closeAndWait(process);
 }
 
@@ -241,6 +408,34 @@ TEST_F(PakwTest, SaysWhyAFolderIsNotPacked) {
   EXPECT_EQ(pakw_test::itemText(dialog, 1031), paksText("create.no_files") + L"\r\n");
   pakw_test::press(dialog, IDOK);
   EXPECT_FALSE(exists(output));
+  closeAndWait(process);
+}
+
+// A file another program holds open without sharing: the system's reason
+// in the window's language (Wine and Windows have it in Japanese too), not
+// English inside a Japanese sentence, and its sentence ends once.
+TEST_F(PakwTest, SaysTheSystemsReasonInTheWindowsLanguage) {
+  const std::wstring folder = work_ + L"\\data";
+  writeFile(folder + L"\\free.txt", "free");
+  writeFile(folder + L"\\locked.txt", "locked");
+  HANDLE locked = CreateFileW((folder + L"\\locked.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+  PakwProcess process(pakwProgram(), quoted(folder), work_);
+  ASSERT_TRUE(findWindow(process));
+  HWND dialog = pakw_test::waitForDialog(process.id(), expected().packTitle, kTimeout);
+  ASSERT_NE(dialog, nullptr);
+  const std::wstring details = pakw_test::itemText(dialog, kDetails);
+  wchar_t reason[256];
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                      ERROR_SHARING_VIOLATION, expected().language, reason, 256, nullptr);
+  ASSERT_GT(length, 0u);
+  std::wstring said(reason, length);
+  while (!said.empty() && (said.back() == L'\n' || said.back() == L'\r' || said.back() == L'\u3002')) said.pop_back();
+  EXPECT_NE(details.find(L"locked.txt: " + said), std::wstring::npos) << pakw_test::utf8(details);
+  EXPECT_EQ(details.find(L"\u3002\u3002"), std::wstring::npos) << pakw_test::utf8(details);
+  EXPECT_EQ(details.find(L".\u3002"), std::wstring::npos) << pakw_test::utf8(details);
+  pakw_test::press(dialog, IDOK);
+  CloseHandle(locked);
   closeAndWait(process);
 }
 

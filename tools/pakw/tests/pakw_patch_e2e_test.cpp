@@ -161,6 +161,12 @@ TEST_F(PakwPatchTest, NothingDiffersOffersNoWrite) {
             windowsIsJapanese() ? data_ + L" には " + game_ + L" が返すものと違うものがないので、パッチは要りません。"
                                 : L"Nothing in " + data_ + L" differs from what " + game_ + L" serves: no patch is needed.");
   EXPECT_TRUE(pakw_test::listRows(GetDlgItem(plan, kPatchList), 2).empty());
+  // No patch, so no patch name or place either (their labels neither).
+  for (int id : {1041, 1042, 1046, 1047}) {
+    SCOPED_TRACE(id);
+    ASSERT_NE(GetDlgItem(plan, id), nullptr);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(plan, id)));
+  }
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(plan, IDOK)));
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(plan, IDOK)));
   EXPECT_EQ(pakw_test::itemText(plan, IDCANCEL), patchTexts().close);

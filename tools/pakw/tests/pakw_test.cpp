@@ -182,11 +182,11 @@ std::vector<std::wstring> shownNames(const ArchiveModel& model) {
 
 TEST(ArchiveModel, FoldersOfTheNames) {
   ArchiveModel model;
-  model.load(listingOf({{"b\\x\\1.txt", 1, 1, false},
-                        {"a.txt", 2, 2, false},
-                        {"b\\2.txt", 3, 3, true},
-                        {"\x95\x5c\\c.txt", 4, 2, true},
-                        {"b\\x\\y\\3.txt", 5, 5, false}}),
+  model.load(listingOf({{"b\\x\\1.txt", 1, 1, false, {}},
+                        {"a.txt", 2, 2, false, {}},
+                        {"b\\2.txt", 3, 3, true, {}},
+                        {"\x95\x5c\\c.txt", 4, 2, true, {}},
+                        {"b\\x\\y\\3.txt", 5, 5, false, {}}}),
              L"data.pak");
   std::vector<std::tuple<std::wstring, std::wstring, size_t>> folders;
   for (const Folder& folder : model.folders()) folders.emplace_back(folder.path, folder.label, folder.parent);
@@ -205,12 +205,63 @@ TEST(ArchiveModel, FoldersOfTheNames) {
   EXPECT_EQ(model.totalStoredSize(), 13u);
 }
 
+// The folders come from the stored names, split by the code page's rules:
+// a name shown with an escaped byte ("\x07", an escape sequence, a lead
+// byte before 0x5C) makes no folder of its escape.
+TEST(ArchiveModel, FoldersOfTheStoredNamesNotOfTheirEscapes) {
+  ArchiveModel model;
+  model.load(listingOf({{"bell\x07.txt", 1, 1, false, {}},
+                        {"\x1b[31mRED.txt", 1, 1, false, {}},
+                        {"\x85\x5c.txt", 1, 1, false, {}},
+                        {"a\x07\\b.txt", 1, 1, false, {}}}),
+             L"odd.pak");
+  std::vector<std::pair<std::wstring, std::wstring>> folders;
+  for (const Folder& folder : model.folders()) folders.emplace_back(folder.path, folder.label);
+  const std::vector<std::pair<std::wstring, std::wstring>> expected = {{L"", L"odd.pak"},
+                                                                       {L"a\\x07\\", L"a\\x07"}};
+  EXPECT_EQ(folders, expected);
+  model.showFolder(1);
+  EXPECT_EQ(shownNames(model), std::vector<std::wstring>{L"a\\x07\\b.txt"});
+}
+
+// Names as Explorer orders them: digits by their value, letters without
+// regard to case; and the filter, without regard to case either.
+TEST(ArchiveModel, NaturalOrderAndFilter) {
+  struct Pair {
+    const wchar_t* a;
+    const wchar_t* b;  // after a
+  };
+  const Pair pairs[] = {{L"clip2.ogg", L"clip10.ogg"}, {L"a9", L"a10b"},   {L"x\\2\\z", L"x\\10\\a"},
+                        {L"Bg1", L"bg2"},              {L"a01", L"a1"},    {L"a", L"a1"},
+                        {L"9", L"a"},                  {L"A", L"a"}};
+  for (const Pair& p : pairs) {
+    EXPECT_LT(compareNatural(p.a, p.b), 0) << pakw::utf8FromWide(p.a) << " " << pakw::utf8FromWide(p.b);
+    EXPECT_GT(compareNatural(p.b, p.a), 0) << pakw::utf8FromWide(p.a);
+  }
+  EXPECT_EQ(compareNatural(L"clip10", L"clip10"), 0);
+
+  ArchiveModel model;
+  model.load(listingOf({{"clip10.ogg", 1, 1, false, {}},
+                        {"clip2.ogg", 1, 1, false, {}},
+                        {"CLIP1.ogg", 1, 1, false, {}},
+                        {"readme.txt", 1, 1, false, {}}}),
+             L"x.pak");
+  model.sortBy(Column::Name);
+  EXPECT_EQ(shownNames(model), (std::vector<std::wstring>{L"CLIP1.ogg", L"clip2.ogg", L"clip10.ogg", L"readme.txt"}));
+  model.filter(L"Clip");
+  EXPECT_EQ(shownNames(model), (std::vector<std::wstring>{L"CLIP1.ogg", L"clip2.ogg", L"clip10.ogg"}));
+  EXPECT_EQ(model.rowOf(0), 2u);
+  EXPECT_EQ(model.rowOf(3), static_cast<size_t>(-1));
+  model.filter(L"");
+  EXPECT_EQ(model.rowCount(), 4u);
+}
+
 TEST(ArchiveModel, SortsByEachColumnBothWays) {
   ArchiveModel model;
-  model.load(listingOf({{"b.txt", 30, 10, true},
-                        {"A.txt", 10, 10, false},
-                        {"c.txt", 20, 30, true},
-                        {"a.txt", 20, 20, false}}),
+  model.load(listingOf({{"b.txt", 30, 10, true, {}},
+                        {"A.txt", 10, 10, false, {}},
+                        {"c.txt", 20, 30, true, {}},
+                        {"a.txt", 20, 20, false, {}}}),
              L"x.pak");
   EXPECT_FALSE(model.sorted());
   struct Step {
@@ -333,13 +384,24 @@ TEST_F(Scratch, ListsExtractsAndVerifiesThroughTheTool) {
   EXPECT_EQ(verified.entries, 4u);
   EXPECT_EQ(verified.problems, 0u);
 
-  // A listed name is taken as it is, not as a pattern ("bgm[1].ogg" would
-  // match bgm1.ogg).
-  const ExtractReport one = extractArchive(root_ + "\\in.pak", root_ + "\\one", {"bgm[1].ogg"}, kEnglish);
+  // A listed entry is taken as it is, not as a pattern ("bgm[1].ogg" would
+  // match bgm1.ogg), and by its stored name (code page 932, not UTF-8).
+  auto listed = [&](const std::string& stored) {
+    for (const ArchiveEntry& entry : listing.entries) {
+      if (entry.name == stored) return entry;
+    }
+    ADD_FAILURE() << stored;
+    return ArchiveEntry();
+  };
+  const ExtractReport one = extractArchive(root_ + "\\in.pak", root_ + "\\one", {listed("bgm[1].ogg")}, kEnglish);
   ASSERT_TRUE(one.report.succeeded()) << one.report.text();
   EXPECT_EQ(one.written, 1u);
   EXPECT_EQ(names(root_ + "\\one"), std::vector<std::string>{"bgm[1].ogg"});
   EXPECT_EQ(read("one\\bgm[1].ogg"), "one");
+  const ExtractReport japanese =
+      extractArchive(root_ + "\\in.pak", root_ + "\\ja", {listed("\x91\x66\x8d\xde\\a.txt")}, kJapanese);
+  ASSERT_TRUE(japanese.report.succeeded()) << japanese.report.text();
+  EXPECT_EQ(read(u8"ja\\素材\\a.txt"), compressible(5000, 3));
 
   const ExtractReport all = extractArchive(root_ + "\\in.pak", root_ + "\\all", {}, kEnglish);
   ASSERT_TRUE(all.report.succeeded()) << all.report.text();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,184 @@ TEST_F(PakwTest, SpeaksTheLanguageChosen) {
     EXPECT_EQ(pakw_test::menuText(pakwProgram(), texts.language, 0, 0), texts.openItem);
     closeAndWait(process);
   }
+}
+
+// ---- The menus and the icon ------------------------------------------------------
+
+// In each popup of each language no two items share an access key, so a
+// key press chooses one item.
+TEST_F(PakwTest, EachMenuItemHasItsOwnAccessKey) {
+  for (const Texts* texts : {&kEnglish, &kJapanese}) {
+    for (int popup = 0; popup < 2; ++popup) {
+      std::vector<wchar_t> keys;
+      for (int item = 0; item < 16; ++item) {
+        const std::wstring text = pakw_test::menuText(pakwProgram(), texts->language, popup, item);
+        const size_t amp = text.find(L'&');
+        if (amp == std::wstring::npos || amp + 1 >= text.size()) continue;
+        const wchar_t key = static_cast<wchar_t>(towupper(text[amp + 1]));
+        SCOPED_TRACE(pakw_test::utf8(text));
+        EXPECT_EQ(std::find(keys.begin(), keys.end(), key), keys.end());
+        keys.push_back(key);
+      }
+      EXPECT_GE(keys.size(), 4u);
+    }
+  }
+}
+
+// Extract selected is offered only with rows selected.
+TEST_F(PakwTest, ExtractSelectedNeedsASelection) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  PakwProcess process(pakwProgram(), quoted(archive), work_);
+  ASSERT_TRUE(findWindow(process));
+  ASSERT_TRUE(waitForRows(37));
+  // The Archive menu: Extract all, Extract selected.
+  EXPECT_TRUE(pakw_test::shownMenuEnabled(window_, 1, 0));
+  EXPECT_FALSE(pakw_test::shownMenuEnabled(window_, 1, 1));
+  ASSERT_TRUE(pakw_test::selectRows(list_, {3}));
+  EXPECT_TRUE(pakw_test::shownMenuEnabled(window_, 1, 1));
+  closeAndWait(process);
+}
+
+// pakw.exe carries its icon, which Explorer shows for the program (the
+// window takes the same one for its caption).
+TEST_F(PakwTest, HasItsOwnIcon) {
+  HMODULE module =
+      LoadLibraryExW(pakwProgram().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(module, nullptr);
+  // The first icon group (RT_GROUP_ICON, 14), with an image of each size
+  // Explorer asks for.
+  EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)), nullptr);
+  for (int size : {16, 32, 48}) {
+    HANDLE icon = LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0);
+    EXPECT_NE(icon, nullptr) << size;
+    if (icon != nullptr) DestroyIcon(static_cast<HICON>(icon));
+  }
+  FreeLibrary(module);
+}
+
+// The gap between the folders and the list is a splitter: dragged, it
+// gives the tree the width the pointer leaves it; the list takes the rest.
+TEST_F(PakwTest, TheSplitterSharesTheWidth) {
+  PakwProcess process(pakwProgram(), L"", work_);
+  ASSERT_TRUE(findWindow(process));
+  HWND tree = GetDlgItem(window_, 1000);
+  auto rectOf = [&](HWND control) {
+    RECT rect;
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+  };
+  ASSERT_TRUE(pakw_test::waitUntil([&] { return rectOf(tree).right > 0; }, kTimeout));
+  const RECT before = rectOf(tree);
+  const int y = (before.top + before.bottom) / 2;
+  const int gap = before.right + 2;
+  // The pointer itself goes along: while the splitter holds the mouse,
+  // the system sends the window where the pointer really is.
+  auto pointerAt = [&](int x) {
+    POINT point = {x, y};
+    ClientToScreen(window_, &point);
+    SetCursorPos(point.x, point.y);
+  };
+  pointerAt(gap);
+  SendMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(gap, y));
+  pointerAt(gap + 120);
+  SendMessageW(window_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(gap + 120, y));
+  SendMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(gap + 120, y));
+  const RECT after = rectOf(tree);
+  EXPECT_EQ(after.right, gap + 120);
+  EXPECT_GT(rectOf(list_).left, after.right);
+  // Elsewhere a click moves nothing.
+  pointerAt(5);
+  SendMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, y));
+  pointerAt(300);
+  SendMessageW(window_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300, y));
+  SendMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(300, y));
+  EXPECT_EQ(rectOf(tree).right, after.right);
+  closeAndWait(process);
+}
+
+// `pakw --associate`: .pak files open in pakw from Explorer for this user,
+// with the extract verb; another program's .pak stays its own (pakw is then
+// among its "Open with" programs); `--unassociate` takes back exactly that.
+TEST_F(PakwTest, AssociatesPakFilesForTheUser) {
+  // The runs under each language share the prefix's registry.
+  HANDLE lock = CreateMutexW(nullptr, FALSE, L"OCGamePakwAssociationTest");
+  ASSERT_NE(lock, nullptr);
+  WaitForSingleObject(lock, 60000);
+  auto value = [](const wchar_t* path, const wchar_t* name) {
+    wchar_t text[512];
+    DWORD size = sizeof text;
+    if (RegGetValueW(HKEY_CURRENT_USER, path, name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) {
+      return std::wstring(L"(none)");
+    }
+    return std::wstring(text);
+  };
+  auto run = [&](const std::wstring& arguments) {
+    PakwProcess process(pakwProgram(), arguments, work_);
+    EXPECT_NE(answer(process, expected().title, IDOK).find(L".pak"), std::wstring::npos);
+    EXPECT_EQ(process.waitForExit(kTimeout), std::optional<DWORD>(0));
+  };
+  const wchar_t* extension = L"Software\\Classes\\.pak";
+  const std::wstring program = quoted(pakwProgram());
+  for (const std::wstring& before : {std::wstring(L"(none)"), std::wstring(L"Other.Archive")}) {
+    SCOPED_TRACE(pakw_test::utf8(before));
+    RegDeleteTreeW(HKEY_CURRENT_USER, extension);
+    if (before != L"(none)") {
+      RegSetKeyValueW(HKEY_CURRENT_USER, extension, nullptr, REG_SZ, before.c_str(),
+                      static_cast<DWORD>((before.size() + 1) * sizeof(wchar_t)));
+    }
+    run(L"--associate");
+    EXPECT_EQ(value(extension, nullptr), before == L"(none)" ? L"OCGame.PakArchive" : before);
+    EXPECT_EQ(value(L"Software\\Classes\\.pak\\OpenWithProgids", L"OCGame.PakArchive"), L"");
+    EXPECT_EQ(value(L"Software\\Classes\\OCGame.PakArchive\\shell\\open\\command", nullptr),
+              program + L" \"%1\"");
+    EXPECT_EQ(value(L"Software\\Classes\\OCGame.PakArchive\\shell\\extract\\command", nullptr),
+              program + L" --extract \"%1\"");
+    EXPECT_EQ(value(L"Software\\Classes\\OCGame.PakArchive\\shell\\extract", nullptr),
+              windowsIsJapanese() ? L"同じ名前のフォルダーに展開" : L"Extract to a folder of its name");
+    run(L"--unassociate");
+    EXPECT_EQ(value(extension, nullptr), before);
+    EXPECT_EQ(value(L"Software\\Classes\\OCGame.PakArchive", nullptr), L"(none)");
+    EXPECT_EQ(value(L"Software\\Classes\\.pak\\OpenWithProgids", L"OCGame.PakArchive"), L"(none)");
+  }
+  RegDeleteTreeW(HKEY_CURRENT_USER, extension);
+  ReleaseMutex(lock);
+  CloseHandle(lock);
+}
+
+// The archives opened last are offered in the File menu, newest first, and
+// one chosen there opens again.
+TEST_F(PakwTest, OffersTheArchivesOpenedLast) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring first = work_ + L"\\first.pak";
+  const std::wstring second = work_ + L"\\second & more.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", first), 0);
+  writeFile(work_ + L"\\one\\a.txt", "a");
+  ASSERT_EQ(packWithTool(work_ + L"\\one", second), 0);
+  for (const std::wstring& archive : {first, second}) {
+    PakwProcess process(pakwProgram(), quoted(archive), work_);
+    ASSERT_TRUE(findWindow(process));
+    ASSERT_TRUE(waitForRows(archive == first ? 37 : 1));
+    closeAndWait(process);
+  }
+  PakwProcess process(pakwProgram(), L"", work_);
+  ASSERT_TRUE(findWindow(process));
+  // Opening the menu makes its items; then they are read.
+  pakw_test::shownMenuEnabled(window_, 0, 0);
+  std::vector<std::wstring> recent;
+  for (int item = 0; item < 24; ++item) {
+    const std::wstring text = pakw_test::shownMenuText(window_, 0, item);
+    if (text.size() > 3 && text[0] == L'&' && text[2] == L' ') recent.push_back(text);
+  }
+  ASSERT_GE(recent.size(), 2u);
+  EXPECT_EQ(recent[0], L"&1 " + work_ + L"\\second && more.pak");
+  EXPECT_EQ(recent[1], L"&2 " + first);
+  PostMessageW(window_, WM_COMMAND, MAKEWPARAM(40101, 0), 0);
+  EXPECT_TRUE(waitForRows(37));
+  EXPECT_EQ(pakw_test::windowText(window_), L"first.pak - " + expected().title);
+  closeAndWait(process);
 }
 
 }  // namespace
