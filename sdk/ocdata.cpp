@@ -421,6 +421,21 @@ long long listFolder(const char* folderName, bool utf8, ocd_folder_callback call
   return count;
 }
 
+// ocd_exists for a code page 932 name, or a UTF-8 one when `utf8`.
+int exists(const char* name, bool utf8) {
+  try {
+    std::string converted;
+    const char* checked = checkedName(name, utf8, converted);
+    ocdata::FoundData found;
+    if (checked == nullptr || !find(checked, false, found)) return 0;
+    clearError();
+    return 1;
+  } catch (...) {
+    setError(OCD_E_NO_MEMORY);
+    return 0;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -570,33 +585,9 @@ OCD_API void OCD_CALL ocd_unmount(void) {
   clearError();
 }
 
-OCD_API int OCD_CALL ocd_exists(const char* name) {
-  try {
-    std::string converted;
-    const char* checked = checkedName(name, false, converted);
-    ocdata::FoundData found;
-    if (checked == nullptr || !find(checked, false, found)) return 0;
-    clearError();
-    return 1;
-  } catch (...) {
-    setError(OCD_E_NO_MEMORY);
-    return 0;
-  }
-}
+OCD_API int OCD_CALL ocd_exists(const char* name) { return exists(name, false); }
 
-OCD_API int OCD_CALL ocd_exists_utf8(const char* name) {
-  try {
-    std::string converted;
-    const char* checked = checkedName(name, true, converted);
-    ocdata::FoundData found;
-    if (checked == nullptr || !find(checked, false, found)) return 0;
-    clearError();
-    return 1;
-  } catch (...) {
-    setError(OCD_E_NO_MEMORY);
-    return 0;
-  }
-}
+OCD_API int OCD_CALL ocd_exists_utf8(const char* name) { return exists(name, true); }
 
 OCD_API int OCD_CALL ocd_stat(const char* name, ocd_stat_info* info) {
   try {
