@@ -190,20 +190,8 @@ FILE* openStream(const HostPath& path, const char* mode) {
 }
 
 size_t readAt(FILE* stream, uint64_t offset, void* dest, size_t count) {
-  const int descriptor = fileno(stream);
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t got = pread(descriptor, static_cast<char*>(dest) + done, count - done,
-                              static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      threadLastError = errorFromErrno(errno);
-      break;
-    }
-    if (got == 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return done;
+  // The positioned read of a held file, on the stream's descriptor.
+  return readHeld(static_cast<HeldFile>(fileno(stream)), offset, dest, count);
 }
 
 // ---------------------------------------------------------------------------

@@ -93,21 +93,9 @@ size_t readAt(FILE* stream, uint64_t offset, void* dest, size_t count) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  size_t done = 0;
-  while (done < count) {
-    // ReadFile counts in 32-bit units.
-    const DWORD step = static_cast<DWORD>(count - done < (1u << 30) ? count - done : (1u << 30));
-    const uint64_t at = offset + done;
-    OVERLAPPED where{};
-    where.Offset = static_cast<DWORD>(at);
-    where.OffsetHigh = static_cast<DWORD>(at >> 32);
-    DWORD got = 0;
-    // At the end of the file ReadFile fails with ERROR_HANDLE_EOF.
-    if (!ReadFile(reinterpret_cast<HANDLE>(handle), static_cast<char*>(dest) + done, step, &got, &where)) break;
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
+  // The positioned read of a held file (held_file_win32.cpp), on the
+  // stream's system handle.
+  return readHeld(static_cast<HeldFile>(handle), offset, dest, count);
 }
 
 namespace {
