@@ -66,6 +66,16 @@ ROWS = [
 ]
 
 
+def startup_measured(results):
+    """Which build the start-up benchmark ran under which Wine, as
+    run-benchmarks.sh told it (bench_startup --measured), or None."""
+    path = os.path.join(results, "bench_startup.json")
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return json.load(f).get("context", {}).get("startup_measured")
+
+
 def load(results):
     medians = {}
     memory = {}
@@ -292,7 +302,10 @@ def main():
              "waits for a processor); start-up by the wall clock of whole processes.", "",
              "| Benchmark | Lower bound | Lower bound (median) | Measured (median) | Ratio (median) | Goal | |",
              "|---|---|---|---|---|---|---|"]
+    measured = startup_measured(results)
     for key, what, goal, bound_what in ROWS:
+        if key.startswith("startup") and measured:
+            what += "; %s" % measured
         b = medians.get(key)
         if b is None:
             lines.append("| %s | %s | – | – | not run | %s | |" % (what, bound_what,

@@ -3,8 +3,14 @@
 #
 #   bench/run-benchmarks.sh           the whole suite: the native benchmarks
 #                                     (build/native), the start-up benchmark
-#                                     under Wine (build/bench-windows-x64 and
-#                                     its own Wine session), the pak tool
+#                                     under Wine (the shipped i686 build,
+#                                     build/bench-windows-x86, under 32-bit
+#                                     Wine where cmake/wine/probe-32bit.sh
+#                                     says the machine runs it, else the
+#                                     x86_64 build, build/bench-windows-x64,
+#                                     under wine64; each with its own Wine
+#                                     session; the report says which ran),
+#                                     the pak tool
 #                                     against zip, gzip, pigz and tar on
 #                                     generated game data (bench/pak_bench.py,
 #                                     data kept in build/bench-pak); the
@@ -17,6 +23,10 @@
 #                                     thousand times smaller): proves they
 #                                     still build and run; timings mean
 #                                     nothing then
+#   bench/run-benchmarks.sh --startup the start-up benchmark alone, as the
+#                                     whole suite runs it; its results go to
+#                                     build/bench-results-startup/ and the
+#                                     report is left as it is
 #
 # Exits non-zero when a build or a benchmark fails. Raw results (Google
 # Benchmark JSON) are kept in build/bench-results/.
@@ -25,14 +35,20 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 smoke=0
+startup_only=0
 if [ "${1:-}" = "--smoke" ]; then smoke=1; fi
+if [ "${1:-}" = "--startup" ]; then startup_only=1; fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 benchmarks="bench_lookup bench_compressed_entry bench_stored_entry bench_ocdata bench_profile bench_startup"
 
 cmake --preset native >/dev/null
-# shellcheck disable=SC2086
-cmake --build --preset native -j "$jobs" --target $benchmarks pak
+if [ "$startup_only" = 1 ]; then
+  cmake --build --preset native -j "$jobs" --target bench_startup
+else
+  # shellcheck disable=SC2086
+  cmake --build --preset native -j "$jobs" --target $benchmarks pak
+fi
 bin=build/native/bench
 
 # install_missing COMMAND PACKAGE ...: installs the packages with apt-get
@@ -64,30 +80,47 @@ if [ "$smoke" = 1 ]; then
   exit 0
 fi
 
-# The plot is drawn with gnuplot.
-install_missing gnuplot gnuplot-nox
+if [ "$startup_only" = 0 ]; then
+  # The plot is drawn with gnuplot.
+  install_missing gnuplot gnuplot-nox
+fi
 
 results=build/bench-results
+if [ "$startup_only" = 1 ]; then results=build/bench-results-startup; fi
 rm -rf "$results"
 mkdir -p "$results"
 
+if [ "$startup_only" = 0 ]; then
 for b in bench_lookup bench_compressed_entry bench_stored_entry bench_ocdata bench_profile; do
   echo "=== $b"
   "$bin/$b" --benchmark_out="$results/$b.json" --benchmark_out_format=json
 done
+fi
 
-# Start-up: the windows-x64 launcher and the pieces of the benchmark that
-# are Windows programs, in a build of their own, run in a Wine session of
-# their own (its prefix is made once and kept in the build directory).
-echo "=== bench_startup (Wine)"
-win=build/bench-windows-x64
-cmake --preset windows-x64 -B "$win" -DOC_BENCH=ON >/dev/null
+# Start-up: the launcher and the pieces of the benchmark that are Windows
+# programs, in a build of their own, run in a Wine session of their own (its
+# prefix is made once and kept in the build directory). The launcher that
+# ships is the i686 one: it is timed under 32-bit Wine where the machine
+# runs 32-bit programs; elsewhere the x86_64 build of the same sources under
+# wine64 stands in for it.
+if reason=$(cmake/wine/probe-32bit.sh wine); then
+  preset=windows-x86
+  loader=/usr/lib/wine/wine
+  measured="the shipped i686 build (windows-x86) under 32-bit Wine (/usr/lib/wine/wine)"
+else
+  preset=windows-x64
+  loader=/usr/lib/wine/wine64
+  measured="the x86_64 build (windows-x64) under wine64 (/usr/lib/wine/wine64): $reason"
+fi
+win=build/bench-$preset
+session="$root/$win/wine"
+stop_session() { cmake/wine/wine-session.sh stop "$session" "$loader" || true; }
+echo "=== bench_startup (Wine): $measured"
+cmake --preset "$preset" -B "$win" -DOC_BENCH=ON >/dev/null
 cmake --build "$win" -j "$jobs" --target launcher bench_engine bench_engine_marking bench_empty_program \
   bench_empty_program_user32 ocdata_wine_bench
-session="$root/$win/wine"
-stop_session() { cmake/wine/wine-session.sh stop "$session" || true; }
 trap stop_session EXIT INT TERM
-cmake/wine/wine-session.sh start "$session"
+cmake/wine/wine-session.sh start "$session" "$loader"
 "$bin/bench_startup" \
   --wine-run "$root/$win/wine-run.sh" \
   --launcher "$root/$win/exebase/launcher.exe" \
@@ -96,7 +129,14 @@ cmake/wine/wine-session.sh start "$session"
   --empty "$root/$win/bench/bench_empty_program.exe" \
   --empty-user32 "$root/$win/bench/bench_empty_program_user32.exe" \
   --product-id "$(sed -n 's/^PRODUCT_ID:STRING=//p' "$win/CMakeCache.txt")" \
+  --measured "$measured" \
   --benchmark_out="$results/bench_startup.json" --benchmark_out_format=json
+if [ "$startup_only" = 1 ]; then
+  stop_session
+  trap - EXIT INT TERM
+  echo "Start-up results in $results/bench_startup.json (the report is left as it is)"
+  exit 0
+fi
 # The data SDK's small files against loose files under Wine (its lines are
 # quoted in bench/performance_notes.md).
 echo "=== ocdata_wine_bench (Wine)"

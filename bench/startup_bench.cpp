@@ -1,6 +1,8 @@
-// Start-up under Wine: the launcher (windows-x64 build) from its start to
-// the engine's entry, with script\product.ini in a version-2 archive and an
-// engine that returns at once, timed as whole processes.
+// Start-up under Wine: the launcher from its start to the engine's entry,
+// with script\product.ini in a version-2 archive and an engine that returns
+// at once, timed as whole processes. run-benchmarks.sh gives it the shipped
+// i686 build under 32-bit Wine where the machine runs 32-bit programs, the
+// x86_64 build under wine64 elsewhere.
 //
 // Lower bound: an empty GUI program started the same way, from the same
 // wrapper, in the same Wine session (startup). A second yardstick, the same
@@ -10,11 +12,14 @@
 //
 //   bench_startup --wine-run W --launcher L --engine E --marking-engine M
 //                 --empty P [--empty-user32 U] [--product-id ID]
+//                 [--measured TEXT]
 //
 // W runs a Windows program under Wine (the build's wine-run.sh, inside a
 // running Wine session); L, E, M and P are the launcher, the engine, the
 // engine that leaves a mark, and the empty program. Before timing, the
 // launcher is started once with M to check that it reaches the engine.
+// TEXT says which build ran under which Wine; it goes into the results'
+// context as "startup_measured", for the report.
 //
 // With --smoke and no Wine arguments, both sides are the native program
 // `true`: the process timing is exercised without Wine.
@@ -132,7 +137,7 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     const bool ours = arg == "--wine-run" || arg == "--launcher" || arg == "--engine" ||
                       arg == "--marking-engine" || arg == "--empty" || arg == "--empty-user32" ||
-                      arg == "--product-id";
+                      arg == "--product-id" || arg == "--measured";
     if (ours && i + 1 < argc) {
       options[arg.substr(2)] = argv[++i];
     } else {
@@ -141,6 +146,7 @@ int main(int argc, char** argv) {
   }
   argc = kept;
   if (!bench::initialize(&argc, argv)) return 1;
+  if (options.count("measured") == 1) benchmark::AddCustomContext("startup_measured", options.at("measured"));
 
   bench::PairedOptions paired;
   paired.timing = bench::Timing::kWallClock;
