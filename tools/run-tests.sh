@@ -77,10 +77,26 @@ windows_build() {
   cmake --preset "$1" -DOC_WERROR=ON -DOC_HOST_PAK="$host_pak" >/dev/null &&
     cmake --build --preset "$1" -j "$jobs"
 }
+
+# A test that fails under Wine runs once more, and the step passes only if
+# it passes then. Twice in this project's serial runs a Wine program (pak,
+# read_asset) ended with exit code 1 and no output at all, where each of its
+# ways out writes a reason; neither came back in dozens of runs of the same
+# test alone or under load. The retry keeps such a start-up of Wine from
+# failing the run; a fault of ours fails both tries. Every test that needed
+# the second try is named again at the end of the step.
 windows_tests() {
   preset=$1
   shift
-  ctest --test-dir "build/$preset" --output-on-failure --no-tests=error "$@"
+  log="build/$preset/wine-tests.log"
+  { ctest --test-dir "build/$preset" --output-on-failure --no-tests=error --repeat until-pass:2 "$@"
+    echo $? >"$log.status"; } 2>&1 | tee "$log"
+  status=$(cat "$log.status")
+  retried=$(sed -n 's/^[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*\*\*\*.*/\1/p' "$log" | sort -u)
+  if [ "$status" = 0 ] && [ -n "$retried" ]; then
+    echo "Passed on the second try (the first try's output is above):" $retried
+  fi
+  return "$status"
 }
 windows_all() { windows_build "$1" && windows_tests "$1"; }
 windows_host() { windows_build "$1" && windows_tests "$1" -L host; }
