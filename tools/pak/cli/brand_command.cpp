@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/pak/cli/command_table.h"
 #include "tools/pak/cli/console_events.h"
 #include "tools/pak/cli/console_messages.h"
 #include "tools/pak/host/host.h"
@@ -40,6 +41,23 @@ CLI::App* addBrandCommand(CLI::App& app, BrandOptions& options, Language languag
   text("--description", options.description, "help.brand.description", "TEXT");
   command->footer(help("help.brand.footer"));
   return command;
+}
+
+namespace {
+
+class BrandCommandLine : public CommandLine {
+ public:
+  BrandCommandLine(CLI::App& app, Language language) { subcommand = addBrandCommand(app, options_, language); }
+  int run(const Console& console) override { return runBrand(options_, console); }
+
+ private:
+  BrandOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<CommandLine> addBrandCommandLine(CLI::App& app, Language language) {
+  return std::make_unique<BrandCommandLine>(app, language);
 }
 
 }  // namespace pak_tool

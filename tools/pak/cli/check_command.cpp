@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "tools/pak/cli/command_table.h"
 #include "tools/pak/cli/console_events.h"
 #include "tools/pak/cli/console_messages.h"
 #include "tools/pak/cli/json_names.h"
@@ -267,6 +268,23 @@ CLI::App* addCheckCommand(CLI::App& app, CheckOptions& options, Language languag
                       help("help.check.product_id"));
   command->footer(help("help.check.footer"));
   return command;
+}
+
+namespace {
+
+class CheckCommandLine : public CommandLine {
+ public:
+  CheckCommandLine(CLI::App& app, Language language) { subcommand = addCheckCommand(app, options_, language); }
+  int run(const Console& console) override { return runCheck(options_, console); }
+
+ private:
+  CheckOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<CommandLine> addCheckCommandLine(CLI::App& app, Language language) {
+  return std::make_unique<CheckCommandLine>(app, language);
 }
 
 }  // namespace pak_tool

@@ -14,14 +14,103 @@
 // temporary file goes on every way out, a failure thrown from anywhere
 // inside included, and every failure ends with a "pak:" message and exit
 // code 1.
-#include <iostream>
+#include <CLI/CLI.hpp>
 
+#include <iostream>
+#include <map>
+
+#include "tools/pak/cli/command_table.h"
 #include "tools/pak/cli/commands.h"
 #include "tools/pak/cli/console_events.h"
 #include "tools/pak/cli/console_messages.h"
+#include "tools/pak/cli/input_options.h"
+#include "tools/pak/host/host.h"
 #include "tools/pak/ops/create_archive.h"
 
 namespace pak_tool {
+
+namespace {
+
+// A whole number from `text` within [low, high], or false.
+bool parseNumber(const std::string& text, int low, int high, int& value) {
+  if (text.empty() || text.size() > 3) return false;
+  int n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n < low || n > high) return false;
+  value = n;
+  return true;
+}
+
+// --format, --compress and --level are taken as words and checked here,
+// so that a bad value is named in the console's language.
+class CreateCommandLine : public CommandLine {
+ public:
+  CreateCommandLine(CLI::App& app, Language language) {
+    const auto help = [&](const char* key) { return render(language, key); };
+    subcommand = app.add_subcommand("create", help("help.create"));
+    subcommand->add_option("OUT", create_.output, help("help.create.out"))->required();
+    subcommand->add_option("PATH", create_.paths, help("help.create.path"));
+    subcommand->add_option("--format", format_, help("help.create.format"))->capture_default_str();
+    subcommand->add_option("--compress", compression_, help("help.create.compress"))
+        ->capture_default_str();
+    subcommand->add_option("--level", level_, help("help.create.level"))->capture_default_str();
+    subcommand->add_flag("--trust-times", create_.trustTimes, help("help.create.trust_times"));
+    addInputOptions(*subcommand, create_, language);
+    subcommand->footer(help("help.create.footer"));
+  }
+
+  int run(const Console& console) override {
+    static const std::map<std::string, pak_writer::Compression> kCompression = {
+        {"auto", pak_writer::Compression::Auto},
+        {"always", pak_writer::Compression::Always},
+        {"never", pak_writer::Compression::Never}};
+    int version = 0;
+    if (!parseNumber(format_, 0, 2, version)) {
+      sayError(console, {"cli.bad_format", {pak_host::hostForTerminal(format_)}});
+      return kExitUsage;
+    }
+    if (kCompression.count(compression_) == 0) {
+      sayError(console, {"cli.bad_compression", {pak_host::hostForTerminal(compression_)}});
+      return kExitUsage;
+    }
+    if (!parseNumber(level_, 0, 9, create_.level)) {
+      sayError(console, {"cli.bad_level", {pak_host::hostForTerminal(level_)}});
+      return kExitUsage;
+    }
+    if (create_.output == "-") {
+      // The archive is written whole to a temporary file and renamed into
+      // place; a stream has no place to rename into.
+      sayError(console, {"cli.output_is_stdout", {}});
+      return kExitUsage;
+    }
+    if (create_.paths.empty() && create_.namesFrom.empty()) {
+      sayError(console, {"cli.no_path", {}});
+      return kExitUsage;
+    }
+    if (create_.nullSeparated && create_.namesFrom.empty()) {
+      sayError(console, {"cli.null_without_list", {}});
+      return kExitUsage;
+    }
+    create_.version = static_cast<uint32_t>(version);
+    create_.compression = kCompression.at(compression_);
+    return runCreate(create_, console);
+  }
+
+ private:
+  CreateOptions create_;
+  std::string format_ = "2";
+  std::string compression_ = "auto";
+  std::string level_ = "6";
+};
+
+}  // namespace
+
+std::unique_ptr<CommandLine> addCreateCommandLine(CLI::App& app, Language language) {
+  return std::make_unique<CreateCommandLine>(app, language);
+}
 
 int runCreate(const CreateOptions& options, const Console& console) {
   ConsoleEvents events(console);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/pak/cli/command_table.h"
 #include "tools/pak/cli/console_events.h"
 #include "tools/pak/cli/console_messages.h"
 #include "tools/pak/cli/json_names.h"
@@ -94,6 +95,23 @@ CLI::App* addDiffCommand(CLI::App& app, DiffOptions& options, Language language)
   command->add_flag("--data-only", options.dataOnly, help("help.diff.data_only"));
   command->footer(help("help.diff.footer"));
   return command;
+}
+
+namespace {
+
+class DiffCommandLine : public CommandLine {
+ public:
+  DiffCommandLine(CLI::App& app, Language language) { subcommand = addDiffCommand(app, options_, language); }
+  int run(const Console& console) override { return runDiff(options_, console); }
+
+ private:
+  DiffOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<CommandLine> addDiffCommandLine(CLI::App& app, Language language) {
+  return std::make_unique<DiffCommandLine>(app, language);
 }
 
 }  // namespace pak_tool

@@ -1,10 +1,11 @@
-// pak list and pak find on the command line: the operations
-// (list_archive.h) and their results as text in the console's language,
+// pak list on the command line: the operation (list_archive.h) and their results as text in the console's language,
 // or (list --json) as JSON for scripts, the same in every language.
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 
+#include "tools/pak/cli/command_table.h"
 #include "tools/pak/cli/commands.h"
 #include "tools/pak/cli/console_events.h"
 #include "tools/pak/cli/console_messages.h"
@@ -103,17 +104,28 @@ int runList(const std::string& archive, bool json, const Console& console) {
   return listed.outcome == Outcome::Done ? kExitSuccess : kExitFailure;
 }
 
-int runFind(const std::string& directory, const std::string& name, const Console& console) {
-  ConsoleEvents events(console);
-  const FindResult found = findInFolder(directory, name, events);
-  if (found.outcome != Outcome::Done) return kExitFailure;
-  console.out << textFor(console, "find.archive", {found.archive}) << '\n'
-              << textFor(console, "find.entry", {found.entry}) << '\n'
-              << (found.compressed ? textFor(console, "find.size_compressed",
-                                             {std::to_string(found.size), std::to_string(found.storedSize)})
-                                   : textFor(console, "find.size_plain", {std::to_string(found.size)}))
-              << '\n';
-  return kExitSuccess;
+namespace {
+
+class ListCommandLine : public CommandLine {
+ public:
+  ListCommandLine(CLI::App& app, Language language) {
+    const auto help = [&](const char* key) { return render(language, key); };
+    subcommand = app.add_subcommand("list", help("help.list"));
+    subcommand->add_option("ARCHIVE", archive_, help("help.archive"))->required();
+    subcommand->add_flag("--json", json_, help("help.json"));
+    subcommand->footer(help("help.list.footer"));
+  }
+  int run(const Console& console) override { return runList(archive_, json_, console); }
+
+ private:
+  std::string archive_;
+  bool json_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<CommandLine> addListCommandLine(CLI::App& app, Language language) {
+  return std::make_unique<ListCommandLine>(app, language);
 }
 
 }  // namespace pak_tool

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "tools/pak/cli/command_table.h"
 #include "tools/pak/cli/console_events.h"
 #include "tools/pak/cli/console_messages.h"
 #include "tools/pak/cli/input_options.h"
@@ -87,6 +88,23 @@ CLI::App* addPatchCommand(CLI::App& app, PatchOptions& options, Language languag
   command->add_option("--level", create.level, help("help.patch.level"))->check(CLI::Range(0, 9))->option_text("0-9");
   command->footer(help("help.patch.footer"));
   return command;
+}
+
+namespace {
+
+class PatchCommandLine : public CommandLine {
+ public:
+  PatchCommandLine(CLI::App& app, Language language) { subcommand = addPatchCommand(app, options_, language); }
+  int run(const Console& console) override { return runPatch(options_, console); }
+
+ private:
+  PatchOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<CommandLine> addPatchCommandLine(CLI::App& app, Language language) {
+  return std::make_unique<PatchCommandLine>(app, language);
 }
 
 }  // namespace pak_tool

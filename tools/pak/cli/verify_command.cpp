@@ -2,6 +2,9 @@
 // problem and warning as "pak: ARCHIVE: ..." on standard error (warnings
 // not with -q, unless --strict makes them count), the verdict on standard
 // output.
+#include <CLI/CLI.hpp>
+
+#include "tools/pak/cli/command_table.h"
 #include "tools/pak/cli/commands.h"
 #include "tools/pak/cli/console_events.h"
 #include "tools/pak/cli/console_messages.h"
@@ -67,6 +70,34 @@ int runVerify(const std::string& archive, const Console& console, bool strict, u
                 << '\n';
   }
   return result.outcome == Outcome::Done ? kExitSuccess : kExitFailure;
+}
+
+namespace {
+
+class VerifyCommandLine : public CommandLine {
+ public:
+  VerifyCommandLine(CLI::App& app, Language language) {
+    const auto help = [&](const char* key) { return render(language, key); };
+    subcommand = app.add_subcommand("verify", help("help.verify"));
+    subcommand->add_option("ARCHIVE", archive_, help("help.archive"))->required();
+    subcommand->add_flag("--strict", strict_, help("help.verify.strict"));
+    subcommand->add_option("-j,--jobs", threads_, help("help.verify.jobs"))
+        ->check(CLI::PositiveNumber)
+        ->option_text("N");
+    subcommand->footer(help("help.verify.footer"));
+  }
+  int run(const Console& console) override { return runVerify(archive_, console, strict_, threads_); }
+
+ private:
+  std::string archive_;
+  bool strict_ = false;
+  unsigned threads_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<CommandLine> addVerifyCommandLine(CLI::App& app, Language language) {
+  return std::make_unique<VerifyCommandLine>(app, language);
 }
 
 }  // namespace pak_tool
