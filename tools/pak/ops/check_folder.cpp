@@ -39,10 +39,6 @@ Reason reasonFor(const IndexEntry& entry, size_t archive, const Served& answer) 
   return Reason::NotReached;
 }
 
-// Names between two progress events: a folder of 100,000 entries tells
-// its progress some 800 times.
-constexpr uint64_t kStep = 256;
-
 bool servesItself(const Served& answer, size_t archive, const IndexEntry& entry) {
   return answer.kind == Served::Kind::Entry && answer.archive == archive && answer.entry.number == entry.number;
 }
@@ -64,10 +60,12 @@ Findings examineFolder(const GameFolder& folder, OperationEvents* events) {
   uint64_t total = folder.looseFiles().size();
   for (const auto& archive : archives) total += 2 * archive->entries().size();
   uint64_t done = 0;
+  // Some thousand progress events in all, whatever the folder's size.
+  const uint64_t every = std::max<uint64_t>(1, total / 1000);
   const auto step = [&] {
     if (events == nullptr) return;
     stopIfCancelled(*events);
-    if (++done % kStep == 0) events->progress(done, total);
+    if (++done % every == 0) events->progress(done, total);
   };
   if (events != nullptr) events->stageStarted(Stage::Checking, total);
   const auto ask = [&](const std::string& name) {
