@@ -436,7 +436,9 @@ void ProgressDialog::update(uint64_t done, uint64_t total, double seconds, const
   SendDlgItemMessageW(dialog_, IDC_PROGRESS_BAR, PBM_SETPOS, position, 0);
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
   std::wstring figures;
-  if (done >= total) {
+  if (names_) {
+    figures = resources_.format(IDS_PROGRESS_NAMES, {groupedNumber(done), groupedNumber(total)});
+  } else if (done >= total) {
     figures = resources_.format(IDS_PROGRESS_FIGURES_DONE, {amountText(done, resources_), amountText(total, resources_)});
   } else {
     const double left = rate > 0 ? static_cast<double>(total - done) / rate : 0;

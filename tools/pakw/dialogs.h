@@ -31,6 +31,8 @@ class ProgressDialog {
 
   HWND handle() const { return dialog_; }
   void setCaption(const std::wstring& caption);
+  // The figures count names (a check), not bytes.
+  void countNames() { names_ = true; }
   void update(uint64_t done, uint64_t total, double seconds, const std::wstring& item);
 
  private:
@@ -42,6 +44,7 @@ class ProgressDialog {
   HWND dialog_ = nullptr;
   std::wstring item_;  // shown
   bool cancelled_ = false;
+  bool names_ = false;
 };
 
 // How a report's headline is marked: the system's icons.

@@ -233,13 +233,20 @@ void MainWindow::verify() {
 
 void MainWindow::check(const std::wstring& folder) {
   if (refuseWhileBusy()) return;
-  SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text(IDS_STATUS_WORKING).c_str()));
+  auto job = std::make_shared<PackJob>();
+  Watch watch = startProgress(job, resources_.format(IDS_CHECKING, {folder}), text(IDS_CAPTION_CHECKING));
+  progress_->countNames();
   const Language language = language_;
   worker_->start(
-      [this, folder, language]() -> std::function<void()> {
-        auto view = std::make_shared<const CheckView>(viewFolder(utf8FromWide(folder), language));
+      [this, folder, language, watch]() -> std::function<void()> {
+        auto view = std::make_shared<const CheckView>(viewFolder(utf8FromWide(folder), language, watch));
         return [this, view, folder] {
+          endProgress();
           updateStatus();
+          if (view->cancelled) {
+            resources_.messageBox(window_, text(IDS_CHECK_CANCELLED), text(IDS_TITLE_CHECK), MB_OK | MB_ICONINFORMATION);
+            return;
+          }
           const bool passed = view->report.succeeded();
           const std::wstring headline = resources_.format(passed ? IDS_CHECK_PASSED : IDS_CHECK_FAILED, {folder});
           if (!view->opened) {
@@ -250,7 +257,11 @@ void MainWindow::check(const std::wstring& folder) {
           showCheck(window_, resources_, headline, *view, passed ? ReportIcon::Information : ReportIcon::Warning);
         };
       },
-      [this] { message(text(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONERROR); updateStatus(); });
+      [this] {
+        endProgress();
+        message(text(IDS_OUT_OF_MEMORY), MB_OK | MB_ICONERROR);
+        updateStatus();
+      });
 }
 
 // ---- Packing a folder ------------------------------------------------------------

@@ -208,14 +208,16 @@ Report checkFolder(const std::string& folder, Language language) {
   return report;
 }
 
-CheckView viewFolder(const std::string& folder, Language language) {
+CheckView viewFolder(const std::string& folder, Language language, const Watch& watch) {
   pak_tool::CheckOptions options;
   options.folder = folder;
   CheckView view;
-  const Watch unwatched;
-  WindowEvents events(language, unwatched, view.report, false);
+  WindowEvents events(language, watch, view.report, false);
   pak_tool::CheckResult result;
-  if (!pak_tool::checkFolder(options, result, events)) return view;
+  if (!pak_tool::checkFolder(options, result, events)) {
+    view.cancelled = result.outcome == pak_tool::Outcome::Cancelled;
+    return view;
+  }
   view.opened = true;
   for (const pak_tool::Message& note : result.noteMessages) {
     view.report.messages.push_back(pak_tool::render(language, {"check.note", {}, {note}}));

@@ -123,6 +123,7 @@ Report checkFolder(const std::string& folder, pak_tool::Language language);
 struct CheckView {
   Report report;       // ok: nothing wrong; the messages: why the folder could not be read, the notes
   bool opened = false;  // false: the folder could not be read; only the report says why
+  bool cancelled = false;  // the check was cancelled (not opened, nothing found)
   std::string product;  // the product's verdict, a sentence; empty: not decided
   std::string summary;  // the counts, as pak check's last line
   std::string archivesHeading;
@@ -142,7 +143,7 @@ struct CheckView {
   std::vector<Row> rows;  // the problems first, then the entries not served, then the names served
 };
 
-CheckView viewFolder(const std::string& folder, pak_tool::Language language);
+CheckView viewFolder(const std::string& folder, pak_tool::Language language, const Watch& watch = {});
 
 enum class Compression { Auto, Always, Never };
 

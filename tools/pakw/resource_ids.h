@@ -203,3 +203,9 @@
 // ---- Opening an entry (double-click) ---------------------------------------------
 #define IDS_OPEN_NO_PROGRAM 150
 #define IDS_OPEN_ENTRY_FAILED 151
+
+// ---- Check's progress and Cancel -------------------------------------------------
+#define IDS_CHECKING 190
+#define IDS_CAPTION_CHECKING 191
+#define IDS_CHECK_CANCELLED 192
+#define IDS_PROGRESS_NAMES 193

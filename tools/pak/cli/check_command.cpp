@@ -232,7 +232,10 @@ void printJson(const GameFolder& folder, const Findings& found, const ProductVer
 }  // namespace
 
 int runCheck(const CheckOptions& options, const Console& console) {
-  ConsoleEvents events(console);
+  // pak check draws no progress line: its progress is for a window.
+  Console withoutProgress = console;
+  withoutProgress.progress = false;
+  ConsoleEvents events(withoutProgress);
   CheckResult result;
   if (!checkFolder(options, result, events)) return kExitFailure;
   if (!console.quiet()) {

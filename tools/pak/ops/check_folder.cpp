@@ -45,7 +45,9 @@ bool servesItself(const Served& answer, size_t archive, const IndexEntry& entry)
 
 }  // namespace
 
-Findings examineFolder(const GameFolder& folder) {
+Findings examineFolder(const GameFolder& folder) { return examineFolder(folder, nullptr); }
+
+Findings examineFolder(const GameFolder& folder, OperationEvents* events) {
   Findings found;
   const auto& archives = folder.archives();
 
@@ -53,7 +55,21 @@ Findings examineFolder(const GameFolder& folder) {
   // and the entries'. Names the lookup cannot tell apart get one answer.
   std::map<std::string, size_t> byKey;
   std::vector<ServedName> names;
+  // The progress counts the names asked, the loose files' and the
+  // entries', once when asked and once when their entries are judged.
+  uint64_t total = folder.looseFiles().size();
+  for (const auto& archive : archives) total += 2 * archive->entries().size();
+  uint64_t done = 0;
+  // Some thousand progress events in all, whatever the folder's size.
+  const uint64_t every = std::max<uint64_t>(1, total / 1000);
+  const auto step = [&] {
+    if (events == nullptr) return;
+    stopIfCancelled(*events);
+    if (++done % every == 0) events->progress(done, total);
+  };
+  if (events != nullptr) events->stageStarted(Stage::Checking, total);
   const auto ask = [&](const std::string& name) {
+    step();
     const auto [it, added] = byKey.emplace(lookupKey(name), names.size());
     if (added) names.push_back({name, folder.serve(name)});
     return it->second;
@@ -79,7 +95,9 @@ Findings examineFolder(const GameFolder& folder) {
     for (const Message& p : archive.problemMessages()) {
       found.problems.push_back({"check.archive_problem", {shownHostName(archive.hostFileName())}, {p}});
     }
+    if (events != nullptr) events->working(shownHostName(archive.hostFileName()));
     for (const IndexEntry& entry : archive.entries()) {
+      step();
       for (const Message& p : ArchiveReader::nameProblemMessages(entry)) {
         found.problems.push_back({"check.entry_problem", {}, {p, describeEntry(folder, a, entry)}});
       }
@@ -97,6 +115,7 @@ Findings examineFolder(const GameFolder& folder) {
                               {shownHostName(archives[first]->hostFileName()),
                                shownHostName(archives[second]->hostFileName())}});
   }
+  if (events != nullptr) events->progress(total, total);
   for (const ServedName& name : found.names) {
     if (name.answer.kind == Served::Kind::LookupFails) {
       if (name.answer.archive < archives.size()) {
@@ -131,13 +150,27 @@ bool checkFolder(const CheckOptions& options, CheckResult& result, OperationEven
     events.report(Severity::Problem, {"common.detail", {}, {error}});
     return false;
   }
-  result.found = examineFolder(result.folder);
-  for (Message& problem : strayCopyMessages(result.folder)) result.found.problems.push_back(std::move(problem));
-  result.product = judgeProduct(result.folder, options.product);
-  if (!result.product.problem.empty()) result.found.problems.push_back(result.product.problemMessage);
-  for (Message& problem : engineProblems(result.folder, result.product.launcherPath)) {
-    result.found.problems.push_back(std::move(problem));
+  try {
+    result.found = examineFolder(result.folder, &events);
+    stopIfCancelled(events);
+    for (Message& problem : strayCopyMessages(result.folder)) result.found.problems.push_back(std::move(problem));
+    stopIfCancelled(events);
+    result.product = judgeProduct(result.folder, options.product);
+    if (!result.product.problem.empty()) result.found.problems.push_back(result.product.problemMessage);
+    stopIfCancelled(events);
+    for (Message& problem : engineProblems(result.folder, result.product.launcherPath)) {
+      result.found.problems.push_back(std::move(problem));
+    }
+    stopIfCancelled(events);
+  } catch (const Cancelled&) {
+    // Nothing of a check cut short is a finding.
+    events.progressEnded();
+    result.found = Findings();
+    result.product = ProductVerdict();
+    result.outcome = Outcome::Cancelled;
+    return false;
   }
+  events.progressEnded();
   result.notes = result.folder.notes();
   if (!result.product.note.empty()) result.notes.push_back(result.product.note);
   result.noteMessages = result.folder.noteMessages();

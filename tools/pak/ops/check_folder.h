@@ -64,6 +64,9 @@ std::string launcherRequest(const std::string& name);
 // What check finds in an opened folder (the stray copies and the product
 // not included).
 Findings examineFolder(const GameFolder& folder);
+// The same, telling `events` (when not null) its progress over the names
+// and stopping with Cancelled when it asks for that.
+Findings examineFolder(const GameFolder& folder, OperationEvents* events);
 
 struct CheckResult {
   Outcome outcome = Outcome::Failed;  // Done: no problem
@@ -74,8 +77,11 @@ struct CheckResult {
   std::vector<Message> noteMessages;  // the same notes, to render in the user's language
 };
 
-// Opens and examines the folder; false with a Problem reported when it
-// cannot be read (`result` then holds nothing).
+// Opens and examines the folder, telling `events` its progress (the
+// Checking stage, over the names); false with a Problem reported when it
+// cannot be read (`result` then holds nothing). A cancel request stops it
+// at its next name: false, nothing reported, the outcome Cancelled and no
+// findings.
 bool checkFolder(const CheckOptions& options, CheckResult& result, OperationEvents& events);
 
 }  // namespace pak_tool

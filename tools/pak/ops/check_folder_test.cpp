@@ -47,6 +47,67 @@ TEST(CheckFolder, GivesTheRowsAsData) {
   EXPECT_EQ(failing.keys, std::vector<std::string>{"common.detail"});
 }
 
+// A check tells its progress over the names and, asked to, stops at the
+// next name: nothing found, nothing reported, the outcome Cancelled.
+class Watching : public Problems {
+ public:
+  explicit Watching(uint64_t cancelAt) : cancelAt_(cancelAt) {}
+  void stageStarted(pak_tool::Stage stage, uint64_t total) override {
+    stages.push_back(stage);
+    total_ = total;
+  }
+  void progress(uint64_t done, uint64_t total) override {
+    EXPECT_FALSE(cancel_) << "progress after the cancel request";
+    EXPECT_EQ(total, total_);
+    last = done;
+    if (cancelAt_ != 0 && done >= cancelAt_) cancel_ = true;
+  }
+  void progressEnded() override { ended = true; }
+  bool cancelRequested() override { return cancel_; }
+  std::vector<pak_tool::Stage> stages;
+  uint64_t last = 0;
+  bool ended = false;
+  uint64_t total_ = 0;
+
+ private:
+  uint64_t cancelAt_;
+  bool cancel_ = false;
+};
+
+TEST(CheckFolder, TellsItsProgressAndStopsWhenCancelled) {
+  testing_support::ScopedTempDir dir;
+  std::vector<pak_writer::Entry> entries;
+  for (int i = 0; i < 2000; ++i) entries.push_back({"e" + std::to_string(i) + ".txt", "x", {}});
+  // A name the launcher never serves: a finding a whole run reports.
+  entries.push_back({"e1.txt", "again", {}});
+  put(pak_host::joinPath("game", "a.pak"), archive(entries));
+  pak_tool::CheckOptions options;
+  options.folder = "game";
+  options.product.productId = "OCSAMPLE";
+
+  Watching whole(0);
+  pak_tool::CheckResult all;
+  ASSERT_TRUE(pak_tool::checkFolder(options, all, whole));
+  EXPECT_EQ(whole.stages, std::vector<pak_tool::Stage>{pak_tool::Stage::Checking});
+  // One loose file (the archive), its entries asked and judged.
+  EXPECT_EQ(whole.total_, 1u + 2 * 2001u);
+  EXPECT_EQ(whole.last, whole.total_);
+  EXPECT_TRUE(whole.ended);
+  EXPECT_FALSE(all.found.problems.empty());
+
+  Watching cut(1000);
+  pak_tool::CheckResult none;
+  EXPECT_FALSE(pak_tool::checkFolder(options, none, cut));
+  EXPECT_EQ(none.outcome, pak_tool::Outcome::Cancelled);
+  EXPECT_LT(cut.last, cut.total_);
+  EXPECT_TRUE(cut.ended);
+  EXPECT_TRUE(cut.keys.empty());
+  EXPECT_TRUE(none.found.names.empty());
+  EXPECT_TRUE(none.found.unserved.empty());
+  EXPECT_TRUE(none.found.problems.empty());
+  EXPECT_TRUE(none.notes.empty());
+}
+
 TEST(CheckFolder, TheCommandLineReportsInJapanese) {
   testing_support::ScopedTempDir dir;
   put(pak_host::joinPath("game", "a.pak"), archive({{"a.ini.bak", "old", {}}}));

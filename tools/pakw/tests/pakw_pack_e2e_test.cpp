@@ -117,6 +117,30 @@ TEST_F(PakwTest, ChecksAGameFolderAsPakCheckDoes) {
   closeAndWait(process);
 }
 
+// Check runs behind the same progress dialog as extract and verify,
+// counting the names it looks at; its Cancel stops it with nothing shown
+// as found. (Each progress step waits 50 ms, so that a small folder lasts
+// long enough to press Cancel.)
+TEST_F(PakwTest, CheckCanBeCancelled) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring folder = work_ + L"\\game";
+  makeFolders(folder);
+  ASSERT_EQ(packWithTool(work_ + L"\\data", folder + L"\\data.pak"), 0);
+  PakwProcess process(pakwProgram(), L"--check " + quoted(folder), work_, {{L"PAKW_TEST_BLOCK_DELAY_MS", L"50"}});
+  HWND progress = pakw_test::waitForDialog(process.id(), windowsIsJapanese() ? L"検査中" : L"Checking", kTimeout);
+  ASSERT_NE(progress, nullptr);
+  const std::wstring counted = windowsIsJapanese() ? L"個の名前" : L" names";
+  EXPECT_TRUE(pakw_test::waitUntil(
+      [&] { return pakw_test::itemText(progress, 1012).find(counted) != std::wstring::npos; }, kTimeout))
+      << pakw_test::utf8(pakw_test::itemText(progress, 1012));
+  pakw_test::press(progress, IDCANCEL);
+  EXPECT_EQ(answer(process, expected().checkTitle, IDOK),
+            windowsIsJapanese() ? L"検査をキャンセルしました。" : L"Check cancelled.");
+  EXPECT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
+  ASSERT_TRUE(findWindow(process));
+  closeAndWait(process);
+}
+
 TEST_F(PakwTest, PacksWithTheOptionsChosen) {
   const std::wstring folder = work_ + L"\\data";
   writeGameData(folder);
