@@ -299,6 +299,17 @@ std::shared_ptr<const ocdata::MountedView> viewOrError() {
   return view;
 }
 
+// The end of a listing that went through the entries of `view`: `count`,
+// or -1 when an archive's index stopped the entries short.
+long long listingEnd(const std::shared_ptr<const ocdata::MountedView>& view, long long count) {
+  if (!view->damagedArchive().empty()) {
+    setError(OCD_E_DAMAGED_INDEX, view->damagedArchive());
+    return -1;
+  }
+  clearError();
+  return count;
+}
+
 long long listNames(const char* prefix, ocd_name_callback callback, void* user) {
   if (callback == nullptr) {
     setError(OCD_E_ARGUMENT);
@@ -325,12 +336,7 @@ long long listNames(const char* prefix, ocd_name_callback callback, void* user) 
       return count;
     }
   }
-  if (!view->damagedArchive().empty()) {
-    setError(OCD_E_DAMAGED_INDEX, view->damagedArchive());
-    return -1;
-  }
-  clearError();
-  return count;
+  return listingEnd(view, count);
 }
 
 // One level of a folder as ocd_open serves it (see ocdata.h).
@@ -413,12 +419,7 @@ long long listFolder(const char* folderName, bool utf8, ocd_folder_callback call
       return count;
     }
   }
-  if (!view->damagedArchive().empty()) {
-    setError(OCD_E_DAMAGED_INDEX, view->damagedArchive());
-    return -1;
-  }
-  clearError();
-  return count;
+  return listingEnd(view, count);
 }
 
 // ocd_exists for a code page 932 name, or a UTF-8 one when `utf8`.
