@@ -181,8 +181,7 @@ void CompressionPool::processPart(BlockJob& job, JobPart& part, Worker& worker) 
     const std::array<unsigned char, 2> header = zlibHeader(settings_.level);
     job.output.append(header.data(), header.size());
   }
-  worker.deflater.deflateBlock(contents - part.dictionarySize, part.dictionarySize, contents, part.size,
-                               part.last, job.output);
+  worker.deflater.deflateBlock(contents, part.dictionarySize, part.size, part.last, job.output);
   part.outputSize = job.output.size - part.outputOffset;
   part.adler = adlerOf(contents, part.size);
   part.compressed = true;

@@ -19,11 +19,11 @@ constexpr int kMemoryLevel = 8;
 // bits to the byte boundary, 4 bytes of lengths.
 constexpr size_t kSyncFlushBytes = 6;
 
-// zlib level -> libdeflate level for an entry compressed whole: the
-// fastest libdeflate level whose output, on 1.4 MB of C++ source and 11 MB
-// of programs cut into 128 KiB pieces, is no larger than zlib's at the
-// level (sizes relative to zlib's, text / programs, and time), and that
-// stays no larger on the writer's tests' repetitive text:
+// zlib level -> libdeflate level: the fastest libdeflate level whose
+// output, on 1.4 MB of C++ source and 11 MB of programs cut into 128 KiB
+// pieces, is no larger than zlib's at the level (sizes relative to zlib's,
+// text / programs, and time, for pieces compressed whole), and that stays
+// no larger on the writer's tests' repetitive text:
 //   1 -> 1 (0.909 / 0.976, 0.5x)   2 -> 1 (0.956 / 0.999)
 //   3 -> 2 (0.955 / 0.978)          4 -> 3 (0.996 / 0.995)
 //   5 -> 6 (0.985 / 0.983, 0.5-0.7x)
@@ -33,22 +33,29 @@ constexpr size_t kSyncFlushBytes = 6;
 // its 5 1% larger than zlib's 5 on repetitive text. At 8 and 9 zlib's long
 // searches find repeats that libdeflate's 8 and 9 miss (10% larger on
 // repetitive text) and its 10 costs twice zlib's time: those levels, and
-// 0 (stored blocks either way), stay zlib's (-1).
-constexpr int kWholeStreamLevels[10] = {-1, 1, 1, 2, 3, 6, 7, 7, -1, -1};
+// 0 (stored blocks either way), stay zlib's (-1). Primed blocks of large
+// entries keep the same map: measured the same way against zlib's primed
+// blocks (see the note of the change that made blocks libdeflate's).
+constexpr int kLibdeflateLevels[10] = {-1, 1, 1, 2, 3, 6, 7, 7, -1, -1};
 
 // libdeflate stores inputs of up to 55 - 4 x level bytes as they are,
 // where zlib still finds a repeat or two; at level 0 both store. Below
-// this size zlib compresses the entry whole.
+// this size zlib compresses the entry whole. (Blocks are never stored so:
+// libdeflate_deflate_compress_block() compresses whatever its size.)
 constexpr size_t kSmallestForLibdeflate = 64;
+
+// libdeflate_deflate_compress_block() needs this much beyond
+// libdeflate_deflate_compress_bound() for the sync flush.
+constexpr size_t kBlockBoundExtra = 5;
 
 }  // namespace
 
 struct BlockDeflater::State {
   z_stream stream{};
-  libdeflate_compressor* whole = nullptr;
+  libdeflate_compressor* libdeflate = nullptr;  // null where zlib stays
 };
 
-int wholeStreamLevel(int level) { return kWholeStreamLevels[level < 0 ? 0 : level > 9 ? 9 : level]; }
+int libdeflateLevel(int level) { return kLibdeflateLevels[level < 0 ? 0 : level > 9 ? 9 : level]; }
 
 uint64_t blockCount(uint64_t size) { return size == 0 ? 1 : (size + kBlockSize - 1) / kBlockSize; }
 
@@ -95,26 +102,39 @@ BlockDeflater::BlockDeflater(int level) : level_(level), state_(new State) {
                    Z_DEFAULT_STRATEGY) != Z_OK) {
     throw WriteError("zlib cannot start compressing");
   }
-  if (wholeStreamLevel(level) < 0) return;
-  state_->whole = libdeflate_alloc_compressor(wholeStreamLevel(level));
-  if (state_->whole == nullptr) {
+  if (libdeflateLevel(level) < 0) return;
+  state_->libdeflate = libdeflate_alloc_compressor(libdeflateLevel(level));
+  if (state_->libdeflate == nullptr) {
     deflateEnd(&state_->stream);
     throw WriteError("zlib cannot start compressing");
   }
 }
 
 BlockDeflater::~BlockDeflater() {
-  libdeflate_free_compressor(state_->whole);
+  libdeflate_free_compressor(state_->libdeflate);
   deflateEnd(&state_->stream);
 }
 
-void BlockDeflater::deflateBlock(const unsigned char* dictionary, size_t dictionarySize,
-                                 const unsigned char* data, size_t size, bool last,
+void BlockDeflater::deflateBlock(const unsigned char* data, size_t dictionarySize, size_t size, bool last,
                                  ByteBuffer& out) {
+  if (state_->libdeflate == nullptr) {
+    deflateBlockWithZlib(data, dictionarySize, size, last, out);
+    return;
+  }
+  const size_t bound = libdeflate_deflate_compress_bound(state_->libdeflate, size) + kBlockBoundExtra;
+  out.ensure(out.size + bound);
+  const size_t made = libdeflate_deflate_compress_block(state_->libdeflate, data, size, dictionarySize, last ? 1 : 0,
+                                                        out.data.get() + out.size, bound);
+  if (made == 0) throw WriteError("zlib cannot compress");
+  out.size += made;
+}
+
+void BlockDeflater::deflateBlockWithZlib(const unsigned char* data, size_t dictionarySize, size_t size, bool last,
+                                         ByteBuffer& out) {
   z_stream& stream = state_->stream;
   if (deflateReset(&stream) != Z_OK) throw WriteError("zlib cannot compress");
   if (dictionarySize > 0 &&
-      deflateSetDictionary(&stream, dictionary, static_cast<uInt>(dictionarySize)) != Z_OK) {
+      deflateSetDictionary(&stream, data - dictionarySize, static_cast<uInt>(dictionarySize)) != Z_OK) {
     throw WriteError("zlib cannot compress");
   }
   // deflateBound covers the deflate data of `size` bytes finished in one
@@ -140,8 +160,8 @@ void BlockDeflater::deflateBlock(const unsigned char* dictionary, size_t diction
 void BlockDeflater::appendZlibStream(const unsigned char* data, size_t size, ByteBuffer& out) {
   const std::array<unsigned char, 2> header = zlibHeader(level_);
   out.append(header.data(), header.size());
-  if (state_->whole == nullptr || size < kSmallestForLibdeflate) {
-    deflateBlock(nullptr, 0, data, size, true, out);
+  if (state_->libdeflate == nullptr || size < kSmallestForLibdeflate) {
+    deflateBlockWithZlib(data, 0, size, true, out);
   } else {
     appendLibdeflate(data, size, out);
   }
@@ -152,17 +172,18 @@ void BlockDeflater::appendZlibStream(const unsigned char* data, size_t size, Byt
 void BlockDeflater::appendLibdeflate(const unsigned char* data, size_t size, ByteBuffer& out) {
   // The bound covers any input at the compressor's level; libdeflate
   // returns 0 only when the room is too small.
-  const size_t bound = libdeflate_deflate_compress_bound(state_->whole, size);
+  const size_t bound = libdeflate_deflate_compress_bound(state_->libdeflate, size);
   out.ensure(out.size + bound);
-  const size_t made = libdeflate_deflate_compress(state_->whole, data, size, out.data.get() + out.size, bound);
+  const size_t made = libdeflate_deflate_compress(state_->libdeflate, data, size, out.data.get() + out.size, bound);
   if (made == 0) throw WriteError("zlib cannot compress");
   out.size += made;
 }
 
 uint32_t streamSignature(int level, bool chosenByAuto) {
   // Raise kLayout when the blocks, the dictionary, the level table or the
-  // use of either library changes the bytes made at a level.
-  constexpr uint32_t kLayout = 1;
+  // use of either library changes the bytes made at a level. 2: the blocks
+  // of large entries are libdeflate's (1: zlib's).
+  constexpr uint32_t kLayout = 2;
   uint32_t hash = kLayout;
   for (const uint32_t part : {static_cast<uint32_t>(ZLIB_VERNUM), static_cast<uint32_t>(LIBDEFLATE_VERSION_MAJOR),
                               static_cast<uint32_t>(LIBDEFLATE_VERSION_MINOR), static_cast<uint32_t>(kBlockSize),

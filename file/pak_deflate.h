@@ -2,25 +2,28 @@
 // compressed on different threads and still join into one stream.
 //
 // An entry of up to kBlockSize bytes is one zlib stream (RFC 1950) whose
-// deflate data libdeflate makes, in one call, at the libdeflate level that
-// wholeStreamLevel() gives for the zlib level: about twice as fast as zlib,
-// and no larger (tiny entries and levels 0, 8 and 9 stay zlib's). The zlib header is
-// zlib's for the level asked for. A
-// larger entry is cut
-// into blocks of kBlockSize bytes (the last one shorter). Each block is
-// deflated on its own, the blocks after the first primed with the last
-// kDictionarySize bytes of the block before as their dictionary, so that
-// matches reach back across the cut as they would in one stream. Every
-// block but the last ends with a sync flush (an empty stored block), which
-// leaves the deflate data on a byte boundary; the last ends the deflate
-// stream. The zlib header goes before the first block and the Adler-32 of
-// the whole contents after the last, combined from the blocks' own values
-// (adler32_combine). These blocks stay zlib's: libdeflate can neither prime
-// a block with the end of the one before nor end one without the final
-// block, and unprimed blocks come out larger than zlib's primed ones at the
-// same level. Any inflater reads the result as one zlib stream, and
-// its bytes depend on the contents and the level alone: never on the
-// thread that compressed a block, or on how many there were.
+// deflate data libdeflate makes, in one call. A larger entry is cut into
+// blocks of kBlockSize bytes (the last one shorter). Each block is deflated
+// on its own, the blocks after the first primed with the last
+// kDictionarySize bytes of the block before, so that matches reach back
+// across the cut as they would in one stream. Every block but the last
+// ends with a sync flush (an empty stored block), which leaves the deflate
+// data on a byte boundary; the last ends the deflate stream. The zlib
+// header goes before the first block and the Adler-32 of the whole
+// contents after the last, combined from the blocks' own values
+// (adler32_combine).
+//
+// Both kinds are libdeflate's, at the libdeflate level that
+// libdeflateLevel() gives for the zlib level: about twice as fast as zlib,
+// and no larger. The blocks use libdeflate_deflate_compress_block(), which
+// our copy of libdeflate adds (third_party/libdeflate/PATCHES.md): it primes
+// the matchfinder with the bytes before the block and ends a block that is
+// not the last with a sync flush instead of a final block. Levels 0, 8 and
+// 9, and entries under 64 bytes, stay zlib's (deflateSetDictionary and
+// Z_SYNC_FLUSH for blocks). The zlib header is zlib's for the level asked
+// for. Any inflater reads the result as one zlib stream, and its bytes
+// depend on the contents and the level alone: never on the thread that
+// compressed a block, or on how many there were.
 #pragma once
 
 #include <array>
@@ -58,12 +61,12 @@ uint32_t adlerOf(const unsigned char* data, size_t size);
 // `sizeB` bytes, at most kBlockSize).
 uint32_t combineAdler(uint32_t adlerA, uint32_t adlerB, size_t sizeB);
 
-// The libdeflate level that compresses an entry whole for the zlib level
-// `level` (0-9): the fastest one that, measured on text and on programs in
-// pieces of up to kBlockSize bytes, comes out no larger than zlib at
-// `level`, so that a level keeps its meaning; -1 where zlib itself stays
-// (0, 8 and 9).
-int wholeStreamLevel(int level);
+// The libdeflate level that compresses entries and blocks for the zlib
+// level `level` (0-9): the fastest one that, measured on text and on
+// programs in pieces of up to kBlockSize bytes, whole and primed, comes out
+// no larger than zlib at `level`, so that a level keeps its meaning; -1
+// where zlib itself stays (0, 8 and 9).
+int libdeflateLevel(int level);
 
 // What the writer stores in the field of a compressed entry's index record
 // that readers give no meaning: which compressor made the stream, at what
@@ -88,9 +91,10 @@ struct ByteBuffer {
   void append(const void* bytes, size_t count);
 };
 
-// The compressors of one thread at a fixed level: zlib's raw deflate
-// stream, reset for every block, and libdeflate's for entries whole. Not
-// shared between threads: each compressing thread owns one.
+// The compressors of one thread at a fixed level: libdeflate's where the
+// level has one, else zlib's raw deflate stream, reset for every block
+// (zlib's also for entries under 64 bytes). Not shared between threads:
+// each compressing thread owns one.
 class BlockDeflater {
  public:
   // Throws WriteError when zlib or libdeflate cannot start.
@@ -100,16 +104,16 @@ class BlockDeflater {
   BlockDeflater& operator=(const BlockDeflater&) = delete;
 
   // Deflates `size` bytes at `data` as one block, appending the deflate
-  // data to `out`: primed with the `dictionarySize` bytes at
-  // `dictionary` (none for the first block of an entry), ended with a sync
-  // flush, or, when `last`, with the end of the deflate stream. Neither the
-  // zlib header nor the trailer. Throws WriteError when zlib fails.
-  void deflateBlock(const unsigned char* dictionary, size_t dictionarySize,
-                    const unsigned char* data, size_t size, bool last, ByteBuffer& out);
+  // data to `out`: primed with the `dictionarySize` bytes just before
+  // `data` (at most kDictionarySize; none for the first block of an
+  // entry), ended with a sync flush, or, when `last`, with the end of the
+  // deflate stream. Neither the zlib header nor the trailer. Throws
+  // WriteError when compressing fails.
+  void deflateBlock(const unsigned char* data, size_t dictionarySize, size_t size, bool last, ByteBuffer& out);
 
   // The whole zlib stream of `size` bytes at `data`, appended to `out`:
   // zlib's header for the level, libdeflate's deflate data at
-  // wholeStreamLevel(level) (zlib's below 64 bytes and where that is -1), the
+  // libdeflateLevel(level) (zlib's below 64 bytes and where that is -1), the
   // Adler-32 of the contents. Throws WriteError when compressing fails.
   void appendZlibStream(const unsigned char* data, size_t size, ByteBuffer& out);
 
@@ -118,6 +122,9 @@ class BlockDeflater {
  private:
   // libdeflate's raw deflate data of the contents, appended.
   void appendLibdeflate(const unsigned char* data, size_t size, ByteBuffer& out);
+  // zlib's, the same, for a block (see deflateBlock).
+  void deflateBlockWithZlib(const unsigned char* data, size_t dictionarySize, size_t size, bool last,
+                            ByteBuffer& out);
 
   int level_;
   struct State;

@@ -325,10 +325,11 @@ TEST(PakWriter, TheIndexRoomIsABound) {
 // where its data does.
 TEST(PakWriter, AutoStoresPlainlyWhatDoesNotShrink) {
   std::vector<pak_writer::Entry> entries = blockEntries();
-  // A start that saves a little (bytes of 200 values, not 256) before
-  // noise on which deflate's stored blocks lose more than that.
+  // A start that saves a little (bytes of 240 values, not 256) before
+  // noise on which deflate's stored blocks and the blocks' sync flushes
+  // lose more than that (15 bytes per 128 KiB block).
   std::string start = noise(pak_writer::kProbeSize);
-  for (char& c : start) c = static_cast<char>(static_cast<unsigned char>(c) % 200);
+  for (char& c : start) c = static_cast<char>(static_cast<unsigned char>(c) % 240);
   entries.push_back({"i.bin", start + noise(size_t{8} << 20), {}});
   struct Expect {
     const char* name;

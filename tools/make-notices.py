@@ -112,7 +112,7 @@ def main():
     vendored = pathlib.Path(__file__).resolve().parent.parent / "third_party" / "libdeflate" / "debian-copyright"
     name, copyright, text, path = stanza("libdeflate", "*", vendored)
     parts.append(entry("libdeflate", ["pak.exe", "pakw.exe"], "MIT (" + name + ")", copyright, text,
-                       "third_party/libdeflate/debian-copyright (Debian's libdeflate 1.14-1)"))
+                       "third_party/libdeflate/debian-copyright (Debian's libdeflate 1.14-1, with one\naddition of ours: third_party/libdeflate/PATCHES.md)"))
     name, copyright, text, path = stanza("libcli11-dev", "*")
     parts.append(entry("CLI11", ["pak.exe", "pakw.exe"], name, copyright, text, path))
     name, copyright, text, path = stanza("nlohmann-json3-dev", "*")

@@ -195,7 +195,7 @@ TEST(PakStreaming, TheSameArchiveAndFilesOnAnyNumberOfThreads) {
 TEST(PakStreaming, AnEntryStoredPlainlyAfterAllEndsTheArchive) {
   testing_support::ScopedTempDir dir;
   std::string start = noise(32 * 1024, 3);
-  for (char& c : start) c = static_cast<char>(static_cast<unsigned char>(c) % 200);
+  for (char& c : start) c = static_cast<char>(static_cast<unsigned char>(c) % 240);
   const std::string movie = start + noise(size_t{8} << 20, 4);
   put(path("src", "a.txt"), text(10000));
   put(path("src", "z.mpg"), movie);
