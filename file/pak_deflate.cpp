@@ -33,9 +33,15 @@ constexpr size_t kSyncFlushBytes = 6;
 // its 5 1% larger than zlib's 5 on repetitive text. At 8 and 9 zlib's long
 // searches find repeats that libdeflate's 8 and 9 miss (10% larger on
 // repetitive text) and its 10 costs twice zlib's time: those levels, and
-// 0 (stored blocks either way), stay zlib's (-1). Primed blocks of large
-// entries keep the same map: measured the same way against zlib's primed
-// blocks (see the note of the change that made blocks libdeflate's).
+// 0 (stored blocks either way), stay zlib's (-1). The blocks of large
+// entries, primed with the 32 KiB before, keep the map: against zlib's
+// primed blocks on 2.4 MB of C++ and 12 MB of programs in 128 KiB blocks,
+//   1 -> 1 (0.906 / 0.972, 0.5x)   2 -> 1 (0.957 / 0.997)
+//   3 -> 2 (0.960 / 0.979)          4 -> 3 (0.994 / 0.993)
+//   5 -> 6 (0.985 / 0.981, 0.5-0.6x)
+//   6 -> 7 (0.995 / 0.988, 0.4-0.55x)
+//   7 -> 7 (0.998 / 0.991, 0.3-0.45x)
+// (libdeflate's 6 again a hair larger than zlib's 6 on the C++, 1.003).
 constexpr int kLibdeflateLevels[10] = {-1, 1, 1, 2, 3, 6, 7, 7, -1, -1};
 
 // libdeflate stores inputs of up to 55 - 4 x level bytes as they are,
