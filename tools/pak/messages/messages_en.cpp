@@ -465,6 +465,18 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"png.bad_palette", "the PNG file's palette is damaged"},
     {"png.unknown_chunk", "the PNG file needs a part ({1}) this reader does not know"},
     {"png.bad_data", "the PNG file's image data is damaged"},
+    // Reasons from the lowest layers, each a key of its own: what the
+    // launcher's lookup does where the tool cannot follow it, and a
+    // program's version block.
+    {"folder.lookup.not_regular", "the archive is damaged and the folder holds a \"*.pak\" that is not a regular file: the tool does not run the launcher's lookup here"},
+    {"folder.lookup.does_not_inflate", "the index or the entry found does not inflate: the launcher's error \"{1}\" goes uncaught, and the launcher ends at once with exit code 3, showing nothing"},
+    {"folder.lookup.status", "the index size is 0 or the version unknown: the launcher's out-of-memory status (0xC0000017), thrown, goes uncaught, and the launcher ends at once with exit code 3, showing nothing"},
+    {"folder.lookup.too_large", "the entry found is too large for the launcher to hold: std::bad_alloc goes uncaught, and the launcher ends at once with exit code 3, showing nothing"},
+    {"folder.lookup.unlisted_archive", "the launcher's lookup opened an archive the tool did not list"},
+    {"pe.no_version_block", "it has no version block"},
+    {"pe.version_block_outside", "its version block lies outside the file"},
+    {"pe.version_block_damaged", "its version block is damaged"},
+    {"pe.no_version_value", "its version block holds no {1} value"},
 };
 
 }  // namespace

@@ -472,6 +472,18 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"png.bad_palette", u8"PNG ファイルのパレットが壊れています"},
     {"png.unknown_chunk", u8"PNG ファイルに、読めない必須の部分（{1}）があります"},
     {"png.bad_data", u8"PNG ファイルの画像データが壊れています"},
+    // Reasons from the lowest layers, each a key of its own: what the
+    // launcher's lookup does where the tool cannot follow it, and a
+    // program's version block.
+    {"folder.lookup.not_regular", u8"アーカイブが壊れていて、フォルダーに通常のファイルではない「*.pak」があります。ツールはここではランチャーの検索を実行しません"},
+    {"folder.lookup.does_not_inflate", u8"インデックスか見つかったエントリを展開できません。ランチャーのエラー「{1}」は捕捉されず、ランチャーは終了コード 3 で何も表示せずにすぐ終了します"},
+    {"folder.lookup.status", u8"インデックスのサイズが 0 か、バージョンが不明です。ランチャーのメモリー不足のステータス（0xC0000017）が送出されて捕捉されず、ランチャーは終了コード 3 で何も表示せずにすぐ終了します"},
+    {"folder.lookup.too_large", u8"見つかったエントリはランチャーが保持するには大きすぎます。std::bad_alloc は捕捉されず、ランチャーは終了コード 3 で何も表示せずにすぐ終了します"},
+    {"folder.lookup.unlisted_archive", u8"ランチャーの検索が、ツールの一覧にないアーカイブを開きました"},
+    {"pe.no_version_block", u8"バージョン情報がありません"},
+    {"pe.version_block_outside", u8"バージョン情報がファイルの外にあります"},
+    {"pe.version_block_damaged", u8"バージョン情報が壊れています"},
+    {"pe.no_version_value", u8"バージョン情報に {1} の値がありません"},
 };
 
 }  // namespace

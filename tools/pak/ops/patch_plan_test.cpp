@@ -23,8 +23,8 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 
 std::unique_ptr<GameFolder> openGame(const std::string& leaveOut = "") {
   auto folder = std::make_unique<GameFolder>();
-  std::string error;
-  EXPECT_TRUE(folder->open("game", error, leaveOut)) << error;
+  pak_tool::Message error;
+  EXPECT_TRUE(folder->open("game", error, leaveOut)) << error.key;
   return folder;
 }
 
