@@ -10,38 +10,6 @@
 
 namespace pak_host {
 
-// The English forms of the calls that report why as a Message (their
-// implementations are per platform): the same on every host.
-namespace {
-
-template <typename Call>
-bool whyInEnglish(std::string& why, Call call) {
-  pak_tool::Message reason;
-  if (call(reason)) return true;
-  why = pak_tool::render(pak_tool::Language::English, reason);
-  return false;
-}
-
-}  // namespace
-
-bool storedFromHost(const std::string& hostName, std::string& stored, std::string& why) {
-  return whyInEnglish(why, [&](pak_tool::Message& reason) { return storedFromHost(hostName, stored, reason); });
-}
-
-bool hostFromStored(const std::string& stored, std::string& hostName, std::string& why) {
-  return whyInEnglish(why, [&](pak_tool::Message& reason) { return hostFromStored(stored, hostName, reason); });
-}
-
-bool pathFits(const std::string& root, const std::vector<std::string>& components, std::string& why) {
-  return whyInEnglish(why, [&](pak_tool::Message& reason) { return pathFits(root, components, reason); });
-}
-
-bool relativeComponents(const std::string& hostPath, std::vector<std::string>& components,
-                        std::string& why) {
-  return whyInEnglish(why,
-                      [&](pak_tool::Message& reason) { return relativeComponents(hostPath, components, reason); });
-}
-
 bool readFile(const std::string& path, std::string& out, std::string& error) {
   InputFile file;
   if (!file.open(path, error)) return false;
@@ -170,7 +138,7 @@ std::string hostForTerminal(const std::string& hostText) {
   return out;
 }
 
-bool storedFromArgument(const std::string& text, std::string& stored, std::string& why,
+bool storedFromArgument(const std::string& text, std::string& stored, pak_tool::Message& why,
                         bool slashSeparates) {
   stored.clear();
   size_t start = 0;

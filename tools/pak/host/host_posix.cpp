@@ -199,13 +199,6 @@ std::string hostToUtf8(const std::string& hostText) { return hostText; }
 // The launcher's POSIX calls take code page 932 paths and name the files
 // on disk in UTF-8, as its Win32 calls name them in UTF-16: a host path
 // reaches them converted component by component.
-bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, std::string& why) {
-  pak_tool::Message reason;
-  if (launcherFromHost(hostPath, launcherPath, reason)) return true;
-  why = pak_tool::render(pak_tool::Language::English, reason);
-  return false;
-}
-
 bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, pak_tool::Message& why) {
   launcherPath.clear();
   size_t start = 0;

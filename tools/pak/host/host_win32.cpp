@@ -273,13 +273,6 @@ bool pathFits(const std::string& root, const std::vector<std::string>& component
 
 std::string hostToUtf8(const std::string& hostText) { return hostText; }
 
-bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, std::string& why) {
-  pak_tool::Message reason;
-  if (launcherFromHost(hostPath, launcherPath, reason)) return true;
-  why = pak_tool::render(pak_tool::Language::English, reason);
-  return false;
-}
-
 bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, pak_tool::Message& why) {
   launcherPath.clear();
   size_t start = 0;
@@ -297,7 +290,7 @@ bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, pa
 platform::HostPath launcherFolderFromHost(const std::string& hostPath) { return wideFromUtf8(hostPath); }
 
 bool hostFromLauncher(const std::string& launcherPath, std::string& hostPath) {
-  std::string why;
+  pak_tool::Message why;
   return hostFromStored(launcherPath, hostPath, why);
 }
 

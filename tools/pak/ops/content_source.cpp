@@ -131,7 +131,7 @@ bool ContentReader::nextPiece(Message& error) {
   }
   error = {entry_.compressed() ? "source.compressed_entry_fails" : "source.stored_entry_fails",
            {pak_host::hostForTerminal(source_.path)},
-           {contents_->problemMessage()}};
+           {contents_->problem()}};
   return false;
 }
 

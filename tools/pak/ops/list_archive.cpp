@@ -82,9 +82,9 @@ FindResult findInFolder(const std::string& directory, const std::string& name, O
     return result;
   };
   std::string request;
-  std::string why;
+  Message why;
   if (!pak_host::storedFromArgument(name, request, why)) {
-    return fail({"find.bad_name", {pak_host::hostForTerminal(name), why}});
+    return fail({"find.bad_name", {pak_host::hostForTerminal(name)}, {why}});
   }
   if (pak_host::nodeKind(directory) != pak_host::NodeKind::Directory &&
       pak_host::nodeKind(directory) != pak_host::NodeKind::LinkedDirectory) {

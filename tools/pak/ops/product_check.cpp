@@ -73,7 +73,7 @@ Expected fromLauncher(const std::string& path, const std::string& shown, bool na
 std::string resolveLauncher(const GameFolder& folder, const std::string& given, Message& why) {
   if (pak_host::nodeKind(given) != pak_host::NodeKind::Missing) return given;
   std::vector<std::string> components;
-  std::string notRelative;
+  Message notRelative;
   if (!pak_host::relativeComponents(given, components, notRelative)) {
     why = {"product.launcher_missing_here", {shownHostName(given)}};
     return "";
@@ -130,9 +130,9 @@ ProductVerdict judgeProduct(const GameFolder& folder, const ProductSource& sourc
   ProductVerdict verdict;
   Expected expected;
   if (!source.productId.empty()) {
-    std::string why;
+    Message why;
     if (!pak_host::storedFromArgument(source.productId, expected.id, why)) {
-      verdict.problemMessage = {"product.bad_product_id", {pak_host::hostForTerminal(source.productId), why}};
+      verdict.problemMessage = {"product.bad_product_id", {pak_host::hostForTerminal(source.productId)}, {why}};
       return verdict;
     }
     expected.where = "--product-id";

@@ -176,7 +176,7 @@ TEST_F(PakwTest, PacksWithTheOptionsChosen) {
   answer(process, expected().packTitle, IDOK);
 
   pak_tool::ArchiveReader reader;
-  std::vector<std::string> problems;
+  std::vector<pak_tool::Message> problems;
   ASSERT_TRUE(reader.open(pakw_test::utf8(folder + L".pak"), problems));
   EXPECT_EQ(reader.header().version, 1u);
   for (const pak_tool::IndexEntry& entry : reader.entries()) EXPECT_TRUE(entry.compressed()) << entry.name;
