@@ -126,8 +126,6 @@ std::string Report::text() const {
   return text;
 }
 
-Listing listArchive(const std::string& path) { return listArchive(path, Language::English); }
-
 Listing listArchive(const std::string& path, Language language) {
   pak_tool::ArchiveReader reader;
   std::vector<Message> problems;

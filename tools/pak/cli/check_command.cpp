@@ -141,13 +141,6 @@ void printText(const GameFolder& folder, const Findings& found, const Console& c
       << '\n';
 }
 
-// JSON is for scripts: its sentences are English whatever the language.
-std::vector<std::string> englishTexts(const std::vector<Message>& messages) {
-  std::vector<std::string> texts;
-  for (const Message& m : messages) texts.push_back(render(Language::English, m));
-  return texts;
-}
-
 nlohmann::ordered_json entryJson(const GameFolder& folder, size_t archive, const IndexEntry& entry) {
   nlohmann::ordered_json json = {
       {"archive", pak_host::hostToUtf8(folder.archives()[archive]->hostFileName())},
@@ -165,7 +158,7 @@ nlohmann::ordered_json answerJson(const GameFolder& folder, const Served& answer
     case Served::Kind::LooseFolder: return {{"from", "loose-folder"}, {"path", pak_host::hostToUtf8(answer.hostPath)}};
     case Served::Kind::Nothing: return {{"from", "nothing"}};
     case Served::Kind::LookupFails: {
-      nlohmann::ordered_json json = {{"from", "lookup-fails"}, {"archive", nullptr}, {"error", render(Language::English, answer.failure)}};
+      nlohmann::ordered_json json = {{"from", "lookup-fails"}, {"archive", nullptr}, {"error", englishText(answer.failure)}};
       if (answer.archive < folder.archives().size()) {
         json["archive"] = pak_host::hostToUtf8(folder.archives()[answer.archive]->hostFileName());
       }

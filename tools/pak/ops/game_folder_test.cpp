@@ -327,13 +327,13 @@ TEST(GameFolder, ALooseFileComesFirst) {
     const Served served = folder.serve(c.request);
     EXPECT_EQ(served.kind, c.expected);
     if (c.expected == Served::Kind::LooseFile) {
-      std::string same;
+      pak_tool::Message same;
       EXPECT_EQ(pak_tool::sameContent(folder.contentOf(served),
                                       {pak_tool::ContentSource::Kind::LooseFile,
                                        folder_test::hostPath(dir.path(), c.looseFiles[0]), 0, 0, 0},
                                       same),
                 std::optional<bool>(true))
-          << same;
+          << same.key;
     }
   }
 }

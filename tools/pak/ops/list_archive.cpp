@@ -67,11 +67,10 @@ ListResult listArchive(const std::string& archive) {
   result.archive = archive;
   ArchiveReader reader;
   result.complete = reader.open(archive, result.problemMessages);
-  for (const Message& m : result.problemMessages) result.problems.push_back(render(Language::English, m));
   result.headerRead = pak::isKnownVersion(reader.header().version) && reader.fileSize() > 0;
   result.header = reader.header();
   result.entries = reader.entries();
-  result.outcome = result.complete && result.problems.empty() ? Outcome::Done : Outcome::Failed;
+  result.outcome = result.complete && result.problemMessages.empty() ? Outcome::Done : Outcome::Failed;
   return result;
 }
 
