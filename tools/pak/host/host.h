@@ -131,12 +131,20 @@ NodeKind nodeKind(const std::string& path);
 pak_tool::Message otherKind(const std::string& path);
 
 // The language of the system's own words in the errors below (`error`
-// texts: "path: reason"). English until a front end chooses; a window
-// chooses its own once at start, before any other thread runs. On Windows
-// the reason is then the system's text in that language where it has one
-// (FormatMessage), its closing "。" left to the sentence around it; on
-// POSIX strerror speaks the C library's locale whatever this says.
+// texts: "path: reason"). English until a front end chooses, once at
+// start, before any other thread runs (pak from --lang and the user's
+// language, a window from its own). In Japanese the common reasons (no
+// such file, access denied, disk full, sharing violation...) are the
+// catalogue's (system_errors.h); the rest are the system's text, on
+// Windows in Japanese where it has it (FormatMessage), its closing "。"
+// left to the sentence around it. In English the reasons are the system's
+// own words (strerror, FormatMessage), as they always were.
 void setSystemTextLanguage(pak_tool::Language language);
+pak_tool::Language systemTextLanguage();
+
+// The system's words for an errno value (strerror), in the language chosen
+// above.
+std::string systemErrorText(int errnoValue);
 
 // The names in directory `path` (not "." and ".."), in no particular order.
 bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error);

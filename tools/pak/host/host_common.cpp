@@ -1,14 +1,38 @@
 // The parts of the host layer that are the same on every platform, built on
 // the per-platform InputFile (host_posix.cpp, host_win32.cpp).
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "tools/pak/host/entry_names.h"
 #include "tools/pak/host/host.h"
 #include "tools/pak/host/host_text.h"
 #include "tools/pak/messages/messages.h"
+#include "tools/pak/messages/system_errors.h"
 
 namespace pak_host {
+
+namespace {
+
+// setSystemTextLanguage's choice; read by every thread, set before they run.
+std::atomic<pak_tool::Language> g_systemTextLanguage{pak_tool::Language::English};
+
+}  // namespace
+
+void setSystemTextLanguage(pak_tool::Language language) { g_systemTextLanguage.store(language); }
+
+pak_tool::Language systemTextLanguage() { return g_systemTextLanguage.load(); }
+
+std::string systemErrorText(int errnoValue) {
+  // English keeps the C library's own words, as it always said them.
+  if (systemTextLanguage() == pak_tool::Language::Japanese) {
+    if (const std::optional<pak_tool::Message> known = pak_tool::errnoReason(errnoValue)) {
+      return pak_tool::render(pak_tool::Language::Japanese, *known);
+    }
+  }
+  return std::strerror(errnoValue);
+}
 
 bool readFile(const std::string& path, std::string& out, std::string& error) {
   InputFile file;

@@ -30,13 +30,13 @@
 
 namespace pak_host {
 
-// strerror speaks the C library's locale; nothing to choose here.
-void setSystemTextLanguage(pak_tool::Language /*language*/) {}
-
 namespace {
 
 // "path: reason", the path escaped for the terminal.
-std::string describeErrno(const std::string& path) { return hostForTerminal(path) + ": " + std::strerror(errno); }
+std::string describeErrno(const std::string& path) {
+  const int code = errno;
+  return hostForTerminal(path) + ": " + systemErrorText(code);
+}
 
 // ---- Removing temporary files when a signal ends the run ---------------------
 
@@ -472,7 +472,7 @@ bool checkOutputPath(const std::string& path, std::string& error) {
   const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
   if (stat(folder.c_str(), &st) != 0) {
     error = hostForTerminal(path) + ": the folder " + hostForTerminal(folder) + " cannot be used: " +
-            std::strerror(errno);
+            systemErrorText(errno);
     return false;
   }
   if (!S_ISDIR(st.st_mode)) {
@@ -564,7 +564,7 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
     // Written through, as tar does: the file the link points to is replaced.
     char* resolved = realpath(target.c_str(), nullptr);
     if (resolved == nullptr) {
-      error = hostForTerminal(finalPath) + ": a symbolic link to nothing (" + std::strerror(errno) + ")";
+      error = hostForTerminal(finalPath) + ": a symbolic link to nothing (" + systemErrorText(errno) + ")";
       return false;
     }
     target = resolved;
@@ -629,7 +629,7 @@ bool TempFile::commit(std::string& error, bool replace) {
   // (a file system that ignores case or normalises names): left as it is.
   if (taken && writtenBy_ != nullptr &&
       writtenBy_(writtenByContext_, std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino))) {
-    error = pak_tool::render(pak_tool::Language::English, {"host.extract.written_twice", {hostForTerminal(shown)}});
+    error = pak_tool::render(systemTextLanguage(), {"host.extract.written_twice", {hostForTerminal(shown)}});
     discard();
     return false;
   }

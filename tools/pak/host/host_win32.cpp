@@ -27,6 +27,7 @@
 #include "tools/pak/host/host.h"
 #include "tools/pak/host/host_text.h"
 #include "tools/pak/host/known_character_names.h"
+#include "tools/pak/messages/system_errors.h"
 
 namespace pak_host {
 
@@ -39,19 +40,24 @@ namespace {
 // Japanese Windows.
 
 // "path: reason", the path escaped for the terminal.
-std::string describeErrno(const std::string& path) { return hostForTerminal(path) + ": " + std::strerror(errno); }
-
-// setSystemTextLanguage's choice; read by every thread, set before they run.
-std::atomic<pak_tool::Language> g_systemTextLanguage{pak_tool::Language::English};
+std::string describeErrno(const std::string& path) {
+  const int code = errno;
+  return hostForTerminal(path) + ": " + systemErrorText(code);
+}
 
 std::string describeLastError(const std::string& path) {
   wchar_t text[512] = L"";
   const DWORD code = GetLastError();
-  // The language chosen (English unless a front end chose), through the
-  // wide call, so that no code page stands between the text and the tool.
+  // The language chosen (English unless a front end chose): the
+  // catalogue's words for the common codes, whatever languages the system
+  // has; else the system's text, through the wide call, so that no code
+  // page stands between the text and the tool.
   DWORD length = 0;
-  const bool japanese = g_systemTextLanguage.load() == pak_tool::Language::Japanese;
+  const bool japanese = systemTextLanguage() == pak_tool::Language::Japanese;
   if (japanese) {
+    if (const std::optional<pak_tool::Message> known = pak_tool::win32Reason(code)) {
+      return hostForTerminal(path) + ": " + pak_tool::render(pak_tool::Language::Japanese, *known);
+    }
     length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
                             MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN), text, 512, nullptr);
     // "アクセスが拒否されました。": the sentence it goes into ends itself.
@@ -179,8 +185,6 @@ bool convertAllTo932(const std::wstring& wide, std::string& stored, uint32_t& fa
 }
 
 }  // namespace
-
-void setSystemTextLanguage(pak_tool::Language language) { g_systemTextLanguage.store(language); }
 
 // ---- Names ---------------------------------------------------------------------
 
@@ -690,7 +694,7 @@ void removeByHandle(HANDLE handle) {
 std::string elsewhere(const std::string& path, const std::wstring& actual) {
   std::wstring shown = actual.empty() ? L"a place it cannot name" : actual;
   if (shown.compare(0, 4, L"\\\\?\\") == 0) shown.erase(0, 4);
-  return pak_tool::render(pak_tool::Language::English,
+  return pak_tool::render(systemTextLanguage(),
                           {"host.extract.elsewhere", {hostForTerminal(path), hostForTerminal(utf8FromWide(shown))}});
 }
 
@@ -945,7 +949,7 @@ bool TempFile::commitBelow(std::string& error, bool replace) {
       // Another entry's file (its key is not this one's own: a file at this
       // very path is an old one, as two entries of one path the plan
       // refuses).
-      error = pak_tool::render(pak_tool::Language::English, {"host.extract.written_twice", {hostForTerminal(finalPath_)}});
+      error = pak_tool::render(systemTextLanguage(), {"host.extract.written_twice", {hostForTerminal(finalPath_)}});
     } else if (directory) {
       error = hostForTerminal(finalPath_) + ": exists and is a folder";
     } else if (!link && !sameWithoutCase(therePath, expected)) {
@@ -978,7 +982,7 @@ bool TempFile::commitBelow(std::string& error, bool replace) {
     // program moved the folder (which Windows itself would not allow).
     const DWORD code = GetLastError();
     error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
-                ? pak_tool::render(pak_tool::Language::English, {"host.extract.moved", {hostForTerminal(finalPath_)}})
+                ? pak_tool::render(systemTextLanguage(), {"host.extract.moved", {hostForTerminal(finalPath_)}})
                 : describeLastError(finalPath_);
   }
   if (!moved) {
@@ -1055,7 +1059,7 @@ bool TempFile::commit(std::string& error, bool replace) {
     if (replacingFile) SetFileAttributesW(final.c_str(), old);
     SetLastError(code);
     error = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? hostForTerminal(finalPath_) + ": exists, kept"
-            : held ? pak_tool::render(pak_tool::Language::English, {"host.held_by_another", {hostForTerminal(finalPath_)}})
+            : held ? pak_tool::render(systemTextLanguage(), {"host.held_by_another", {hostForTerminal(finalPath_)}})
                    : describeLastError(finalPath_);
     discard();
     return false;
