@@ -322,14 +322,9 @@ TEST(SystemErrors, AFailedOpenSaysItsReasonInTheRunsLanguage) {
   const pak_test::Run japanese = pak_test::pak({"--lang", "ja", "list", "missing.pak"});
   EXPECT_EQ(english.code, 1);
   EXPECT_EQ(japanese.code, 1);
-#ifdef _WIN32
-  // The system's own English words, whatever they are under this Windows.
-  EXPECT_EQ(english.err.rfind("pak: missing.pak: cannot be opened: missing.pak: ", 0), 0u) << english.err;
-  EXPECT_EQ(japanese.err, u8"pak: missing.pak: 開けません: missing.pak: 指定されたファイルが見つかりません\n");
-#else
+  // (The open goes through the C runtime on both hosts: an errno value.)
   EXPECT_EQ(english.err, "pak: missing.pak: cannot be opened: missing.pak: No such file or directory\n");
   EXPECT_EQ(japanese.err, u8"pak: missing.pak: 開けません: missing.pak: そのようなファイルやディレクトリはありません\n");
-#endif
   // The run gives the host's language back when it ends.
   EXPECT_EQ(pak_host::systemTextLanguage(), Language::English);
 }
