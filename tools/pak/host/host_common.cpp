@@ -24,6 +24,14 @@ void setSystemTextLanguage(pak_tool::Language language) { g_systemTextLanguage.s
 
 pak_tool::Language systemTextLanguage() { return g_systemTextLanguage.load(); }
 
+namespace detail {
+
+std::string describe(const std::string& path, const pak_tool::Message& reason) {
+  return hostForTerminal(path) + ": " + pak_tool::render(systemTextLanguage(), reason);
+}
+
+}  // namespace detail
+
 std::string systemErrorText(int errnoValue) {
   // English keeps the C library's own words, as it always said them.
   if (systemTextLanguage() == pak_tool::Language::Japanese) {
@@ -38,12 +46,12 @@ bool readFile(const std::string& path, std::string& out, std::string& error) {
   InputFile file;
   if (!file.open(path, error)) return false;
   if (file.size() >= (uint64_t{1} << 31)) {
-    error = hostForTerminal(path) + ": 2 GiB or larger, beyond what an archive can hold";
+    error = detail::describe(path, {"host.reason.file_too_large"});
     return false;
   }
   out.assign(static_cast<size_t>(file.size()), '\0');
   if (!out.empty() && !file.readAt(0, &out[0], out.size())) {
-    error = hostForTerminal(path) + ": cannot be read whole";
+    error = detail::describe(path, {"host.reason.not_read_whole"});
     return false;
   }
   return true;

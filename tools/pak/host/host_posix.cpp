@@ -352,7 +352,7 @@ bool makeDirectories(const std::string& path, std::string& error) {
   }
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    error = hostForTerminal(path) + ": not a directory";
+    error = detail::describe(path, {"host.reason.not_a_directory"});
     return false;
   }
   return true;
@@ -376,7 +376,7 @@ int openRegularFile(const std::string& path, std::string& error) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    error = hostForTerminal(path) + ": not a regular file";
+    error = detail::describe(path, {"host.reason.not_regular_file"});
     return -1;
   }
   const int flags = fcntl(fd, F_GETFL);
@@ -465,18 +465,18 @@ bool probeInput(const std::string& path, uint64_t& size, std::string& error) {
 bool checkOutputPath(const std::string& path, std::string& error) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    error = hostForTerminal(path) + ": is a directory";
+    error = detail::describe(path, {"host.reason.is_a_directory"});
     return false;
   }
   const size_t cut = path.rfind('/');
   const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
   if (stat(folder.c_str(), &st) != 0) {
-    error = hostForTerminal(path) + ": the folder " + hostForTerminal(folder) + " cannot be used: " +
-            systemErrorText(errno);
+    const int code = errno;
+    error = detail::describe(path, {"host.reason.folder_unusable", {hostForTerminal(folder), systemErrorText(code)}});
     return false;
   }
   if (!S_ISDIR(st.st_mode)) {
-    error = hostForTerminal(path) + ": " + hostForTerminal(folder) + " is not a folder";
+    error = detail::describe(path, {"host.reason.not_a_folder", {hostForTerminal(folder)}});
     return false;
   }
   return true;

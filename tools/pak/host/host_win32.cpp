@@ -45,7 +45,8 @@ std::string describeErrno(const std::string& path) {
   return hostForTerminal(path) + ": " + systemErrorText(code);
 }
 
-std::string describeLastError(const std::string& path) {
+// The system's words for the last error, in the language chosen.
+std::string lastErrorText() {
   wchar_t text[512] = L"";
   const DWORD code = GetLastError();
   // The language chosen (English unless a front end chose): the
@@ -56,7 +57,7 @@ std::string describeLastError(const std::string& path) {
   const bool japanese = systemTextLanguage() == pak_tool::Language::Japanese;
   if (japanese) {
     if (const std::optional<pak_tool::Message> known = pak_tool::win32Reason(code)) {
-      return hostForTerminal(path) + ": " + pak_tool::render(pak_tool::Language::Japanese, *known);
+      return pak_tool::render(pak_tool::Language::Japanese, *known);
     }
     length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
                             MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN), text, 512, nullptr);
@@ -72,10 +73,15 @@ std::string describeLastError(const std::string& path) {
     length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                             512, nullptr);
   }
-  if (length == 0) return hostForTerminal(path) + ": Windows error " + std::to_string(code);
+  if (length == 0) return pak_tool::render(systemTextLanguage(), {"host.reason.windows_error", {std::to_string(code)}});
   std::string message = utf8FromWide(text, length);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  return hostForTerminal(path) + ": " + hostForTerminal(message);
+  return hostForTerminal(message);
+}
+
+std::string describeLastError(const std::string& path) {
+  const std::string reason = lastErrorText();
+  return hostForTerminal(path) + ": " + reason;
 }
 
 bool isSeparatorAt(const std::string& path, size_t i) { return path[i] == '\\' || path[i] == '/'; }
@@ -436,7 +442,7 @@ bool makeDirectories(const std::string& path, std::string& error) {
     }
   }
   if (nodeKind(path) != NodeKind::Directory) {
-    error = hostForTerminal(path) + ": not a directory";
+    error = detail::describe(path, {"host.reason.not_a_directory"});
     return false;
   }
   return true;
@@ -513,18 +519,19 @@ bool probeInput(const std::string& path, uint64_t& size, std::string& error) {
 
 bool checkOutputPath(const std::string& path, std::string& error) {
   if (nodeKind(path) == NodeKind::Directory || nodeKind(path) == NodeKind::LinkedDirectory) {
-    error = hostForTerminal(path) + ": is a directory";
+    error = detail::describe(path, {"host.reason.is_a_directory"});
     return false;
   }
   const size_t cut = path.find_last_of("\\/:");
   std::string folder = cut == std::string::npos ? "." : path.substr(0, cut + 1);
   const DWORD attributes = attributesOf(folder);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    error = describeLastError(path + ": the folder " + folder + " cannot be used");
+    const std::string reason = lastErrorText();
+    error = detail::describe(path, {"host.reason.folder_unusable", {hostForTerminal(folder), reason}});
     return false;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    error = hostForTerminal(path) + ": " + hostForTerminal(folder) + " is not a folder";
+    error = detail::describe(path, {"host.reason.not_a_folder", {hostForTerminal(folder)}});
     return false;
   }
   return true;

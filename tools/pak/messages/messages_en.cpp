@@ -516,6 +516,16 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"system.win32.already_exists", "Cannot create a file when that file already exists."},
     {"system.win32.filename_too_long", "The filename or extension is too long."},
     {"system.win32.directory", "The directory name is invalid."},
+    // The host's own reasons in "path: reason" (host.h), said in the
+    // language of the system's words.
+    {"host.reason.not_a_directory", "not a directory"},
+    {"host.reason.not_regular_file", "not a regular file"},
+    {"host.reason.is_a_directory", "is a directory"},
+    {"host.reason.folder_unusable", "the folder {1} cannot be used: {2}"},
+    {"host.reason.not_a_folder", "{1} is not a folder"},
+    {"host.reason.file_too_large", "2 GiB or larger, beyond what an archive can hold"},
+    {"host.reason.not_read_whole", "cannot be read whole"},
+    {"host.reason.windows_error", "Windows error {1}"},
 };
 
 }  // namespace

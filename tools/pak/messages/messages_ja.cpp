@@ -524,6 +524,16 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"system.win32.already_exists", u8"既に存在するファイルを作成することはできません"},
     {"system.win32.filename_too_long", u8"ファイル名または拡張子が長すぎます"},
     {"system.win32.directory", u8"ディレクトリ名が無効です"},
+    // The host's own reasons in "path: reason" (host.h), said in the
+    // language of the system's words.
+    {"host.reason.not_a_directory", u8"フォルダーではありません"},
+    {"host.reason.not_regular_file", u8"通常のファイルではありません"},
+    {"host.reason.is_a_directory", u8"フォルダーです"},
+    {"host.reason.folder_unusable", u8"フォルダー {1} を使えません: {2}"},
+    {"host.reason.not_a_folder", u8"{1} はフォルダーではありません"},
+    {"host.reason.file_too_large", u8"2 GiB 以上あり、アーカイブに収められる大きさを超えています"},
+    {"host.reason.not_read_whole", u8"全体を読めません"},
+    {"host.reason.windows_error", u8"Windows のエラー {1}"},
 };
 
 }  // namespace
