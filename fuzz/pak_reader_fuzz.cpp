@@ -32,19 +32,19 @@ namespace {
 // data, the host names of a safe name's components, the contents.
 void readAsExtractDoes(const std::string& archive) {
   pak_tool::ArchiveReader reader;
-  std::vector<std::string> problems;
+  std::vector<pak_tool::Message> problems;
   if (!reader.open(archive, problems)) return;
   for (const pak_tool::IndexEntry& entry : reader.entries()) {
-    pak_tool::ArchiveReader::nameProblems(entry);
-    if (!pak_tool::unsafeNameReason(entry.fields.name)) {
+    pak_tool::ArchiveReader::nameProblemMessages(entry);
+    if (!pak_tool::unsafeNameMessage(entry.fields.name)) {
       for (const std::string& component : pak_tool::nameComponents(entry.name)) {
         std::string host;
-        std::string why;
+        pak_tool::Message why;
         pak_host::hostFromStored(component, host, why);
       }
     }
     std::string contents;
-    std::string problem;
+    pak_tool::Message problem;
     try {
       reader.readContents(entry, contents, problem);
     } catch (const std::bad_alloc&) {

@@ -16,8 +16,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string image(reinterpret_cast<const char*>(data), size);
   std::string value;
-  std::string error;
-  if (!pak_tool::readVersionString(image, "ProductIdentifier", value, error) && error.empty()) __builtin_trap();
+  pak_tool::Message error;
+  if (!pak_tool::readVersionString(image, "ProductIdentifier", value, error) && error.key.empty()) __builtin_trap();
   pak_tool::PeImage pe;
   pak_tool::PeProblem problem = pak_tool::PeProblem::None;
   std::vector<std::string> names;

@@ -126,8 +126,6 @@ std::string Report::text() const {
   return text;
 }
 
-Listing listArchive(const std::string& path) { return listArchive(path, Language::English); }
-
 Listing listArchive(const std::string& path, Language language) {
   pak_tool::ArchiveReader reader;
   std::vector<Message> problems;
@@ -229,7 +227,7 @@ CheckView viewFolder(const std::string& folder, Language language, const Watch& 
   const auto counted = [](size_t n, const char* one, const char* many) -> Message {
     return {n == 1 ? one : many, {std::to_string(n)}};
   };
-  if (!result.product.summary.empty()) view.product = say(result.product.summaryMessage);
+  if (!result.product.summaryMessage.key.empty()) view.product = say(result.product.summaryMessage);
 
   const pak_tool::GameFolder& gameFolder = result.folder;
   const pak_tool::Findings& found = result.found;

@@ -46,7 +46,6 @@ struct Listing {
 };
 
 // Reads the header and the index of the archive at `path`.
-Listing listArchive(const std::string& path);
 // The same, with the problems in `language`.
 Listing listArchive(const std::string& path, pak_tool::Language language);
 

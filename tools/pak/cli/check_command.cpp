@@ -69,7 +69,7 @@ Message reasonText(const GameFolder& folder, const Unserved& u) {
     case Reason::LongerName:
       return {"check.reason.longer_name", {}, {describeEntry(folder, answer.archive, answer.entry)}};
     case Reason::LooseFolder: return {"check.reason.loose_folder"};
-    case Reason::LookupFails: return {"check.reason.lookup_fails", {answer.failure}};
+    case Reason::LookupFails: return {"check.reason.lookup_fails", {}, {answer.failure}};
     case Reason::NotReached: return {"check.reason.not_reached"};
     case Reason::OtherRequest: {
       const std::string request = shownName(launcherRequest(u.entry->name));
@@ -141,13 +141,6 @@ void printText(const GameFolder& folder, const Findings& found, const Console& c
       << '\n';
 }
 
-// JSON is for scripts: its sentences are English whatever the language.
-std::vector<std::string> englishTexts(const std::vector<Message>& messages) {
-  std::vector<std::string> texts;
-  for (const Message& m : messages) texts.push_back(render(Language::English, m));
-  return texts;
-}
-
 nlohmann::ordered_json entryJson(const GameFolder& folder, size_t archive, const IndexEntry& entry) {
   nlohmann::ordered_json json = {
       {"archive", pak_host::hostToUtf8(folder.archives()[archive]->hostFileName())},
@@ -165,7 +158,7 @@ nlohmann::ordered_json answerJson(const GameFolder& folder, const Served& answer
     case Served::Kind::LooseFolder: return {{"from", "loose-folder"}, {"path", pak_host::hostToUtf8(answer.hostPath)}};
     case Served::Kind::Nothing: return {{"from", "nothing"}};
     case Served::Kind::LookupFails: {
-      nlohmann::ordered_json json = {{"from", "lookup-fails"}, {"archive", nullptr}, {"error", answer.failure}};
+      nlohmann::ordered_json json = {{"from", "lookup-fails"}, {"archive", nullptr}, {"error", englishText(answer.failure)}};
       if (answer.archive < folder.archives().size()) {
         json["archive"] = pak_host::hostToUtf8(folder.archives()[answer.archive]->hostFileName());
       }
@@ -200,7 +193,7 @@ void printJson(const GameFolder& folder, const Findings& found, const ProductVer
         {"version", archive->reader().header().version},
         {"entryCount", archive->entries().size()},
         {"damaged", !archive->readWhole()},
-        {"problems", archive->problems()},
+        {"problems", englishTexts(archive->problemMessages())},
     });
   }
   nlohmann::ordered_json served = nlohmann::ordered_json::array();
@@ -223,7 +216,7 @@ void printJson(const GameFolder& folder, const Findings& found, const ProductVer
       {"names", served},
       {"unserved", unserved},
       {"problems", englishTexts(found.problems)},
-      {"notes", folder.notes()},
+      {"notes", englishTexts(folder.noteMessages())},
       {"product", productJson(verdict)},
   };
   out << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
@@ -256,7 +249,7 @@ std::string checkSourceText(const Console& console, const GameFolder& folder, co
 Message checkReasonMessage(const GameFolder& folder, const Unserved& unserved) { return reasonText(folder, unserved); }
 
 void printCheckText(const CheckResult& result, const Console& console) {
-  if (!result.product.summary.empty()) console.out << render(console.language, result.product.summaryMessage) << "\n\n";
+  if (!result.product.summaryMessage.key.empty()) console.out << render(console.language, result.product.summaryMessage) << "\n\n";
   printText(result.folder, result.found, console);
 }
 

@@ -89,6 +89,25 @@ std::string commandList() {
   return list;
 }
 
+namespace {
+
+// Sets the host's language of system texts for one run and gives the one
+// before back when the run ends (the tests run many in one process).
+class SystemTextLanguageForRun {
+ public:
+  explicit SystemTextLanguageForRun(Language language) : before_(pak_host::systemTextLanguage()) {
+    pak_host::setSystemTextLanguage(language);
+  }
+  ~SystemTextLanguageForRun() { pak_host::setSystemTextLanguage(before_); }
+  SystemTextLanguageForRun(const SystemTextLanguageForRun&) = delete;
+  SystemTextLanguageForRun& operator=(const SystemTextLanguageForRun&) = delete;
+
+ private:
+  Language before_;
+};
+
+}  // namespace
+
 int runCli(int argc, const char* const* argv, const Console& baseConsole) {
   Console console = baseConsole;
   std::optional<Language> asked;
@@ -98,6 +117,9 @@ int runCli(int argc, const char* const* argv, const Console& baseConsole) {
     return kExitUsage;
   }
   if (asked) console.language = *asked;
+  // The system's words in the host's errors (no such file, access denied)
+  // in the same language, for this run.
+  const SystemTextLanguageForRun systemText(console.language);
   // An unknown command is named as such; CLI11 would only say that a
   // command is required. The first word that is not an option is the
   // command.

@@ -31,8 +31,9 @@ using pak_test::put;
 
 // A stored name (code page 932, `\` separated) as a host path.
 std::string hostPath(const std::string& stored) {
-  std::string host, why;
-  EXPECT_TRUE(pak_host::hostFromStored(stored, host, why)) << why;
+  std::string host;
+    pak_tool::Message why;
+  EXPECT_TRUE(pak_host::hostFromStored(stored, host, why)) << why.key;
   for (char& c : host) {
     if (c == '\\') c = pak_host::separator();
   }

@@ -14,4 +14,12 @@ void sayWarning(const Console& console, const Message& message) {
   console.err << "pak: " << render(console.language, "common.warning", {render(console.language, message)}) << '\n';
 }
 
+std::string englishText(const Message& message) { return render(Language::English, message); }
+
+std::vector<std::string> englishTexts(const std::vector<Message>& messages) {
+  std::vector<std::string> texts;
+  for (const Message& m : messages) texts.push_back(englishText(m));
+  return texts;
+}
+
 }  // namespace pak_tool

@@ -19,4 +19,9 @@ void sayError(const Console& console, const Message& message);
 // "pak: warning: TEXT" on the error stream.
 void sayWarning(const Console& console, const Message& message);
 
+// The sentences of a JSON document: English whatever the console's
+// language, as JSON is for scripts.
+std::string englishText(const Message& message);
+std::vector<std::string> englishTexts(const std::vector<Message>& messages);
+
 }  // namespace pak_tool

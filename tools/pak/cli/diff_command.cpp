@@ -39,13 +39,6 @@ void printText(const DiffOptions& options, const Differences& d, const Console& 
       << '\n';
 }
 
-// JSON is for scripts: its sentences are English whatever the language.
-std::vector<std::string> englishTexts(const std::vector<Message>& messages) {
-  std::vector<std::string> texts;
-  for (const Message& m : messages) texts.push_back(render(Language::English, m));
-  return texts;
-}
-
 void printJson(const DiffOptions& options, const Differences& d, std::ostream& out) {
   const auto names = [](const std::vector<std::string>& list) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();

@@ -21,8 +21,9 @@ std::string hostPath(const std::string& root, const std::string& stored) {
     while (end < stored.size() && stored[end] != '\\') {
       end += platform::isLeadByte(static_cast<unsigned char>(stored[end])) && end + 1 < stored.size() ? 2 : 1;
     }
-    std::string host, why;
-    EXPECT_TRUE(pak_host::hostFromStored(stored.substr(start, end - start), host, why)) << why;
+    std::string host;
+    pak_tool::Message why;
+    EXPECT_TRUE(pak_host::hostFromStored(stored.substr(start, end - start), host, why)) << why.key;
     path = pak_host::joinPath(path, host);
     if (end >= stored.size()) return path;
     start = end + 1;

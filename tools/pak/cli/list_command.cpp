@@ -83,7 +83,7 @@ void printJson(const ListResult& listed, std::ostream& out) {
        listed.headerRead ? nlohmann::ordered_json(listed.header.entryCount) : nlohmann::ordered_json()},
       {"complete", listed.complete},
       {"entries", entries},
-      {"problems", listed.problems},
+      {"problems", englishTexts(listed.problemMessages)},
   };
   out << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }

@@ -61,11 +61,6 @@ std::string lookupKey(const std::string& name) {
 
 std::string effectiveName(const std::string& stored) { return stored.substr(0, stored.find('\0')); }
 
-std::optional<std::string> unsafeNameReason(const std::string& name) {
-  if (const std::optional<Message> reason = unsafeNameMessage(name)) return render(Language::English, *reason);
-  return std::nullopt;
-}
-
 std::optional<Message> unsafeNameMessage(const std::string& name) {
   if (name.empty()) return Message{"name.empty"};
   if (name.find('\0') != std::string::npos) return Message{"name.holds_nul"};

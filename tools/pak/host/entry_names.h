@@ -35,9 +35,6 @@ std::string effectiveName(const std::string& stored);
 //   - bytes that are not code page 932 text (invalidTextAt).
 // Whether each character has a form on this host is left to the
 // conversion of names (host.h).
-std::optional<std::string> unsafeNameReason(const std::string& name);
-// The same reason as a Message to render in the user's language; the form
-// above is its English rendering.
 std::optional<Message> unsafeNameMessage(const std::string& name);
 
 // The device that Windows opens for a file name component, or nothing:
@@ -55,7 +52,7 @@ std::optional<std::string> reservedDeviceName(const std::string& component);
 // conversion's question.
 size_t invalidTextAt(const std::string& text);
 
-// The components of a name that unsafeNameReason accepts, in order.
+// The components of a name that unsafeNameMessage accepts, in order.
 std::vector<std::string> nameComponents(const std::string& name);
 
 // The order the tool writes entries in: by name without regard to the case

@@ -5,12 +5,13 @@
 #include <algorithm>
 
 #include "file/pak_name_match.h"
+#include "tools/pak/messages/messages.h"
 
 namespace {
 
 using pak_tool::lookupOrderLess;
 using pak_tool::nameComponents;
-using pak_tool::unsafeNameReason;
+using pak_tool::unsafeNameMessage;
 
 TEST(EntryNames, SafeAndRefusedNames) {
   struct Case {
@@ -55,7 +56,7 @@ TEST(EntryNames, SafeAndRefusedNames) {
       {"\xFD.txt", false},              // no character
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(!unsafeNameReason(c.name).has_value(), c.safe) << "name: " << c.name;
+    EXPECT_EQ(!unsafeNameMessage(c.name).has_value(), c.safe) << "name: " << c.name;
   }
 }
 
@@ -101,7 +102,7 @@ TEST(EntryNames, ReservedDeviceNames) {
     } else {
       EXPECT_EQ(device.value_or("(none)"), c.device) << c.component;
       // and an entry with it anywhere in its path is refused
-      EXPECT_TRUE(unsafeNameReason(std::string("dir\\") + c.component).has_value()) << c.component;
+      EXPECT_TRUE(unsafeNameMessage(std::string("dir\\") + c.component).has_value()) << c.component;
     }
   }
 }

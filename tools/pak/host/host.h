@@ -37,22 +37,18 @@ namespace pak_host {
 // WAVE DASH) and, for the well-known pairs, the code page 932 character to
 // use instead (U+FF5E FULLWIDTH TILDE). So two host names never become one
 // stored name but for names that only composing makes equal.
-bool storedFromHost(const std::string& hostName, std::string& stored, std::string& why);
-// The same, with `why` as a Message to render in the user's language; the
-// form above is its English rendering.
 bool storedFromHost(const std::string& hostName, std::string& stored, pak_tool::Message& why);
 
 // One stored component as a host file name: code page 932 converted to
 // UTF-8. Refused when the bytes are not code page 932 text, or hold a
 // character with no Unicode form.
-bool hostFromStored(const std::string& stored, std::string& hostName, std::string& why);
 bool hostFromStored(const std::string& stored, std::string& hostName, pak_tool::Message& why);
 
 // A name given on the command line (the NAME of find and extract) as
 // stored bytes, converted part by part as storedFromHost does. The parts
 // are separated by `\`, and also by `/` when `slashSeparates` (extract
 // takes either; find asks exactly what the launcher would be asked).
-bool storedFromArgument(const std::string& text, std::string& stored, std::string& why,
+bool storedFromArgument(const std::string& text, std::string& stored, pak_tool::Message& why,
                         bool slashSeparates = false);
 
 // The one way names reach a terminal. A stored name shown in a message or
@@ -80,7 +76,6 @@ std::string hostToUtf8(const std::string& hostText);
 // Windows: code page 932, converted as storedFromHost converts names, each
 // component (false, `why` naming the character, when one has no form);
 // POSIX: as it is, as the launcher's POSIX calls take host paths.
-bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, std::string& why);
 bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, pak_tool::Message& why);
 // A host path as the launcher's folder calls take it (platform.h's
 // HostPath, which may hold any character): UTF-16 on Windows, as it is on
@@ -104,7 +99,6 @@ std::string sameFileKey(const std::string& hostName);
 // NAME_MAX bytes of the nearest existing folder of root; Windows: 255
 // UTF-16 units) and, on Windows, the whole path below MAX_PATH. `why` says
 // which component or path is too long.
-bool pathFits(const std::string& root, const std::vector<std::string>& components, std::string& why);
 bool pathFits(const std::string& root, const std::vector<std::string>& components, pak_tool::Message& why);
 
 // ---- Files and directories ----------------------------------------------------
@@ -117,8 +111,6 @@ std::string joinPath(const std::string& a, const std::string& b);
 // The components of a relative path given on the command line (a PATH of
 // create), without `.` and empty components. Refused, with `why`: an
 // absolute path, a drive letter (Windows), a `..` component.
-bool relativeComponents(const std::string& hostPath, std::vector<std::string>& components,
-                        std::string& why);
 bool relativeComponents(const std::string& hostPath, std::vector<std::string>& components,
                         pak_tool::Message& why);
 
@@ -139,12 +131,20 @@ NodeKind nodeKind(const std::string& path);
 pak_tool::Message otherKind(const std::string& path);
 
 // The language of the system's own words in the errors below (`error`
-// texts: "path: reason"). English until a front end chooses; a window
-// chooses its own once at start, before any other thread runs. On Windows
-// the reason is then the system's text in that language where it has one
-// (FormatMessage), its closing "。" left to the sentence around it; on
-// POSIX strerror speaks the C library's locale whatever this says.
+// texts: "path: reason"). English until a front end chooses, once at
+// start, before any other thread runs (pak from --lang and the user's
+// language, a window from its own). In Japanese the common reasons (no
+// such file, access denied, disk full, sharing violation...) are the
+// catalogue's (system_errors.h); the rest are the system's text, on
+// Windows in Japanese where it has it (FormatMessage), its closing "。"
+// left to the sentence around it. In English the reasons are the system's
+// own words (strerror, FormatMessage), as they always were.
 void setSystemTextLanguage(pak_tool::Language language);
+pak_tool::Language systemTextLanguage();
+
+// The system's words for an errno value (strerror), in the language chosen
+// above.
+std::string systemErrorText(int errnoValue);
 
 // The names in directory `path` (not "." and ".."), in no particular order.
 bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error);

@@ -1,57 +1,57 @@
 // The parts of the host layer that are the same on every platform, built on
 // the per-platform InputFile (host_posix.cpp, host_win32.cpp).
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "tools/pak/host/entry_names.h"
 #include "tools/pak/host/host.h"
 #include "tools/pak/host/host_text.h"
 #include "tools/pak/messages/messages.h"
+#include "tools/pak/messages/system_errors.h"
 
 namespace pak_host {
 
-// The English forms of the calls that report why as a Message (their
-// implementations are per platform): the same on every host.
 namespace {
 
-template <typename Call>
-bool whyInEnglish(std::string& why, Call call) {
-  pak_tool::Message reason;
-  if (call(reason)) return true;
-  why = pak_tool::render(pak_tool::Language::English, reason);
-  return false;
-}
+// setSystemTextLanguage's choice; read by every thread, set before they run.
+std::atomic<pak_tool::Language> g_systemTextLanguage{pak_tool::Language::English};
 
 }  // namespace
 
-bool storedFromHost(const std::string& hostName, std::string& stored, std::string& why) {
-  return whyInEnglish(why, [&](pak_tool::Message& reason) { return storedFromHost(hostName, stored, reason); });
+void setSystemTextLanguage(pak_tool::Language language) { g_systemTextLanguage.store(language); }
+
+pak_tool::Language systemTextLanguage() { return g_systemTextLanguage.load(); }
+
+namespace detail {
+
+std::string describe(const std::string& path, const pak_tool::Message& reason) {
+  return hostForTerminal(path) + ": " + pak_tool::render(systemTextLanguage(), reason);
 }
 
-bool hostFromStored(const std::string& stored, std::string& hostName, std::string& why) {
-  return whyInEnglish(why, [&](pak_tool::Message& reason) { return hostFromStored(stored, hostName, reason); });
-}
+}  // namespace detail
 
-bool pathFits(const std::string& root, const std::vector<std::string>& components, std::string& why) {
-  return whyInEnglish(why, [&](pak_tool::Message& reason) { return pathFits(root, components, reason); });
-}
-
-bool relativeComponents(const std::string& hostPath, std::vector<std::string>& components,
-                        std::string& why) {
-  return whyInEnglish(why,
-                      [&](pak_tool::Message& reason) { return relativeComponents(hostPath, components, reason); });
+std::string systemErrorText(int errnoValue) {
+  // English keeps the C library's own words, as it always said them.
+  if (systemTextLanguage() == pak_tool::Language::Japanese) {
+    if (const std::optional<pak_tool::Message> known = pak_tool::errnoReason(errnoValue)) {
+      return pak_tool::render(pak_tool::Language::Japanese, *known);
+    }
+  }
+  return std::strerror(errnoValue);
 }
 
 bool readFile(const std::string& path, std::string& out, std::string& error) {
   InputFile file;
   if (!file.open(path, error)) return false;
   if (file.size() >= (uint64_t{1} << 31)) {
-    error = hostForTerminal(path) + ": 2 GiB or larger, beyond what an archive can hold";
+    error = detail::describe(path, {"host.reason.file_too_large"});
     return false;
   }
   out.assign(static_cast<size_t>(file.size()), '\0');
   if (!out.empty() && !file.readAt(0, &out[0], out.size())) {
-    error = hostForTerminal(path) + ": cannot be read whole";
+    error = detail::describe(path, {"host.reason.not_read_whole"});
     return false;
   }
   return true;
@@ -170,7 +170,7 @@ std::string hostForTerminal(const std::string& hostText) {
   return out;
 }
 
-bool storedFromArgument(const std::string& text, std::string& stored, std::string& why,
+bool storedFromArgument(const std::string& text, std::string& stored, pak_tool::Message& why,
                         bool slashSeparates) {
   stored.clear();
   size_t start = 0;

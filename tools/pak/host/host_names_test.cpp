@@ -84,12 +84,13 @@ TEST(HostNames, HostTextForTheTerminal) {
 
 // Names from macOS are decomposed; the archive gets the composed form.
 TEST(HostNames, DecomposedNamesAreComposed) {
-  std::string stored, why;
+  std::string stored;
+  pak_tool::Message why;
   // カ U+3099 イ ト U+3099 .txt, as a Mac names ガイド.txt
   ASSERT_TRUE(pak_host::storedFromHost("\xE3\x82\xAB\xE3\x82\x99\xE3\x82\xA4\xE3\x83\x88\xE3\x82\x99.txt", stored, why))
-      << why;
+      << why.key;
   EXPECT_EQ(stored, "\x83\x4B\x83\x43\x83\x68.txt");
-  ASSERT_TRUE(pak_host::storedFromHost("\xD0\x95\xCC\x88", stored, why)) << why;  // Е + U+0308: Ё
+  ASSERT_TRUE(pak_host::storedFromHost("\xD0\x95\xCC\x88", stored, why)) << why.key;  // Е + U+0308: Ё
   EXPECT_EQ(stored, "\x84\x46");
 }
 
@@ -119,9 +120,10 @@ TEST(HostNames, RefusalsNameTheCharacter) {
       {"bad\xFF", "is not UTF-8 text"},
   };
   for (const Case& c : cases) {
-    std::string stored, why;
+    std::string stored;
+    pak_tool::Message why;
     EXPECT_FALSE(pak_host::storedFromHost(c.host, stored, why)) << c.host;
-    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(pak_tool::render(pak_tool::Language::English, why), c.why);
   }
 }
 
@@ -173,8 +175,9 @@ TEST(HostNames, PathRefusalsInJapanese) {
 // One key for the names one file on Windows would have.
 TEST(HostNames, SameFileKeys) {
   auto key = [](const std::string& stored) {
-    std::string host, why;
-    EXPECT_TRUE(pak_host::hostFromStored(stored, host, why)) << why;
+    std::string host;
+    pak_tool::Message why;
+    EXPECT_TRUE(pak_host::hostFromStored(stored, host, why)) << why.key;
     return pak_host::sameFileKey(host);
   };
   EXPECT_EQ(key("Readme.TXT"), key("readme.txt"));
@@ -212,11 +215,11 @@ TEST(HostNames, EveryCodePage932CharacterComesBack) {
   size_t itself = 0;
   for (const std::string& stored : all) {
     std::string host;
-    std::string why;
+    pak_tool::Message why;
     if (!pak_host::hostFromStored(stored, host, why)) continue;
     ++characters;
     std::string back;
-    ASSERT_TRUE(pak_host::storedFromHost(host, back, why)) << pak_host::forTerminal(stored) << ": " << why;
+    ASSERT_TRUE(pak_host::storedFromHost(host, back, why)) << pak_host::forTerminal(stored) << ": " << why.key;
     if (back == stored) {
       ++itself;
     } else {

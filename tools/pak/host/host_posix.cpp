@@ -30,13 +30,13 @@
 
 namespace pak_host {
 
-// strerror speaks the C library's locale; nothing to choose here.
-void setSystemTextLanguage(pak_tool::Language /*language*/) {}
-
 namespace {
 
 // "path: reason", the path escaped for the terminal.
-std::string describeErrno(const std::string& path) { return hostForTerminal(path) + ": " + std::strerror(errno); }
+std::string describeErrno(const std::string& path) {
+  const int code = errno;
+  return hostForTerminal(path) + ": " + systemErrorText(code);
+}
 
 // ---- Removing temporary files when a signal ends the run ---------------------
 
@@ -199,13 +199,6 @@ std::string hostToUtf8(const std::string& hostText) { return hostText; }
 // The launcher's POSIX calls take code page 932 paths and name the files
 // on disk in UTF-8, as its Win32 calls name them in UTF-16: a host path
 // reaches them converted component by component.
-bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, std::string& why) {
-  pak_tool::Message reason;
-  if (launcherFromHost(hostPath, launcherPath, reason)) return true;
-  why = pak_tool::render(pak_tool::Language::English, reason);
-  return false;
-}
-
 bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, pak_tool::Message& why) {
   launcherPath.clear();
   size_t start = 0;
@@ -359,7 +352,7 @@ bool makeDirectories(const std::string& path, std::string& error) {
   }
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    error = hostForTerminal(path) + ": not a directory";
+    error = detail::describe(path, {"host.reason.not_a_directory"});
     return false;
   }
   return true;
@@ -383,7 +376,7 @@ int openRegularFile(const std::string& path, std::string& error) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    error = hostForTerminal(path) + ": not a regular file";
+    error = detail::describe(path, {"host.reason.not_regular_file"});
     return -1;
   }
   const int flags = fcntl(fd, F_GETFL);
@@ -472,18 +465,18 @@ bool probeInput(const std::string& path, uint64_t& size, std::string& error) {
 bool checkOutputPath(const std::string& path, std::string& error) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    error = hostForTerminal(path) + ": is a directory";
+    error = detail::describe(path, {"host.reason.is_a_directory"});
     return false;
   }
   const size_t cut = path.rfind('/');
   const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
   if (stat(folder.c_str(), &st) != 0) {
-    error = hostForTerminal(path) + ": the folder " + hostForTerminal(folder) + " cannot be used: " +
-            std::strerror(errno);
+    const int code = errno;
+    error = detail::describe(path, {"host.reason.folder_unusable", {hostForTerminal(folder), systemErrorText(code)}});
     return false;
   }
   if (!S_ISDIR(st.st_mode)) {
-    error = hostForTerminal(path) + ": " + hostForTerminal(folder) + " is not a folder";
+    error = detail::describe(path, {"host.reason.not_a_folder", {hostForTerminal(folder)}});
     return false;
   }
   return true;
@@ -571,7 +564,7 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
     // Written through, as tar does: the file the link points to is replaced.
     char* resolved = realpath(target.c_str(), nullptr);
     if (resolved == nullptr) {
-      error = hostForTerminal(finalPath) + ": a symbolic link to nothing (" + std::strerror(errno) + ")";
+      error = hostForTerminal(finalPath) + ": a symbolic link to nothing (" + systemErrorText(errno) + ")";
       return false;
     }
     target = resolved;
@@ -636,7 +629,7 @@ bool TempFile::commit(std::string& error, bool replace) {
   // (a file system that ignores case or normalises names): left as it is.
   if (taken && writtenBy_ != nullptr &&
       writtenBy_(writtenByContext_, std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino))) {
-    error = pak_tool::render(pak_tool::Language::English, {"host.extract.written_twice", {hostForTerminal(shown)}});
+    error = pak_tool::render(systemTextLanguage(), {"host.extract.written_twice", {hostForTerminal(shown)}});
     discard();
     return false;
   }

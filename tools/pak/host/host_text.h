@@ -30,4 +30,8 @@ pak_tool::Message whyNotStorable(uint32_t c);
 // Character `c` as UTF-8.
 std::string utf8Of(uint32_t c);
 
+// "path: reason", the path escaped for the terminal and the reason in the
+// language of the system's words (setSystemTextLanguage).
+std::string describe(const std::string& path, const pak_tool::Message& reason);
+
 }  // namespace pak_host::detail

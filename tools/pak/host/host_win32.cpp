@@ -27,6 +27,7 @@
 #include "tools/pak/host/host.h"
 #include "tools/pak/host/host_text.h"
 #include "tools/pak/host/known_character_names.h"
+#include "tools/pak/messages/system_errors.h"
 
 namespace pak_host {
 
@@ -39,19 +40,25 @@ namespace {
 // Japanese Windows.
 
 // "path: reason", the path escaped for the terminal.
-std::string describeErrno(const std::string& path) { return hostForTerminal(path) + ": " + std::strerror(errno); }
+std::string describeErrno(const std::string& path) {
+  const int code = errno;
+  return hostForTerminal(path) + ": " + systemErrorText(code);
+}
 
-// setSystemTextLanguage's choice; read by every thread, set before they run.
-std::atomic<pak_tool::Language> g_systemTextLanguage{pak_tool::Language::English};
-
-std::string describeLastError(const std::string& path) {
+// The system's words for the last error, in the language chosen.
+std::string lastErrorText() {
   wchar_t text[512] = L"";
   const DWORD code = GetLastError();
-  // The language chosen (English unless a front end chose), through the
-  // wide call, so that no code page stands between the text and the tool.
+  // The language chosen (English unless a front end chose): the
+  // catalogue's words for the common codes, whatever languages the system
+  // has; else the system's text, through the wide call, so that no code
+  // page stands between the text and the tool.
   DWORD length = 0;
-  const bool japanese = g_systemTextLanguage.load() == pak_tool::Language::Japanese;
+  const bool japanese = systemTextLanguage() == pak_tool::Language::Japanese;
   if (japanese) {
+    if (const std::optional<pak_tool::Message> known = pak_tool::win32Reason(code)) {
+      return pak_tool::render(pak_tool::Language::Japanese, *known);
+    }
     length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
                             MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN), text, 512, nullptr);
     // "アクセスが拒否されました。": the sentence it goes into ends itself.
@@ -66,10 +73,15 @@ std::string describeLastError(const std::string& path) {
     length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                             512, nullptr);
   }
-  if (length == 0) return hostForTerminal(path) + ": Windows error " + std::to_string(code);
+  if (length == 0) return pak_tool::render(systemTextLanguage(), {"host.reason.windows_error", {std::to_string(code)}});
   std::string message = utf8FromWide(text, length);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  return hostForTerminal(path) + ": " + hostForTerminal(message);
+  return hostForTerminal(message);
+}
+
+std::string describeLastError(const std::string& path) {
+  const std::string reason = lastErrorText();
+  return hostForTerminal(path) + ": " + reason;
 }
 
 bool isSeparatorAt(const std::string& path, size_t i) { return path[i] == '\\' || path[i] == '/'; }
@@ -180,8 +192,6 @@ bool convertAllTo932(const std::wstring& wide, std::string& stored, uint32_t& fa
 
 }  // namespace
 
-void setSystemTextLanguage(pak_tool::Language language) { g_systemTextLanguage.store(language); }
-
 // ---- Names ---------------------------------------------------------------------
 
 namespace detail {
@@ -273,13 +283,6 @@ bool pathFits(const std::string& root, const std::vector<std::string>& component
 
 std::string hostToUtf8(const std::string& hostText) { return hostText; }
 
-bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, std::string& why) {
-  pak_tool::Message reason;
-  if (launcherFromHost(hostPath, launcherPath, reason)) return true;
-  why = pak_tool::render(pak_tool::Language::English, reason);
-  return false;
-}
-
 bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, pak_tool::Message& why) {
   launcherPath.clear();
   size_t start = 0;
@@ -297,7 +300,7 @@ bool launcherFromHost(const std::string& hostPath, std::string& launcherPath, pa
 platform::HostPath launcherFolderFromHost(const std::string& hostPath) { return wideFromUtf8(hostPath); }
 
 bool hostFromLauncher(const std::string& launcherPath, std::string& hostPath) {
-  std::string why;
+  pak_tool::Message why;
   return hostFromStored(launcherPath, hostPath, why);
 }
 
@@ -439,7 +442,7 @@ bool makeDirectories(const std::string& path, std::string& error) {
     }
   }
   if (nodeKind(path) != NodeKind::Directory) {
-    error = hostForTerminal(path) + ": not a directory";
+    error = detail::describe(path, {"host.reason.not_a_directory"});
     return false;
   }
   return true;
@@ -516,18 +519,19 @@ bool probeInput(const std::string& path, uint64_t& size, std::string& error) {
 
 bool checkOutputPath(const std::string& path, std::string& error) {
   if (nodeKind(path) == NodeKind::Directory || nodeKind(path) == NodeKind::LinkedDirectory) {
-    error = hostForTerminal(path) + ": is a directory";
+    error = detail::describe(path, {"host.reason.is_a_directory"});
     return false;
   }
   const size_t cut = path.find_last_of("\\/:");
   std::string folder = cut == std::string::npos ? "." : path.substr(0, cut + 1);
   const DWORD attributes = attributesOf(folder);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    error = describeLastError(path + ": the folder " + folder + " cannot be used");
+    const std::string reason = lastErrorText();
+    error = detail::describe(path, {"host.reason.folder_unusable", {hostForTerminal(folder), reason}});
     return false;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    error = hostForTerminal(path) + ": " + hostForTerminal(folder) + " is not a folder";
+    error = detail::describe(path, {"host.reason.not_a_folder", {hostForTerminal(folder)}});
     return false;
   }
   return true;
@@ -697,7 +701,7 @@ void removeByHandle(HANDLE handle) {
 std::string elsewhere(const std::string& path, const std::wstring& actual) {
   std::wstring shown = actual.empty() ? L"a place it cannot name" : actual;
   if (shown.compare(0, 4, L"\\\\?\\") == 0) shown.erase(0, 4);
-  return pak_tool::render(pak_tool::Language::English,
+  return pak_tool::render(systemTextLanguage(),
                           {"host.extract.elsewhere", {hostForTerminal(path), hostForTerminal(utf8FromWide(shown))}});
 }
 
@@ -952,7 +956,7 @@ bool TempFile::commitBelow(std::string& error, bool replace) {
       // Another entry's file (its key is not this one's own: a file at this
       // very path is an old one, as two entries of one path the plan
       // refuses).
-      error = pak_tool::render(pak_tool::Language::English, {"host.extract.written_twice", {hostForTerminal(finalPath_)}});
+      error = pak_tool::render(systemTextLanguage(), {"host.extract.written_twice", {hostForTerminal(finalPath_)}});
     } else if (directory) {
       error = hostForTerminal(finalPath_) + ": exists and is a folder";
     } else if (!link && !sameWithoutCase(therePath, expected)) {
@@ -985,7 +989,7 @@ bool TempFile::commitBelow(std::string& error, bool replace) {
     // program moved the folder (which Windows itself would not allow).
     const DWORD code = GetLastError();
     error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
-                ? pak_tool::render(pak_tool::Language::English, {"host.extract.moved", {hostForTerminal(finalPath_)}})
+                ? pak_tool::render(systemTextLanguage(), {"host.extract.moved", {hostForTerminal(finalPath_)}})
                 : describeLastError(finalPath_);
   }
   if (!moved) {
@@ -1062,7 +1066,7 @@ bool TempFile::commit(std::string& error, bool replace) {
     if (replacingFile) SetFileAttributesW(final.c_str(), old);
     SetLastError(code);
     error = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? hostForTerminal(finalPath_) + ": exists, kept"
-            : held ? pak_tool::render(pak_tool::Language::English, {"host.held_by_another", {hostForTerminal(finalPath_)}})
+            : held ? pak_tool::render(systemTextLanguage(), {"host.held_by_another", {hostForTerminal(finalPath_)}})
                    : describeLastError(finalPath_);
     discard();
     return false;

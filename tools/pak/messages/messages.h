@@ -28,6 +28,10 @@ struct Message {
   Message(std::string key, std::vector<std::string> args = {}, std::vector<Message> parts = {})
       : key(std::move(key)), args(std::move(args)), parts(std::move(parts)) {}
 
+  // No key: nothing to say (a reason not given, a failure that did not
+  // happen).
+  bool empty() const { return key.empty(); }
+
   std::string key;
   std::vector<std::string> args;
   std::vector<Message> parts;

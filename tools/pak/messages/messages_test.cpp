@@ -5,13 +5,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <set>
 
 #include "platform/platform.h"
+#include "tests/support/temp_dir.h"
 #include "tools/pak/cli/pak_test_support.h"
 #include "tools/pak/messages/language.h"
 #include "tools/pak/messages/messages.h"
+#include "tools/pak/messages/system_errors.h"
 
 namespace {
 
@@ -283,3 +287,44 @@ TEST(Language, HelpPagesInEachLanguage) {
 }
 
 }  // namespace
+
+// The system's own reasons: the common errno values and Win32 codes have
+// keys; in Japanese a failed open says its reason in Japanese, in English
+// in the system's own words as before. Natively the English keys are the C
+// library's words exactly (Windows' runtime words some differently; its
+// English output keeps the system's text, never these keys).
+TEST(SystemErrors, CommonCodesHaveKeysInBothLanguages) {
+  const std::map<std::string, std::string> english = tableOf(Language::English);
+  for (const int value : {ENOENT, EACCES, EEXIST, ENOTDIR, EISDIR, ENOSPC, EROFS, ENAMETOOLONG}) {
+    const std::optional<pak_tool::Message> reason = pak_tool::errnoReason(value);
+    ASSERT_TRUE(reason) << value;
+    EXPECT_EQ(pak_test::englishWords(pak_tool::render(Language::Japanese, *reason)), std::vector<std::string>{})
+        << reason->key;
+#ifndef _WIN32
+    EXPECT_EQ(english.at(reason->key), std::strerror(value)) << reason->key;
+#endif
+  }
+  // ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_DISK_FULL.
+  for (const uint32_t code : {5u, 32u, 112u}) {
+    const std::optional<pak_tool::Message> reason = pak_tool::win32Reason(code);
+    ASSERT_TRUE(reason) << code;
+    const std::string japanese = pak_tool::render(Language::Japanese, *reason);
+    EXPECT_NE(japanese.substr(japanese.size() - 3), u8"。") << "the sentence around it ends it";
+  }
+  EXPECT_FALSE(pak_tool::errnoReason(0));
+  EXPECT_FALSE(pak_tool::win32Reason(0));
+  EXPECT_FALSE(pak_tool::win32Reason(0xFFFFFFFFu));
+}
+
+TEST(SystemErrors, AFailedOpenSaysItsReasonInTheRunsLanguage) {
+  testing_support::ScopedTempDir dir;
+  const pak_test::Run english = pak_test::pak({"--lang", "en", "list", "missing.pak"});
+  const pak_test::Run japanese = pak_test::pak({"--lang", "ja", "list", "missing.pak"});
+  EXPECT_EQ(english.code, 1);
+  EXPECT_EQ(japanese.code, 1);
+  // (The open goes through the C runtime on both hosts: an errno value.)
+  EXPECT_EQ(english.err, "pak: missing.pak: cannot be opened: missing.pak: No such file or directory\n");
+  EXPECT_EQ(japanese.err, u8"pak: missing.pak: 開けません: missing.pak: そのようなファイルやディレクトリはありません\n");
+  // The run gives the host's language back when it ends.
+  EXPECT_EQ(pak_host::systemTextLanguage(), Language::English);
+}

@@ -33,13 +33,6 @@ int64_t inflateInto(std::string& packed, unsigned char* out, uint32_t outSize) {
 
 uint64_t largestInflatedSize(uint64_t packedSize) { return packedSize * 1032; }
 
-bool ArchiveReader::open(const std::string& path, std::vector<std::string>& problems) {
-  std::vector<Message> found;
-  const bool complete = open(path, found);
-  for (const Message& m : found) problems.push_back(render(Language::English, m));
-  return complete;
-}
-
 bool ArchiveReader::open(const std::string& path, std::vector<Message>& problems) {
   path_ = path;
   std::string error;
@@ -171,12 +164,6 @@ void ArchiveReader::addEntry(const pak::EntryFields& fields) {
   entries_.push_back(std::move(entry));
 }
 
-std::vector<std::string> ArchiveReader::nameProblems(const IndexEntry& entry) {
-  std::vector<std::string> problems;
-  for (const Message& m : nameProblemMessages(entry)) problems.push_back(render(Language::English, m));
-  return problems;
-}
-
 std::vector<Message> ArchiveReader::nameProblemMessages(const IndexEntry& entry) {
   std::vector<Message> problems;
   if (entry.fields.name.empty()) {
@@ -184,12 +171,6 @@ std::vector<Message> ArchiveReader::nameProblemMessages(const IndexEntry& entry)
   } else if (entry.name.size() != entry.fields.name.size()) {
     problems.push_back({"reader.name_holds_nul"});
   }
-  return problems;
-}
-
-std::vector<std::string> ArchiveReader::dataProblems(const IndexEntry& entry) const {
-  std::vector<std::string> problems;
-  for (const Message& m : dataProblemMessages(entry)) problems.push_back(render(Language::English, m));
   return problems;
 }
 
@@ -210,8 +191,8 @@ std::vector<Message> ArchiveReader::dataProblemMessages(const IndexEntry& entry)
   return problems;
 }
 
-bool ArchiveReader::readContents(const IndexEntry& entry, std::string& out, std::string& problem) {
-  const std::vector<std::string> problems = dataProblems(entry);
+bool ArchiveReader::readContents(const IndexEntry& entry, std::string& out, Message& problem) {
+  const std::vector<Message> problems = dataProblemMessages(entry);
   if (!problems.empty()) {
     problem = problems.front();
     return false;

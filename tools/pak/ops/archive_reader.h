@@ -41,9 +41,6 @@ class ArchiveReader {
   // opened or its index cannot be read to its end; entries() then holds
   // the entries read before the fault. True otherwise, with problems that
   // leave the index readable (such as bytes after its last entry) listed.
-  bool open(const std::string& path, std::vector<std::string>& problems);
-  // The same, with each problem as a Message to render in the user's
-  // language; the form above is its English rendering.
   bool open(const std::string& path, std::vector<Message>& problems);
 
   const pak::HeaderFields& header() const { return header_; }
@@ -54,8 +51,6 @@ class ArchiveReader {
   // Its name: empty, or holding a NUL. Its data: a size of 2 GiB or more,
   // data beyond the 2 GiB that positions can reach or beyond the end of the
   // file, a size that its zlib data cannot inflate to.
-  static std::vector<std::string> nameProblems(const IndexEntry& entry);
-  std::vector<std::string> dataProblems(const IndexEntry& entry) const;
   static std::vector<Message> nameProblemMessages(const IndexEntry& entry);
   std::vector<Message> dataProblemMessages(const IndexEntry& entry) const;
 
@@ -64,7 +59,7 @@ class ArchiveReader {
   // wrongly (dataProblems) or the data does not inflate to exactly the
   // entry's size. Commands read contents piece by piece instead
   // (entry_contents.h), on handles of their own to path().
-  bool readContents(const IndexEntry& entry, std::string& out, std::string& problem);
+  bool readContents(const IndexEntry& entry, std::string& out, Message& problem);
 
   const std::string& path() const { return path_; }
 

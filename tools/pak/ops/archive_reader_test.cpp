@@ -111,7 +111,7 @@ TEST(ArchiveReader, ListsTheWritersArchivesAsWritten) {
     testing_support::writeFile("game.pak", pak_writer::build(entries, settings));
 
     pak_tool::ArchiveReader reader;
-    std::vector<std::string> problems;
+    std::vector<pak_tool::Message> problems;
     ASSERT_TRUE(reader.open("game.pak", problems));
     EXPECT_TRUE(problems.empty());
     ASSERT_EQ(reader.entries().size(), entries.size());
@@ -249,7 +249,7 @@ TEST(Verify, ListsAndVerifiesTheIndependentSamples) {
     // Every entry the sample expects to be found is listed, with its size,
     // and reads whole.
     pak_tool::ArchiveReader reader;
-    std::vector<std::string> problems;
+    std::vector<pak_tool::Message> problems;
     ASSERT_TRUE(reader.open("sample.pak", problems));
     for (size_t i = 0; i < sample.count; ++i) {
       const SampleExpectation& e = sample.expectations[i];
@@ -261,8 +261,9 @@ TEST(Verify, ListsAndVerifiesTheIndependentSamples) {
         if (entry.name != name) continue;
         listed = true;
         EXPECT_EQ(entry.fields.size, size) << name;
-        std::string contents, problem;
-        EXPECT_TRUE(reader.readContents(entry, contents, problem)) << problem;
+        std::string contents;
+        pak_tool::Message problem;
+        EXPECT_TRUE(reader.readContents(entry, contents, problem)) << problem.key;
         EXPECT_EQ(contents.size(), size);
         if (e.content != nullptr && e.repeat == 1) {
           EXPECT_EQ(contents, std::string(e.content, e.contentLength));

@@ -398,7 +398,7 @@ BrandResult brandLauncher(const BrandOptions& options, OperationEvents& events) 
   pak_host::TempFile file;
   bool written = pak_host::checkOutputPath(options.output, error) && file.create(options.output, error);
   if (written && !pak_host::writeAll(file.stream(), branded.data(), branded.size())) {
-    error = options.output + ": " + std::strerror(errno);
+    error = options.output + ": " + pak_host::systemErrorText(errno);
     written = false;
   }
   if (!written || !file.commit(error)) {

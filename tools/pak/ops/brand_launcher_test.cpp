@@ -170,12 +170,13 @@ TEST(BrandLauncher, WritesTheIdentifierTextsNumbersAndIcon) {
     Message why;
     ASSERT_TRUE(brandImage(input, settings(basicOptions()), &icon, out, why)) << why.key;
 
-    std::string value, error;
+    std::string value;
+    Message error;
     for (const auto& [key, expected] : std::vector<std::pair<std::string, std::string>>{
              {"ProductIdentifier", "MYGAME9"}, {"ProductName", "My Game"}, {"FileDescription", "My Game"},
              {"FileVersion", "1.2"}, {"ProductVersion", "1.2"}, {"OriginalFilename", "mygame.exe"},
              {"InternalName", "launcher"}}) {
-      ASSERT_TRUE(readVersionString(out, key, value, error)) << key << ": " << error;
+      ASSERT_TRUE(readVersionString(out, key, value, error)) << key << ": " << error.key;
       EXPECT_EQ(value, expected) << key;
     }
     const std::vector<Resource> resources = resourcesOf(out);

@@ -121,9 +121,10 @@ Findings examineFolder(const GameFolder& folder, OperationEvents* events) {
       if (name.answer.archive < archives.size()) {
         found.problems.push_back(
             {"check.lookup_fails",
-             {shownName(name.name), shownHostName(archives[name.answer.archive]->hostFileName()), name.answer.failure}});
+             {shownName(name.name), shownHostName(archives[name.answer.archive]->hostFileName())},
+             {name.answer.failure}});
       } else {
-        found.problems.push_back({"check.lookup_fails_in_an_archive", {shownName(name.name), name.answer.failure}});
+        found.problems.push_back({"check.lookup_fails_in_an_archive", {shownName(name.name)}, {name.answer.failure}});
       }
     } else if (name.answer.kind == Served::Kind::LooseFolder) {
       found.problems.push_back({"check.loose_folder", {shownName(name.name)}});
@@ -156,7 +157,7 @@ bool checkFolder(const CheckOptions& options, CheckResult& result, OperationEven
     for (Message& problem : strayCopyMessages(result.folder)) result.found.problems.push_back(std::move(problem));
     stopIfCancelled(events);
     result.product = judgeProduct(result.folder, options.product);
-    if (!result.product.problem.empty()) result.found.problems.push_back(result.product.problemMessage);
+    if (!result.product.problemMessage.key.empty()) result.found.problems.push_back(result.product.problemMessage);
     stopIfCancelled(events);
     for (Message& problem : engineProblems(result.folder, result.product.launcherPath)) {
       result.found.problems.push_back(std::move(problem));
@@ -171,10 +172,8 @@ bool checkFolder(const CheckOptions& options, CheckResult& result, OperationEven
     return false;
   }
   events.progressEnded();
-  result.notes = result.folder.notes();
-  if (!result.product.note.empty()) result.notes.push_back(result.product.note);
   result.noteMessages = result.folder.noteMessages();
-  if (!result.product.note.empty()) result.noteMessages.push_back(result.product.noteMessage);
+  if (!result.product.noteMessage.key.empty()) result.noteMessages.push_back(result.product.noteMessage);
   result.outcome = result.found.problems.empty() ? Outcome::Done : Outcome::Failed;
   return true;
 }

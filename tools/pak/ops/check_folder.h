@@ -73,8 +73,7 @@ struct CheckResult {
   GameFolder folder;                  // what the findings point into
   Findings found;                     // with the stray copies' and the product's problems
   ProductVerdict product;
-  std::vector<std::string> notes;     // worth knowing, no fault (the folder's, the product's)
-  std::vector<Message> noteMessages;  // the same notes, to render in the user's language
+  std::vector<Message> noteMessages;  // worth knowing, no fault (the folder's, the product's)
 };
 
 // Opens and examines the folder, telling `events` its progress (the

@@ -105,7 +105,7 @@ TEST(CheckFolder, TellsItsProgressAndStopsWhenCancelled) {
   EXPECT_TRUE(none.found.names.empty());
   EXPECT_TRUE(none.found.unserved.empty());
   EXPECT_TRUE(none.found.problems.empty());
-  EXPECT_TRUE(none.notes.empty());
+  EXPECT_TRUE(none.noteMessages.empty());
 }
 
 TEST(CheckFolder, TheCommandLineReportsInJapanese) {

@@ -18,13 +18,6 @@ constexpr size_t kPiece = 64 * 1024;
 ContentReader::ContentReader() = default;
 ContentReader::~ContentReader() = default;
 
-bool ContentReader::open(const ContentSource& source, std::string& error) {
-  Message reason;
-  if (open(source, reason)) return true;
-  error = render(Language::English, reason);
-  return false;
-}
-
 bool ContentReader::open(const ContentSource& source, Message& error) {
   source_ = source;
   std::string cannotOpen;
@@ -60,13 +53,6 @@ bool ContentReader::open(const ContentSource& source, Message& error) {
   entry_.storedSize = compressed ? source.storedSize : source.size;
   contents_ = std::make_unique<EntryContents>(file_, entry_);
   return true;
-}
-
-bool ContentReader::read(unsigned char* dest, size_t capacity, size_t* got, std::string& error) {
-  Message reason;
-  if (read(dest, capacity, got, reason)) return true;
-  error = render(Language::English, reason);
-  return false;
 }
 
 bool ContentReader::read(unsigned char* dest, size_t capacity, size_t* got, Message& error) {
@@ -131,15 +117,8 @@ bool ContentReader::nextPiece(Message& error) {
   }
   error = {entry_.compressed() ? "source.compressed_entry_fails" : "source.stored_entry_fails",
            {pak_host::hostForTerminal(source_.path)},
-           {contents_->problemMessage()}};
+           {contents_->problem()}};
   return false;
-}
-
-std::optional<bool> sameContent(const ContentSource& a, const ContentSource& b, std::string& error) {
-  Message reason;
-  const std::optional<bool> same = sameContent(a, b, reason);
-  if (!same) error = render(Language::English, reason);
-  return same;
 }
 
 std::optional<bool> sameContent(const ContentSource& a, const ContentSource& b, Message& error) {

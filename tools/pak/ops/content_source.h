@@ -45,9 +45,6 @@ class ContentReader {
 
   // False, with `error` naming the path, when the file cannot be opened or
   // the data does not lie inside it.
-  bool open(const ContentSource& source, std::string& error);
-  // The same, with `error` as a Message to render in the user's language;
-  // the form above is its English rendering. So for read() and sameContent.
   bool open(const ContentSource& source, Message& error);
 
   // Bytes of the content (a loose file: as it is now).
@@ -56,7 +53,6 @@ class ContentReader {
   // Up to `capacity` bytes of what is left into `dest`, their count in
   // `*got` (0 only at the end). False with `error` when the data cannot be
   // read or inflated; the reader is then spent.
-  bool read(unsigned char* dest, size_t capacity, size_t* got, std::string& error);
   bool read(unsigned char* dest, size_t capacity, size_t* got, Message& error);
 
  private:
@@ -84,7 +80,6 @@ class ContentReader {
 // Whether two contents are byte for byte the same: the sizes first, then
 // both read side by side in pieces. Nothing when either cannot be read
 // (`error` says why).
-std::optional<bool> sameContent(const ContentSource& a, const ContentSource& b, std::string& error);
 std::optional<bool> sameContent(const ContentSource& a, const ContentSource& b, Message& error);
 
 }  // namespace pak_tool

@@ -34,10 +34,11 @@ ContentSource entryOf(const std::string& path, size_t number) {
   return folderArchive.contentOf(folderArchive.entries().at(number));
 }
 
+// The English sentence of why, as the tests look for words in it.
 std::optional<bool> same(const ContentSource& a, const ContentSource& b, std::string* error = nullptr) {
-  std::string why;
+  pak_tool::Message why;
   const std::optional<bool> result = pak_tool::sameContent(a, b, why);
-  if (error != nullptr) *error = why;
+  if (error != nullptr) *error = pak_tool::render(pak_tool::Language::English, why);
   return result;
 }
 

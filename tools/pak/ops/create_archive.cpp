@@ -141,7 +141,7 @@ class FileSink : public pak_writer::ArchiveSink {
 
  private:
   [[noreturn]] void fail() {
-    throw ReportedError({"create.cannot_write", {pak_host::hostForTerminal(shownPath_), std::strerror(errno)}});
+    throw ReportedError({"create.cannot_write", {pak_host::hostForTerminal(shownPath_), pak_host::systemErrorText(errno)}});
   }
   FILE* stream_;
   std::string shownPath_;

@@ -20,7 +20,7 @@ std::string shownPath(const std::string& path) { return pak_host::hostForTermina
 // old archive in it, which the new one replaces).
 bool readsAsArchive(const std::string& path) {
   ArchiveReader reader;
-  std::vector<std::string> problems;
+  std::vector<Message> problems;
   return reader.open(path, problems);
 }
 
@@ -87,7 +87,7 @@ bool Collector::excluded(const std::vector<std::string>& components) const {
   std::vector<std::string> stored;
   for (const std::string& c : components) {
     std::string name;
-    std::string why;
+    Message why;
     if (!pak_host::storedFromHost(c, name, why)) return false;
     stored.push_back(name);
   }
@@ -149,8 +149,8 @@ void Collector::addFile(const std::string& source, const std::vector<std::string
     if (!name.empty()) name += '\\';
     name += stored;
   }
-  if (const std::optional<std::string> reason = unsafeNameReason(name)) {
-    fail({"create.unsafe_name", {shownPath(source), *reason}});
+  if (const std::optional<Message> reason = unsafeNameMessage(name)) {
+    fail({"create.unsafe_name", {shownPath(source)}, {*reason}});
     return;
   }
   // What would stop the writing is found now, before any work.
@@ -231,9 +231,9 @@ bool collectInputs(const CreateOptions& options, OperationEvents& events, std::i
   settings.follow = options.follow;
   for (const std::string& exclude : options.excludes) {
     std::string stored;
-    std::string why;
+    Message why;
     if (!pak_host::storedFromArgument(exclude, stored, why, true)) {
-      events.report(Severity::Problem, {"create.bad_exclude", {shownPath(exclude), why}});
+      events.report(Severity::Problem, {"create.bad_exclude", {shownPath(exclude)}, {why}});
       usage = true;
       return false;
     }

@@ -151,7 +151,7 @@ ReusePlan planReuse(const std::string& path, const std::vector<Input>& inputs, c
   // entries that look whole.
   std::map<std::string, const IndexEntry*> byName;
   for (const IndexEntry& e : reader.entries()) {
-    if (!ArchiveReader::nameProblems(e).empty() || !reader.dataProblems(e).empty()) return plan;
+    if (!ArchiveReader::nameProblemMessages(e).empty() || !reader.dataProblemMessages(e).empty()) return plan;
     byName.emplace(e.fields.name, &e);  // the first of a name, as the lookup takes it
   }
   std::vector<size_t> candidates;

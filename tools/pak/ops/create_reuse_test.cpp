@@ -99,7 +99,7 @@ std::string fullCreate(pak_tool::CreateOptions options) {
 // archive can be replaced on Windows).
 std::string storedData(const std::string& archive, size_t number) {
   pak_tool::ArchiveReader reader;
-  std::vector<std::string> problems;
+  std::vector<pak_tool::Message> problems;
   EXPECT_TRUE(reader.open(archive, problems));
   const pak_tool::IndexEntry& e = reader.entries().at(number);
   return contentsOf(archive).substr(static_cast<size_t>(e.position), static_cast<size_t>(e.storedSize));
@@ -107,7 +107,7 @@ std::string storedData(const std::string& archive, size_t number) {
 
 size_t entryNumber(const std::string& archive, const std::string& name) {
   pak_tool::ArchiveReader reader;
-  std::vector<std::string> problems;
+  std::vector<pak_tool::Message> problems;
   EXPECT_TRUE(reader.open(archive, problems));
   for (const pak_tool::IndexEntry& e : reader.entries()) {
     if (e.name == name) return e.number;

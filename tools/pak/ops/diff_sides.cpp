@@ -56,7 +56,7 @@ std::optional<ContentSource> serveOn(Side& side, const std::string& name) {
     return side.folder->contentOf(served);
   }
   if (served.kind == Served::Kind::LookupFails) {
-    side.problems.push_back({"diff.lookup_fails", {shownHostName(side.path), shownName(name), served.failure}});
+    side.problems.push_back({"diff.lookup_fails", {shownHostName(side.path), shownName(name)}, {served.failure}});
   } else if (served.kind == Served::Kind::LooseFolder) {
     side.problems.push_back({"diff.loose_folder", {shownHostName(side.path), shownName(name)}});
   }

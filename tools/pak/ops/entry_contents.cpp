@@ -37,13 +37,9 @@ bool EntryContents::next(const unsigned char*& data, size_t& size) {
 }
 
 bool EntryContents::fail(const std::string& key, std::vector<std::string> args) {
-  problemKey_ = key;
-  problemArgs_ = std::move(args);
-  problem_ = render(Language::English, problemMessage());
+  problem_ = {key, std::move(args)};
   return false;
 }
-
-Message EntryContents::problemMessage() const { return {problemKey_, problemArgs_}; }
 
 bool EntryContents::readChunk(size_t& got) {
   got = static_cast<size_t>(std::min<uint64_t>(kPieceSize, entry_.storedSize - storedRead_));
@@ -104,7 +100,7 @@ bool EntryContents::nextInflated(const unsigned char*& data, size_t& size) {
 }
 
 bool readWholeContents(pak_host::InputFile& file, const IndexEntry& entry, std::string& out,
-                       std::string& problem) {
+                       Message& problem) {
   out.clear();
   EntryContents contents(file, entry);
   const unsigned char* data = nullptr;

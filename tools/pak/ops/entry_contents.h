@@ -47,10 +47,7 @@ class EntryContents {
   bool next(const unsigned char*& data, size_t& size);
 
   // Empty, or what is wrong with the entry's data.
-  const std::string& problem() const { return problem_; }
-  // The same as a Message to render in the user's language (an empty key
-  // when there is none); problem() is its English rendering.
-  Message problemMessage() const;
+  const Message& problem() const { return problem_; }
   // Whether the zlib stream reached its end: a compressed entry whose only
   // fault is that it inflates to fewer bytes than its size (which the
   // launcher opens, zero-filling the rest).
@@ -72,14 +69,12 @@ class EntryContents {
   std::unique_ptr<unsigned char[]> piece_;
   std::unique_ptr<Inflater> inflater_;
   bool ended_ = false;        // the zlib stream has ended
-  std::string problem_;
-  std::string problemKey_;
-  std::vector<std::string> problemArgs_;
+  Message problem_;
 };
 
 // The whole contents of `entry` into `out` (through EntryContents), for
 // callers that want them in memory; false with `problem` as above.
 bool readWholeContents(pak_host::InputFile& file, const IndexEntry& entry, std::string& out,
-                       std::string& problem);
+                       Message& problem);
 
 }  // namespace pak_tool

@@ -100,7 +100,7 @@ std::vector<Message> shortNameAliases(const std::vector<IndexEntry>& entries) {
   std::map<std::pair<std::string, std::string>, size_t> first;
   std::map<std::string, std::vector<std::string>> children;  // parent -> components, in order met
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (unsafeNameReason(entries[i].name)) continue;  // refused by extract anyway
+    if (unsafeNameMessage(entries[i].name)) continue;  // refused by extract anyway
     std::string parent;
     for (const std::string& component : nameComponents(entries[i].name)) {
       const std::string key = upperAscii(component);
@@ -154,9 +154,9 @@ bool chooseEntries(const std::vector<IndexEntry>& entries, const std::vector<std
     std::string folder = name;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     std::string stored;
-    std::string why;
+    Message why;
     if (!pak_host::storedFromArgument(folder, stored, why, true)) {
-      events.report(Severity::Problem, {"extract.bad_name", {pak_host::hostForTerminal(name), why}});
+      events.report(Severity::Problem, {"extract.bad_name", {pak_host::hostForTerminal(name)}, {why}});
       ok = false;
       continue;
     }
@@ -191,9 +191,9 @@ bool chooseEntries(const std::vector<IndexEntry>& entries, const std::vector<std
   std::vector<std::string> patterns;
   for (const std::string& exclude : excludes) {
     std::string stored;
-    std::string why;
+    Message why;
     if (!pak_host::storedFromArgument(exclude, stored, why, true)) {
-      events.report(Severity::Problem, {"extract.bad_exclude", {pak_host::hostForTerminal(exclude), why}});
+      events.report(Severity::Problem, {"extract.bad_exclude", {pak_host::hostForTerminal(exclude)}, {why}});
       ok = false;
       continue;
     }
@@ -213,13 +213,6 @@ bool chooseEntries(const std::vector<IndexEntry>& entries, const std::vector<std
   return ok;
 }
 
-bool planName(const IndexEntry& entry, PlannedFile& planned, std::string& why) {
-  Message reason;
-  const bool ok = planName(entry, planned, reason);
-  why = ok ? std::string() : render(Language::English, reason);
-  return ok;
-}
-
 bool planName(const IndexEntry& entry, PlannedFile& planned, Message& why) {
   if (const std::optional<Message> reason = unsafeNameMessage(entry.fields.name)) {
     why = *reason;
@@ -229,9 +222,9 @@ bool planName(const IndexEntry& entry, PlannedFile& planned, Message& why) {
   planned.components.clear();
   for (const std::string& component : nameComponents(entry.name)) {
     std::string host;
-    std::string problem;
+    Message problem;
     if (!pak_host::hostFromStored(component, host, problem)) {
-      why = {"name.host", {problem}};
+      why = {"name.host", {}, {problem}};
       return false;
     }
     planned.components.push_back(host);

@@ -51,8 +51,7 @@ struct PlannedFile {
 };
 
 // The host names of an entry's target, or false with why extract refuses
-// the name (unsafeNameReason, or no host form).
-bool planName(const IndexEntry& entry, PlannedFile& planned, std::string& why);
+// the name (unsafeNameMessage, or no host form).
 bool planName(const IndexEntry& entry, PlannedFile& planned, Message& why);
 
 // Pairs of planned entries that land on one file, or where one's file is

@@ -18,8 +18,7 @@ namespace pak_tool {
 namespace {
 
 struct EntryOutcome {
-  std::string problem;  // the entry's data is at fault: not written
-  Message problemMessage;  // the same, to render
+  Message problem;      // the entry's data is at fault: not written
   std::string error;    // the file could not be written
   std::string path;     // the file written (for -v)
   bool writeFailed = false;  // a write to `path` failed
@@ -99,7 +98,6 @@ WrittenFiles writePlannedFiles(const std::string& archive, const std::vector<Pla
     }
     if (!contents.problem().empty()) {
       outcome.problem = contents.problem();
-      outcome.problemMessage = contents.problemMessage();
       return;
     }
     if (stop) return;
@@ -114,7 +112,7 @@ WrittenFiles writePlannedFiles(const std::string& archive, const std::vector<Pla
       events.report(Severity::Note, {"extract.note.kept", {}, {entryShown(entry)}});
     } else if (!outcome.problem.empty()) {
       ++result.failed;
-      events.report(Severity::Problem, {"extract.entry_bad", {}, {outcome.problemMessage, entryShown(entry)}});
+      events.report(Severity::Problem, {"extract.entry_bad", {}, {outcome.problem, entryShown(entry)}});
     } else if (outcome.writeFailed) {
       ++result.failed;
       events.report(Severity::Problem, {"extract.cannot_write", {pak_host::hostForTerminal(outcome.path)}});
@@ -153,7 +151,7 @@ bool writeContentsTo(const std::string& archive, const std::vector<const IndexEn
     while (contents.next(data, size)) out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     if (!contents.problem().empty()) {
       out.flush();
-      events.report(Severity::Problem, {"extract.output_part", {}, {contents.problemMessage(), entryShown(*entry)}});
+      events.report(Severity::Problem, {"extract.output_part", {}, {contents.problem(), entryShown(*entry)}});
       return false;
     }
   }

@@ -59,20 +59,9 @@ bool keyLess(const Pair& a, const std::string& key) {
 
 FolderArchive::FolderArchive(std::string fileName, std::string hostFileName, std::string path)
     : fileName_(std::move(fileName)), hostFileName_(std::move(hostFileName)), path_(std::move(path)) {
-  std::vector<Message> found;
-  readWhole_ = reader_.open(path_, found);
-  for (const Message& m : found) {
-    problems_.push_back(render(Language::English, m));
-    problemKeys_.emplace_back(m.key, m.args);
-  }
+  readWhole_ = reader_.open(path_, problems_);
   for (const IndexEntry& e : reader_.entries()) byKey_.emplace_back(lookupKey(e.name), e.number);
   std::sort(byKey_.begin(), byKey_.end());
-}
-
-std::vector<Message> FolderArchive::problemMessages() const {
-  std::vector<Message> messages;
-  for (const auto& [key, args] : problemKeys_) messages.push_back({key, args});
-  return messages;
 }
 
 const IndexEntry* FolderArchive::firstMatch(const std::string& asked) const {
@@ -104,16 +93,6 @@ ContentSource FolderArchive::contentOf(const IndexEntry& entry) const {
 
 GameFolder::GameFolder() = default;
 GameFolder::~GameFolder() = default;
-
-bool GameFolder::open(const std::string& directory, std::string& error, const std::string& leaveOut) {
-  Message reason;
-  if (open(directory, reason, leaveOut)) {
-    error.clear();
-    return true;
-  }
-  error = render(Language::English, reason);
-  return false;
-}
 
 bool GameFolder::open(const std::string& directory, Message& error, const std::string& leaveOut) {
   directory_ = directory.empty() ? "." : directory;
@@ -163,9 +142,9 @@ bool GameFolder::listLooseFiles(Message& error) {
     for (const std::string& hostName : names) {
       const std::string hostPath = pak_host::joinPath(path, hostName);
       std::string storedPart;
-      std::string why;
+      Message why;
       if (!pak_host::storedFromHost(hostName, storedPart, why)) {
-        note("folder.name_unaskable", {shownHostName(hostPath), why});
+        note("folder.name_unaskable", {shownHostName(hostPath)}, {why});
         continue;
       }
       const std::string name = stored.empty() ? storedPart : stored + "\\" + storedPart;
@@ -211,9 +190,7 @@ void GameFolder::listArchives(const std::string& leaveOut) {
       if (const std::optional<Reason> why = unusableArchiveReason(found.name)) {
         std::vector<std::string> args = {shownHostName(hostNameOf(found.name))};
         args.insert(args.end(), why->second.begin(), why->second.end());
-        const Message unusable{why->first, args};
-        unusable_.push_back(render(Language::English, unusable));
-        unusableKeys_.emplace_back(unusable.key, unusable.args);
+        unusable_.push_back({why->first, args});
         continue;
       }
       names.push_back(found.name);
@@ -265,7 +242,7 @@ void GameFolder::noteShortNameArchives() {
     if (dot == std::string::npos || loose.name.size() - dot <= 4) continue;
     if (platform::compareNoCaseMultibyte(loose.name.substr(dot + 1, 3).c_str(), "pak") != 0) continue;
     std::string launcherName;
-    std::string why;
+    Message why;
     const bool listed = pak_host::launcherFromHost(loose.hostName, launcherName, why) &&
                         archiveNumber(launcherName) < archives_.size();
     if (listed) {
@@ -276,22 +253,8 @@ void GameFolder::noteShortNameArchives() {
   }
 }
 
-void GameFolder::note(std::string key, std::vector<std::string> args) {
-  const Message message{std::move(key), std::move(args)};
-  notes_.push_back(render(Language::English, message));
-  noteKeys_.emplace_back(message.key, message.args);
-}
-
-std::vector<Message> GameFolder::noteMessages() const {
-  std::vector<Message> messages;
-  for (const auto& [key, args] : noteKeys_) messages.push_back({key, args});
-  return messages;
-}
-
-std::vector<Message> GameFolder::unusableArchiveMessages() const {
-  std::vector<Message> messages;
-  for (const auto& [key, args] : unusableKeys_) messages.push_back({key, args});
-  return messages;
+void GameFolder::note(std::string key, std::vector<std::string> args, std::vector<Message> parts) {
+  notes_.push_back({std::move(key), std::move(args), std::move(parts)});
 }
 
 bool GameFolder::allArchivesReadWhole() const {
@@ -340,7 +303,7 @@ Served GameFolder::looseAnswer(const std::string& request) const {
   std::string key;
   for (const std::string& component : path.components) {
     std::string host;
-    std::string why;
+    Message why;
     if (!pak_host::hostFromStored(component, host, why)) return served;
     key += (key.empty() ? "" : "/") + pak_host::sameFileKey(host);
   }
@@ -371,8 +334,7 @@ Served GameFolder::serve(const std::string& request) const {
       if (nonRegularArchives_) {
         served.kind = Served::Kind::LookupFails;
         served.archive = i;
-        served.failure = "the archive is damaged and the folder holds a \"*.pak\" that is not a regular file: "
-                         "the tool does not run the launcher's lookup here";
+        served.failure = {"folder.lookup.not_regular"};
         return served;
       }
       return lookupAnswer(request);
@@ -386,13 +348,6 @@ Served GameFolder::serve(const std::string& request) const {
   }
   return served;
 }
-
-namespace {
-
-// What the launcher does with a thrown error: nothing catches it.
-constexpr char kEndsAtOnce[] = "goes uncaught, and the launcher ends at once with exit code 3, showing nothing";
-
-}  // namespace
 
 Served GameFolder::lookupAnswer(const std::string& request) const {
   Served served;
@@ -414,23 +369,20 @@ Served GameFolder::lookupAnswer(const std::string& request) const {
     served.archive = archiveOf(file);
     // Nothing catches what the lookup throws: it leaves WinMain and the
     // runtime ends the launcher (abort(): exit code 3), before any window.
-    served.failure = "the index or the entry found does not inflate: the launcher's error \"" +
-                     pak_host::forTerminal(message) + "\" " + kEndsAtOnce;
+    served.failure = {"folder.lookup.does_not_inflate", {pak_host::forTerminal(message)}};
     return served;
   } catch (const OCStatusCode&) {
     served.archive = archiveOf(file);
-    served.failure =
-        std::string("the index size is 0 or the version unknown: the launcher's out-of-memory status (0xC0000017), "
-                    "thrown, ") + kEndsAtOnce;
+    served.failure = {"folder.lookup.status"};
     return served;
   } catch (const std::bad_alloc&) {
     served.archive = archiveOf(file);
-    served.failure = std::string("the entry found is too large for the launcher to hold: std::bad_alloc ") + kEndsAtOnce;
+    served.failure = {"folder.lookup.too_large"};
     return served;
   }
   served.archive = archiveOf(file);
   if (served.archive >= archives_.size()) {
-    served.failure = "the launcher's lookup opened an archive the tool did not list";
+    served.failure = {"folder.lookup.unlisted_archive"};
     return served;
   }
   served.kind = Served::Kind::Entry;

@@ -55,9 +55,7 @@ class FolderArchive {
   const ArchiveReader& reader() const { return reader_; }
   const std::vector<IndexEntry>& entries() const { return reader_.entries(); }
   // What is wrong with the index (ArchiveReader::open).
-  const std::vector<std::string>& problems() const { return problems_; }
-  // The same problems as Messages, to render in the user's language.
-  std::vector<Message> problemMessages() const;
+  const std::vector<Message>& problemMessages() const { return problems_; }
   // The index was read to its end without a fault, so the tool's search
   // gives the lookup's answer.
   bool readWhole() const { return readWhole_ && problems_.empty(); }
@@ -76,10 +74,7 @@ class FolderArchive {
   std::string hostFileName_;
   std::string path_;
   ArchiveReader reader_;
-  std::vector<std::string> problems_;
-  // problemMessages(), as keys and their arguments (a reader's problem has
-  // no parts).
-  std::vector<std::pair<std::string, std::vector<std::string>>> problemKeys_;
+  std::vector<Message> problems_;
   bool readWhole_ = false;
   // (lookup key, index number) of every entry, sorted: the entries that can
   // match a request have keys that begin with the request's key, so they lie
@@ -112,7 +107,7 @@ struct Served {
   // archive's index; kNoNumber when only a damaged index made it up (no
   // entry of the index as the tool reads it has these fields).
   IndexEntry entry;
-  std::string failure;  // LookupFails: what the launcher reports
+  Message failure;  // LookupFails: what the launcher does
 };
 constexpr uint32_t kNoNumber = 0xFFFFFFFFu;
 
@@ -127,11 +122,9 @@ class GameFolder {
   // not empty, is the file name of an archive to take as absent (one about
   // to be replaced); it is compared without regard to case. False, with
   // `error`, when the folder cannot be listed. Damaged archives are no
-  // failure: their problems are in archives(), and notes() says what else
-  // was met (names the launcher cannot be asked for, links not entered).
-  bool open(const std::string& directory, std::string& error, const std::string& leaveOut = "");
-  // The same, with `error` as a Message to render in the user's language;
-  // the form above is its English rendering.
+  // failure: their problems are in archives(), and noteMessages() says what
+  // else was met (names the launcher cannot be asked for, links not
+  // entered).
   bool open(const std::string& directory, Message& error, const std::string& leaveOut = "");
 
   const std::string& directory() const { return directory_; }
@@ -139,16 +132,12 @@ class GameFolder {
   const std::vector<std::unique_ptr<FolderArchive>>& archives() const { return archives_; }
   // Sorted by name.
   const std::vector<LooseFile>& looseFiles() const { return looseFiles_; }
-  const std::vector<std::string>& notes() const { return notes_; }
+  const std::vector<Message>& noteMessages() const { return notes_; }
   // "*.pak" files of the folder that are no archive the launcher can use
   // (not a regular file; on POSIX, a file name without a code page 932
   // form), one sentence each. They are not in archives(): the launcher
   // serves from the rest.
-  const std::vector<std::string>& unusableArchives() const { return unusable_; }
-  // notes() and unusableArchives() as Messages to render in the user's
-  // language; the texts above are their English rendering.
-  std::vector<Message> noteMessages() const;
-  std::vector<Message> unusableArchiveMessages() const;
+  const std::vector<Message>& unusableArchiveMessages() const { return unusable_; }
   // The file name of the archive left out by open(), as listed; empty when
   // the folder held none of that name.
   const std::string& leftOut() const { return leftOut_; }
@@ -179,7 +168,7 @@ class GameFolder {
   // The reason as a catalogue key and its arguments.
   using Reason = std::pair<std::string, std::vector<std::string>>;
   std::optional<Reason> unusableArchiveReason(const std::string& fileName);
-  void note(std::string key, std::vector<std::string> args);
+  void note(std::string key, std::vector<std::string> args, std::vector<Message> parts = {});
   Served looseAnswer(const std::string& request) const;
   Served lookupAnswer(const std::string& request) const;
 
@@ -188,10 +177,8 @@ class GameFolder {
   std::string launcherDirectory_;  // its code page 932 spelling, as the lookup's paths begin
   std::vector<std::unique_ptr<FolderArchive>> archives_;
   std::vector<LooseFile> looseFiles_;
-  std::vector<std::string> notes_;
-  std::vector<std::string> unusable_;
-  std::vector<Reason> noteKeys_;      // notes_ as keys and their arguments
-  std::vector<Reason> unusableKeys_;  // unusable_ likewise
+  std::vector<Message> notes_;
+  std::vector<Message> unusable_;
   bool nonRegularArchives_ = false;
   std::string leftOut_;
   std::vector<std::pair<size_t, size_t>> unordered_;

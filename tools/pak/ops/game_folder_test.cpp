@@ -32,8 +32,8 @@ using pak_tool::Served;
 
 std::unique_ptr<GameFolder> openFolder(const std::string& directory) {
   auto folder = std::make_unique<GameFolder>();
-  std::string error;
-  EXPECT_TRUE(folder->open(directory, error)) << error;
+  pak_tool::Message error;
+  EXPECT_TRUE(folder->open(directory, error)) << error.key;
   return folder;
 }
 
@@ -112,8 +112,9 @@ TEST(GameFolder, ArchivesComeInTheLaunchersOrder) {
             (std::vector<std::string>{"0patch.pak", "a_.pak", "aa.pak", "a-b.pak", "B.pak", "c.PAK"}));
 #endif
   EXPECT_TRUE(folder.unorderedArchives().empty());
-  ASSERT_EQ(folder.notes().size(), 1u);
-  EXPECT_NE(folder.notes()[0].find("ab.pakx: "), std::string::npos) << folder.notes()[0];
+  ASSERT_EQ(folder.noteMessages().size(), 1u);
+  const std::string note = pak_tool::render(pak_tool::Language::English, folder.noteMessages()[0]);
+  EXPECT_NE(note.find("ab.pakx: "), std::string::npos) << note;
 }
 
 // The launcher's order of names outside ASCII is Windows' Japanese
@@ -130,7 +131,7 @@ TEST(GameFolder, NamesOutsideAsciiComeInTheLaunchersOrder) {
   EXPECT_EQ(archiveOrder(*opened), (std::vector<std::string>{"\x82\x63\x82\x60\x82\x73\x82\x60.pak",
                                                              "Data_old.pak", "\x83\x5C.pak"}));
   EXPECT_EQ(opened->serve("x").archive, 0u);
-  EXPECT_TRUE(opened->notes().empty());
+  EXPECT_TRUE(opened->noteMessages().empty());
   // The launcher's own lookup agrees.
   EXPECT_EQ(lookupAnswer(".", "x").substr(0, 13), "\x82\x63\x82\x60\x82\x73\x82\x60.pak|");
 }
@@ -176,8 +177,8 @@ TEST(GameFolder, AnArchiveLeftOutIsNotListed) {
   put("base.pak", archive({{"x", "base", {}}}));
   put("0patch.pak", archive({{"x", "patch", {}}}));
   GameFolder folder;
-  std::string error;
-  ASSERT_TRUE(folder.open(dir.path(), error, "0PATCH.PAK")) << error;
+  pak_tool::Message error;
+  ASSERT_TRUE(folder.open(dir.path(), error, "0PATCH.PAK")) << error.key;
   EXPECT_EQ(archiveOrder(folder), std::vector<std::string>{"base.pak"});
   EXPECT_EQ(folder.leftOut(), "0patch.pak");
   EXPECT_EQ(folder.serve("x").archive, 0u);
@@ -326,13 +327,13 @@ TEST(GameFolder, ALooseFileComesFirst) {
     const Served served = folder.serve(c.request);
     EXPECT_EQ(served.kind, c.expected);
     if (c.expected == Served::Kind::LooseFile) {
-      std::string same;
+      pak_tool::Message same;
       EXPECT_EQ(pak_tool::sameContent(folder.contentOf(served),
                                       {pak_tool::ContentSource::Kind::LooseFile,
                                        folder_test::hostPath(dir.path(), c.looseFiles[0]), 0, 0, 0},
                                       same),
                 std::optional<bool>(true))
-          << same;
+          << same.key;
     }
   }
 }
@@ -352,7 +353,7 @@ TEST(GameFolder, FilesNamedPakThatAreNoUsableArchive) {
   EXPECT_EQ(archiveOrder(folder), std::vector<std::string>{"data.pak"});
   // The FIFO; the name without a code page 932 form is not listed by the
   // launcher's listing at all, as on Windows.
-  ASSERT_EQ(folder.unusableArchives().size(), 1u);
+  ASSERT_EQ(folder.unusableArchiveMessages().size(), 1u);
   const Served served = folder.serve("x.txt");
   ASSERT_EQ(served.kind, Served::Kind::Entry);
   EXPECT_EQ(folder.archives()[served.archive]->fileName(), "data.pak");

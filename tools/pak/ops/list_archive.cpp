@@ -67,11 +67,10 @@ ListResult listArchive(const std::string& archive) {
   result.archive = archive;
   ArchiveReader reader;
   result.complete = reader.open(archive, result.problemMessages);
-  for (const Message& m : result.problemMessages) result.problems.push_back(render(Language::English, m));
   result.headerRead = pak::isKnownVersion(reader.header().version) && reader.fileSize() > 0;
   result.header = reader.header();
   result.entries = reader.entries();
-  result.outcome = result.complete && result.problems.empty() ? Outcome::Done : Outcome::Failed;
+  result.outcome = result.complete && result.problemMessages.empty() ? Outcome::Done : Outcome::Failed;
   return result;
 }
 
@@ -82,9 +81,9 @@ FindResult findInFolder(const std::string& directory, const std::string& name, O
     return result;
   };
   std::string request;
-  std::string why;
+  Message why;
   if (!pak_host::storedFromArgument(name, request, why)) {
-    return fail({"find.bad_name", {pak_host::hostForTerminal(name), why}});
+    return fail({"find.bad_name", {pak_host::hostForTerminal(name)}, {why}});
   }
   if (pak_host::nodeKind(directory) != pak_host::NodeKind::Directory &&
       pak_host::nodeKind(directory) != pak_host::NodeKind::LinkedDirectory) {

@@ -27,8 +27,7 @@ struct ListResult {
   bool complete = false;              // the index was read to its end
   pak::HeaderFields header;
   std::vector<IndexEntry> entries;
-  std::vector<std::string> problems;  // one sentence each (English: the reader's)
-  std::vector<Message> problemMessages;  // the same problems, to render in the user's language
+  std::vector<Message> problemMessages;  // the reader's problems, one sentence each
 };
 
 ListResult listArchive(const std::string& archive);

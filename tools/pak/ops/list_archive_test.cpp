@@ -30,14 +30,14 @@ TEST(ListArchive, GivesTheIndexAsData) {
   ASSERT_EQ(listed.entries.size(), 2u);
   EXPECT_EQ(listed.entries[1].name, "b\\c.txt");
   EXPECT_EQ(listed.entries[0].fields.size, 4u);
-  EXPECT_TRUE(listed.problems.empty());
+  EXPECT_TRUE(listed.problemMessages.empty());
 
   // Cut short: what was read, and why the rest was not.
   testing_support::writeFile("short.pak", bytes.substr(0, 10));
   const pak_tool::ListResult cut = pak_tool::listArchive("short.pak");
   EXPECT_EQ(cut.outcome, pak_tool::Outcome::Failed);
   EXPECT_FALSE(cut.complete);
-  EXPECT_FALSE(cut.problems.empty());
+  EXPECT_FALSE(cut.problemMessages.empty());
 }
 
 TEST(ListArchive, TheCommandLineListsInJapanese) {

@@ -110,11 +110,11 @@ inline void stopIfCancelled(OperationEvents& events) {
 
 // An error of a lower layer that already knows how to say itself in the
 // catalogue's words (thrown through a writer that only knows
-// std::exception).
+// std::exception). Its what() is the message's key: the words are the
+// front end's, in the user's language.
 class ReportedError : public std::runtime_error {
  public:
-  explicit ReportedError(Message message)
-      : std::runtime_error(render(Language::English, message)), message_(std::move(message)) {}
+  explicit ReportedError(Message message) : std::runtime_error(message.key), message_(std::move(message)) {}
   const Message& message() const { return message_; }
 
  private:

@@ -137,7 +137,7 @@ PatchPlan planPatch(const GameFolder& folder, const std::string& patchName, cons
       continue;
     }
     if (today.kind == Served::Kind::LookupFails) {
-      plan.refuse({"patch.lookup_fails", {shownName(input.name), today.failure}});
+      plan.refuse({"patch.lookup_fails", {shownName(input.name)}, {today.failure}});
       continue;
     }
     ContentSource mine;

@@ -61,13 +61,8 @@ struct PatchPlan {
   // hold: a patch cannot take them away.
   size_t notInNewData = 0;
   // One sentence each; when there is any, nothing may be written.
-  std::vector<std::string> refusals;
-  // The same refusals as Messages to render in the user's language.
   std::vector<Message> refusalMessages;
-  void refuse(Message why) {
-    refusals.push_back(render(Language::English, why));
-    refusalMessages.push_back(std::move(why));
-  }
+  void refuse(Message why) { refusalMessages.push_back(std::move(why)); }
   // The first archive (in the launcher's order) that holds an entry
   // matching a packed name: the patch must sort ahead of it.
   std::optional<size_t> mustPrecede;

@@ -23,8 +23,8 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 
 std::unique_ptr<GameFolder> openGame(const std::string& leaveOut = "") {
   auto folder = std::make_unique<GameFolder>();
-  std::string error;
-  EXPECT_TRUE(folder->open("game", error, leaveOut)) << error;
+  pak_tool::Message error;
+  EXPECT_TRUE(folder->open("game", error, leaveOut)) << error.key;
   return folder;
 }
 
@@ -92,16 +92,16 @@ TEST(PatchPlan, PacksWhatDiffersFromWhatTheFolderServes) {
     EXPECT_EQ(packedText(plan), c.packed);
     EXPECT_EQ(plan.unchanged, c.unchanged);
     if (c.refusals.empty()) {
-      EXPECT_TRUE(plan.refusals.empty()) << plan.refusals.front();
+      EXPECT_TRUE(plan.refusalMessages.empty()) << plan.refusalMessages.front().key;
     } else {
-      ASSERT_EQ(plan.refusals.size(), 1u);
+      ASSERT_EQ(plan.refusalMessages.size(), 1u);
+      const std::string english = pak_tool::render(pak_tool::Language::English, plan.refusalMessages[0]);
       size_t at = 0;
       for (const std::string& part : c.refusals) {
-        at = plan.refusals[0].find(part, at);
-        EXPECT_NE(at, std::string::npos) << part << " in " << plan.refusals[0];
+        at = english.find(part, at);
+        EXPECT_NE(at, std::string::npos) << part << " in " << english;
       }
       // The same refusal in Japanese holds no English sentence.
-      ASSERT_EQ(plan.refusalMessages.size(), 1u);
       const std::string japanese = pak_tool::render(pak_tool::Language::Japanese, plan.refusalMessages[0]);
       EXPECT_EQ(pak_test::englishWords(japanese, {"game", "dat", "txt", "bak"}), std::vector<std::string>{}) << japanese;
     }
@@ -151,14 +151,15 @@ TEST(PatchPlan, AReplacedArchiveLosesNothing) {
     EXPECT_EQ(packedText(plan), c.packed);
     EXPECT_EQ(plan.unchanged, c.unchanged);
     if (c.refusal.empty()) {
-      EXPECT_TRUE(plan.refusals.empty()) << plan.refusals.front();
+      EXPECT_TRUE(plan.refusalMessages.empty()) << plan.refusalMessages.front().key;
       continue;
     }
-    ASSERT_EQ(plan.refusals.size(), 1u);
+    ASSERT_EQ(plan.refusalMessages.size(), 1u);
+    const std::string english = pak_tool::render(pak_tool::Language::English, plan.refusalMessages[0]);
     size_t at = 0;
     for (const std::string& part : c.refusal) {
-      at = plan.refusals[0].find(part, at);
-      EXPECT_NE(at, std::string::npos) << part << " in " << plan.refusals[0];
+      at = english.find(part, at);
+      EXPECT_NE(at, std::string::npos) << part << " in " << english;
     }
   }
 }

@@ -9,14 +9,11 @@
 
 namespace pak_tool {
 
+const char kNoVersionValue[] = "pe.no_version_value";
+
 namespace {
 
 constexpr uint32_t kVersionResourceType = 16;  // RT_VERSION
-
-// The English sentence of a pe.* catalogue key: the errors of this reader
-// are English (pak check puts them into its own message), and the
-// sentences the resource writer shares live in the catalogue only.
-std::string english(const char* key) { return render(Language::English, key); }
 
 // The first version resource of an image whose headers are read.
 class ResourceReader {
@@ -25,17 +22,17 @@ class ResourceReader {
 
   // The bytes of the first version resource (RT_VERSION, its first name,
   // its first language).
-  bool versionResource(size_t& offset, uint32_t& size, std::string& error) {
+  bool versionResource(size_t& offset, uint32_t& size, Message& error) {
     const PeDirectory resources = pe_.directory(kPeResourceDirectory);
     if (resources.empty()) {
-      error = english("pe.no_resources");
+      error = Message{"pe.no_resources"};
       return false;
     }
     resourceRva_ = resources.rva;
     resourceSize_ = resources.size;
     size_t base = 0;
     if (!pe_.fileOffset(resourceRva_, resourceSize_, base)) {
-      error = english("pe.resources_outside");
+      error = Message{"pe.resources_outside"};
       return false;
     }
     // Three levels: type, name, language; the last points to the data.
@@ -45,19 +42,19 @@ class ResourceReader {
       if (!findEntry(base, node, level == 0, found, error)) return false;
       const bool directory = (found & 0x80000000u) != 0;
       if (directory != (level < 2)) {
-        error = english("pe.resource_tree_damaged");
+        error = Message{"pe.resource_tree_damaged"};
         return false;
       }
       node = found & 0x7FFFFFFFu;
     }
     if (!fits(resourceSize_, node, 16)) {
-      error = english("pe.resource_tree_damaged");
+      error = Message{"pe.resource_tree_damaged"};
       return false;
     }
     const uint32_t dataRva = u32(image_, base + node);
     size = u32(image_, base + node + 4);
     if (!pe_.fileOffset(dataRva, size, offset)) {
-      error = "its version block lies outside the file";
+      error = {"pe.version_block_outside"};
       return false;
     }
     return true;
@@ -70,14 +67,14 @@ class ResourceReader {
 
   // In the directory table at `node`: the entry of the version type (when
   // `byType`) or the first entry; its offset field in `found`.
-  bool findEntry(size_t base, uint32_t node, bool byType, uint32_t& found, std::string& error) const {
+  bool findEntry(size_t base, uint32_t node, bool byType, uint32_t& found, Message& error) const {
     if (!fits(resourceSize_, node, 16)) {
-      error = english("pe.resource_tree_damaged");
+      error = Message{"pe.resource_tree_damaged"};
       return false;
     }
     const uint32_t count = uint32_t{u16(image_, base + node + 12)} + u16(image_, base + node + 14);
     if (!fits(resourceSize_, uint64_t{node} + 16, uint64_t{8} * count)) {
-      error = english("pe.resource_tree_damaged");
+      error = Message{"pe.resource_tree_damaged"};
       return false;
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -86,7 +83,7 @@ class ResourceReader {
       found = u32(image_, entry + 4);
       return true;
     }
-    error = byType ? std::string("it has no version block") : english("pe.resource_tree_damaged");
+    error = {byType ? "pe.no_version_block" : "pe.resource_tree_damaged"};
     return false;
   }
 
@@ -149,11 +146,11 @@ std::string utf8(const std::u16string& text) {
 }  // namespace
 
 bool readVersionString(const std::string& image, const std::string& key, std::string& value,
-                       std::string& error) {
+                       Message& error) {
   PeImage pe;
   PeProblem problem = PeProblem::None;
   if (!pe.read(image, problem)) {
-    error = english(peProblemKey(problem));
+    error = {peProblemKey(problem)};
     return false;
   }
   ResourceReader reader(pe);
@@ -164,7 +161,7 @@ bool readVersionString(const std::string& image, const std::string& key, std::st
 
   VersionNode root;
   if (!readNode(block, 0, block.size(), root) || root.key != u"VS_VERSION_INFO") {
-    error = "its version block is damaged";
+    error = {"pe.version_block_damaged"};
     return false;
   }
   // The children of the root follow its fixed part (a binary value).
@@ -194,7 +191,7 @@ bool readVersionString(const std::string& image, const std::string& key, std::st
     }
     break;
   }
-  error = "its version block holds no " + key + " value";
+  error = {kNoVersionValue, {key}};
   return false;
 }
 

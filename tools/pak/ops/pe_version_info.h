@@ -12,15 +12,20 @@
 #include <utility>
 #include <vector>
 
+#include "tools/pak/messages/messages.h"
+
 namespace pak_tool {
 
 // The value of `key` (ASCII, compared exactly) in the first string table of
 // the version block of `image`, the whole file's bytes, as UTF-8 in
 // `value`. False with `error` (a sentence without the file's name) when the
 // bytes are no Windows program, when their resources cannot be followed,
-// when there is no version block or no such value.
+// when there is no version block or no such value; the last has the key
+// kNoVersionValue (argument: `key`), for a caller that tells an old
+// program without the value from a damaged one.
 bool readVersionString(const std::string& image, const std::string& key, std::string& value,
-                       std::string& error);
+                       Message& error);
+extern const char kNoVersionValue[];
 
 // A version block (the bytes of a VS_VERSION_INFO resource) taken apart
 // and put together again, for a writer that changes its numbers and texts.

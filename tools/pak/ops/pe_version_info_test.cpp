@@ -12,6 +12,8 @@
 
 namespace {
 
+std::string english(const pak_tool::Message& m) { return pak_tool::render(pak_tool::Language::English, m); }
+
 using pak_tool::readVersionString;
 
 const pe_test::Strings kStrings = {
@@ -38,13 +40,15 @@ TEST(PeVersionInfo, ReadsTheValuesOfBothImageKinds) {
     SCOPED_TRACE(pe32Plus ? "PE32+" : "PE32");
     const std::string image = sound(pe32Plus);
     for (const auto& [key, expected] : kStrings) {
-      std::string value, error;
-      ASSERT_TRUE(readVersionString(image, key, value, error)) << key << ": " << error;
+      std::string value;
+    pak_tool::Message error;
+      ASSERT_TRUE(readVersionString(image, key, value, error)) << key << ": " << english(error);
       EXPECT_EQ(value, expected);
     }
-    std::string value, error;
+    std::string value;
+    pak_tool::Message error;
     EXPECT_FALSE(readVersionString(image, "Product", value, error)) << "a prefix of a key is no key";
-    EXPECT_EQ(error, "its version block holds no Product value");
+    EXPECT_EQ(english(error), "its version block holds no Product value");
   }
 }
 
@@ -108,9 +112,10 @@ TEST(PeVersionInfo, DamagedImagesGiveAClearError) {
     SCOPED_TRACE(c.what);
     std::string image = sound();
     c.damage(image);
-    std::string value, error;
+    std::string value;
+    pak_tool::Message error;
     EXPECT_FALSE(readVersionString(image, "ProductIdentifier", value, error)) << value;
-    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(english(error), c.error);
   }
 }
 
@@ -120,9 +125,10 @@ TEST(PeVersionInfo, DamagedImagesGiveAClearError) {
 TEST(PeVersionInfo, CutsAndRandomChangesNeverReadOutside) {
   const std::string image = sound();
   for (size_t size = 0; size < image.size(); ++size) {
-    std::string value, error;
+    std::string value;
+    pak_tool::Message error;
     EXPECT_FALSE(readVersionString(image.substr(0, size), "ProductIdentifier", value, error)) << size;
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(error.key.empty());
   }
   std::mt19937 random(19);
   int found = 0;
@@ -132,12 +138,13 @@ TEST(PeVersionInfo, CutsAndRandomChangesNeverReadOutside) {
     for (int i = 0; i < changes; ++i) {
       damaged[random() % damaged.size()] = static_cast<char>(random() & 0xFF);
     }
-    std::string value, error;
+    std::string value;
+    pak_tool::Message error;
     if (readVersionString(damaged, "ProductIdentifier", value, error)) {
       ++found;
       EXPECT_LE(value.size(), image.size());
     } else {
-      EXPECT_FALSE(error.empty());
+      EXPECT_FALSE(error.key.empty());
     }
   }
   EXPECT_GT(found, 0);  // most changes miss the parts that matter

@@ -62,9 +62,10 @@ TEST(PeVersionOracle, AgreesWithWindowsOnTheBuildsPrograms) {
     for (const char* key : {"ProductIdentifier", "FileDescription", "ProductVersion", "OriginalFilename", "Missing"}) {
       SCOPED_TRACE(path + " " + key);
       std::string ours, theirs;
-      const bool weRead = pak_tool::readVersionString(image, key, ours, error);
+      pak_tool::Message why;
+      const bool weRead = pak_tool::readVersionString(image, key, ours, why);
       const bool theyRead = systemValue(path, key, theirs);
-      EXPECT_EQ(weRead, theyRead) << error;
+      EXPECT_EQ(weRead, theyRead) << why.key;
       if (weRead && theyRead) {
         EXPECT_EQ(ours, theirs);
       }

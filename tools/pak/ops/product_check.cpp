@@ -44,13 +44,15 @@ Expected fromLauncher(const std::string& path, const std::string& shown, bool na
     return expected;
   }
   std::string value;
-  if (!readVersionString(image, kProductIdentifierKey, value, error)) {
-    const bool noValue = error.find(kProductIdentifierKey) != std::string::npos;
+  Message unreadable;
+  if (!readVersionString(image, kProductIdentifierKey, value, unreadable)) {
+    const bool noValue = unreadable.key == kNoVersionValue;
     if (noValue && !named) {
       // A launcher built before the identifier was written into it.
-      verdict.noteMessage = {"product.not_checked", {shown, error}};
+      verdict.noteMessage = {"product.not_checked", {shown}, {unreadable}};
     } else {
-      verdict.problemMessage = {noValue ? "product.no_identifier" : "product.launcher_unreadable", {shown, error}};
+      verdict.problemMessage = {noValue ? "product.no_identifier" : "product.launcher_unreadable", {shown},
+                                {unreadable}};
     }
     return expected;
   }
@@ -71,7 +73,7 @@ Expected fromLauncher(const std::string& path, const std::string& shown, bool na
 std::string resolveLauncher(const GameFolder& folder, const std::string& given, Message& why) {
   if (pak_host::nodeKind(given) != pak_host::NodeKind::Missing) return given;
   std::vector<std::string> components;
-  std::string notRelative;
+  Message notRelative;
   if (!pak_host::relativeComponents(given, components, notRelative)) {
     why = {"product.launcher_missing_here", {shownHostName(given)}};
     return "";
@@ -122,13 +124,15 @@ bool readServed(const GameFolder& folder, const Served& served, std::string& byt
   }
 }
 
-ProductVerdict judgeProductMessages(const GameFolder& folder, const ProductSource& source) {
+}  // namespace
+
+ProductVerdict judgeProduct(const GameFolder& folder, const ProductSource& source) {
   ProductVerdict verdict;
   Expected expected;
   if (!source.productId.empty()) {
-    std::string why;
+    Message why;
     if (!pak_host::storedFromArgument(source.productId, expected.id, why)) {
-      verdict.problemMessage = {"product.bad_product_id", {pak_host::hostForTerminal(source.productId), why}};
+      verdict.problemMessage = {"product.bad_product_id", {pak_host::hostForTerminal(source.productId)}, {why}};
       return verdict;
     }
     expected.where = "--product-id";
@@ -155,7 +159,7 @@ ProductVerdict judgeProductMessages(const GameFolder& folder, const ProductSourc
   const std::string product = shownName(kProductFile);
   if (served.kind == Served::Kind::LookupFails) {
     // The failure says what the launcher then does (it shows no dialog).
-    verdict.problemMessage = {"product.lookup_fails_first", {product, served.failure}, {expects}};
+    verdict.problemMessage = {"product.lookup_fails_first", {product}, {served.failure, expects}};
     return verdict;
   }
   if (served.kind != Served::Kind::LooseFile && served.kind != Served::Kind::Entry) {
@@ -188,16 +192,6 @@ ProductVerdict judgeProductMessages(const GameFolder& folder, const ProductSourc
     verdict.summaryMessage = {"product.summary_fails", {}, {names, expects}};
     verdict.problemMessage = {"product.mismatch", {}, {names, expects}};
   }
-  return verdict;
-}
-
-}  // namespace
-
-ProductVerdict judgeProduct(const GameFolder& folder, const ProductSource& source) {
-  ProductVerdict verdict = judgeProductMessages(folder, source);
-  if (!verdict.summaryMessage.key.empty()) verdict.summary = render(Language::English, verdict.summaryMessage);
-  if (!verdict.problemMessage.key.empty()) verdict.problem = render(Language::English, verdict.problemMessage);
-  if (!verdict.noteMessage.key.empty()) verdict.note = render(Language::English, verdict.noteMessage);
   return verdict;
 }
 

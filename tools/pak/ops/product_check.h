@@ -28,16 +28,12 @@ struct ProductVerdict {
   bool passes = false;
   std::string expected;  // the identifier (stored bytes, code page 932)
   std::string found;     // the value in the product file; empty when none
-  std::string summary;   // one line for the report (empty when not decided)
-  std::string problem;   // why the launcher would stop, or why the question
-                         // could not be answered; empty when all is well
-  std::string note;      // something worth knowing that is no fault
   std::string launcherPath;  // the launcher asked (host path); empty when none
-  // The same three as Messages to render in the user's language (an empty
-  // key where the text is empty); the texts are their English rendering.
-  Message summaryMessage;
-  Message problemMessage;
-  Message noteMessage;
+  // Each an empty key when there is nothing to say:
+  Message summaryMessage;  // one line for the report (none when not decided)
+  Message problemMessage;  // why the launcher would stop, or why the question
+                           // could not be answered; none when all is well
+  Message noteMessage;     // something worth knowing that is no fault
 };
 
 // The name of the version-block value that holds the identifier.

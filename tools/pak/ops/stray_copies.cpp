@@ -44,16 +44,11 @@ bool hasCopyNumber(const std::string& name) {
 
 }  // namespace
 
-std::string copyNameMark(const std::string& hostName) {
-  const std::string key = copyNameMarkKey(hostName);
-  return key.empty() ? std::string() : render(Language::English, key);
-}
-
 std::string copyNameMarkKey(const std::string& hostName) {
   // Compared as code page 932 bytes, which is what the literals below are
   // compiled to on every host.
   std::string stored;
-  std::string why;
+  Message why;
   if (!pak_host::storedFromHost(hostName, stored, why)) stored = hostName;
   const std::string name = lowerSingleBytes(stored);
   if (name.find("コピー") != std::string::npos) return "stray.mark.explorer_copy";
@@ -68,12 +63,6 @@ std::string copyNameMarkKey(const std::string& hostName) {
     if (name.find(mark) != std::string::npos) return "stray.mark.backup";
   }
   return "";
-}
-
-std::vector<std::string> strayCopyProblems(const GameFolder& folder) {
-  std::vector<std::string> problems;
-  for (const Message& m : strayCopyMessages(folder)) problems.push_back(render(Language::English, m));
-  return problems;
 }
 
 std::vector<Message> strayCopyMessages(const GameFolder& folder) {

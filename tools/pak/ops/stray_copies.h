@@ -18,15 +18,10 @@ namespace pak_tool {
 // alone or behind a patch that serves some names first), naming it, the
 // others and, when a name looks like a copy or a backup, that one as the
 // likely cause.
-std::vector<std::string> strayCopyProblems(const GameFolder& folder);
-// The same problems as Messages to render in the user's language; the form
-// above is their English rendering.
 std::vector<Message> strayCopyMessages(const GameFolder& folder);
 
-// Why a host file name looks like a copy or a backup ("Explorer's copy
-// name", ...); empty when it does not.
-std::string copyNameMark(const std::string& hostName);
-// The same as the key of its catalogue text ("stray.mark.backup").
+// Why a host file name looks like a copy or a backup, as the key of its
+// catalogue text ("stray.mark.backup"); empty when it does not.
 std::string copyNameMarkKey(const std::string& hostName);
 
 }  // namespace pak_tool

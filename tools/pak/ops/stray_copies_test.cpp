@@ -20,8 +20,9 @@ using pak_test::contains;
 // Names as stored (code page 932); the host's form on disk and in messages.
 std::string shown(const std::string& stored) { return pak_host::forTerminal(stored); }
 std::string onHost(const std::string& stored) {
-  std::string host, why;
-  EXPECT_TRUE(pak_host::hostFromStored(stored, host, why)) << why;
+  std::string host;
+  pak_tool::Message why;
+  EXPECT_TRUE(pak_host::hostFromStored(stored, host, why)) << why.key;
   return host;
 }
 
@@ -43,7 +44,10 @@ TEST(StrayCopies, NameMarksOfCopiesAndBackups) {
       {"data ().pak", ""},
       {"bold.pak", ""},
   };
-  for (const auto& [name, mark] : cases) EXPECT_EQ(pak_tool::copyNameMark(onHost(name)), mark) << name;
+  for (const auto& [name, mark] : cases) {
+    const std::string key = pak_tool::copyNameMarkKey(onHost(name));
+    EXPECT_EQ(key.empty() ? "" : pak_tool::render(pak_tool::Language::English, key), mark) << name;
+  }
 }
 
 struct StrayCase {

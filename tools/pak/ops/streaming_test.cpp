@@ -113,7 +113,7 @@ TEST(EntryContents, AgreesWithTheLaunchersReader) {
       EXPECT_LE(size, pak_tool::EntryContents::kPieceSize);
       got.append(reinterpret_cast<const char*>(data), size);
     }
-    EXPECT_EQ(contents.problem().empty(), c.accepted) << contents.problem();
+    EXPECT_EQ(contents.problem().empty(), c.accepted) << contents.problem().key;
     EXPECT_EQ(contents.streamEnded(), c.ended);
     if (c.accepted) {
       EXPECT_EQ(got, c.size == 0 ? "" : big);
@@ -202,14 +202,15 @@ TEST(PakStreaming, AnEntryStoredPlainlyAfterAllEndsTheArchive) {
   const Result created = pak({"create", "game.pak", "-j", "2", "-C", "src", "."});
   ASSERT_EQ(created.code, 0) << created.err;
   pak_tool::ArchiveReader reader;
-  std::vector<std::string> problems;
+  std::vector<pak_tool::Message> problems;
   ASSERT_TRUE(reader.open("game.pak", problems));
   ASSERT_EQ(reader.entries().size(), 2u);
   const pak_tool::IndexEntry& last = reader.entries()[1];
   EXPECT_FALSE(last.compressed());
   EXPECT_EQ(last.position + last.storedSize, reader.fileSize());
-  std::string contents, problem;
-  EXPECT_TRUE(reader.readContents(last, contents, problem)) << problem;
+  std::string contents;
+  pak_tool::Message problem;
+  EXPECT_TRUE(reader.readContents(last, contents, problem)) << problem.key;
   EXPECT_TRUE(contents == movie);
   EXPECT_EQ(pak({"verify", "game.pak"}).code, 0);
 }

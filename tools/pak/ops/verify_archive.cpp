@@ -61,7 +61,7 @@ std::vector<Message> extractWarnings(const std::vector<IndexEntry>& entries) {
   std::vector<Message> warnings;
   std::vector<PlannedFile> plan;
   for (const IndexEntry& entry : entries) {
-    if (!ArchiveReader::nameProblems(entry).empty()) continue;  // a problem already
+    if (!ArchiveReader::nameProblemMessages(entry).empty()) continue;  // a problem already
     PlannedFile planned;
     Message why;
     if (planName(entry, planned, why)) {
@@ -130,7 +130,7 @@ VerifyResult verifyArchive(const std::string& archive, OperationEvents& events, 
     const unsigned char* data = nullptr;
     size_t size = 0;
     while (!stop && contents.next(data, size)) done += size;
-    if (!stop && !contents.problem().empty()) out.push_back(contents.problemMessage());
+    if (!stop && !contents.problem().empty()) out.push_back(contents.problem());
   };
   std::function<void()> tick = [&] {
     if (!stop && events.cancelRequested()) stop = true;

@@ -56,7 +56,7 @@ TEST_F(PakwTest, ShowsEveryEntryOfAnArchive) {
   ASSERT_TRUE(waitForRows(37));
 
   pak_tool::ArchiveReader reader;
-  std::vector<std::string> problems;
+  std::vector<pak_tool::Message> problems;
   ASSERT_TRUE(reader.open(pakw_test::utf8(archive), problems));
   const std::vector<std::vector<std::wstring>> rows = pakw_test::listRows(list_, 4);
   ASSERT_EQ(rows.size(), 37u);
@@ -248,7 +248,7 @@ TEST_F(PakwTest, VerifiesTheArchiveShown) {
   // the index reads, the entry does not inflate to its contents.
   const std::string bytes = readFile(good);
   pak_tool::ArchiveReader reader;
-  std::vector<std::string> problems;
+  std::vector<pak_tool::Message> problems;
   ASSERT_TRUE(reader.open(pakw_test::utf8(good), problems));
   const pak_tool::IndexEntry& last = reader.entries()[29];
   ASSERT_TRUE(last.compressed());

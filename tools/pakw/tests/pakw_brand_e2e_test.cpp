@@ -108,9 +108,9 @@ TEST_F(PakwBrandTest, MakesTheLauncherAsPakBrandDoes) {
   pak_tool::Message why;
   ASSERT_TRUE(pak_tool::launcherIdentity(image, value, why)) << why.key;
   EXPECT_EQ(value, "MYGAME9");
-  ASSERT_TRUE(pak_tool::readVersionString(image, "ProductName", value, error)) << error;
+  ASSERT_TRUE(pak_tool::readVersionString(image, "ProductName", value, why)) << why.key;
   EXPECT_EQ(value, "My Game");
-  ASSERT_TRUE(pak_tool::readVersionString(image, "FileVersion", value, error)) << error;
+  ASSERT_TRUE(pak_tool::readVersionString(image, "FileVersion", value, why)) << why.key;
   EXPECT_EQ(value, "1.2");
   pak_tool::PeImage headers;
   pak_tool::PeProblem problem = pak_tool::PeProblem::None;

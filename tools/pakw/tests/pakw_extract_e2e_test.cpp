@@ -123,7 +123,7 @@ TEST_F(PakwExtractTest, WritesWhatItCanOfADamagedArchive) {
   ASSERT_EQ(packWithTool(work_ + L"\\data", good), 0);
   const std::string bytes = readFile(good);
   pak_tool::ArchiveReader reader;
-  std::vector<std::string> problems;
+  std::vector<pak_tool::Message> problems;
   ASSERT_TRUE(reader.open(pakw_test::utf8(good), problems));
   // Cut in the middle of the data of entry 34 (画像\立ち絵1.txt): 34, 35 and
   // 36 cannot be read.

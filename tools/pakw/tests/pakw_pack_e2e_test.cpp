@@ -176,7 +176,7 @@ TEST_F(PakwTest, PacksWithTheOptionsChosen) {
   answer(process, expected().packTitle, IDOK);
 
   pak_tool::ArchiveReader reader;
-  std::vector<std::string> problems;
+  std::vector<pak_tool::Message> problems;
   ASSERT_TRUE(reader.open(pakw_test::utf8(folder + L".pak"), problems));
   EXPECT_EQ(reader.header().version, 1u);
   for (const pak_tool::IndexEntry& entry : reader.entries()) EXPECT_TRUE(entry.compressed()) << entry.name;
@@ -436,8 +436,9 @@ TEST_F(PakwTest, SaysWhyAFolderIsNotPacked) {
 }
 
 // A file another program holds open without sharing: the system's reason
-// in the window's language (Wine and Windows have it in Japanese too), not
-// English inside a Japanese sentence, and its sentence ends once.
+// in the window's language (in Japanese the catalogue's words for this
+// common code, in English the system's own), not English inside a
+// Japanese sentence, and its sentence ends once.
 TEST_F(PakwTest, SaysTheSystemsReasonInTheWindowsLanguage) {
   const std::wstring folder = work_ + L"\\data";
   writeFile(folder + L"\\free.txt", "free");
@@ -449,12 +450,15 @@ TEST_F(PakwTest, SaysTheSystemsReasonInTheWindowsLanguage) {
   HWND dialog = pakw_test::waitForDialog(process.id(), expected().packTitle, kTimeout);
   ASSERT_NE(dialog, nullptr);
   const std::wstring details = pakw_test::itemText(dialog, kDetails);
-  wchar_t reason[256];
-  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                      ERROR_SHARING_VIOLATION, expected().language, reason, 256, nullptr);
-  ASSERT_GT(length, 0u);
-  std::wstring said(reason, length);
-  while (!said.empty() && (said.back() == L'\n' || said.back() == L'\r' || said.back() == L'\u3002')) said.pop_back();
+  std::wstring said = paksText("system.win32.sharing_violation");
+  if (!windowsIsJapanese()) {
+    wchar_t reason[256];
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        ERROR_SHARING_VIOLATION, expected().language, reason, 256, nullptr);
+    ASSERT_GT(length, 0u);
+    said.assign(reason, length);
+    while (!said.empty() && (said.back() == L'\n' || said.back() == L'\r')) said.pop_back();
+  }
   EXPECT_NE(details.find(L"locked.txt: " + said), std::wstring::npos) << pakw_test::utf8(details);
   EXPECT_EQ(details.find(L"\u3002\u3002"), std::wstring::npos) << pakw_test::utf8(details);
   EXPECT_EQ(details.find(L".\u3002"), std::wstring::npos) << pakw_test::utf8(details);

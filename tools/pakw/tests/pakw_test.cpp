@@ -373,7 +373,7 @@ TEST_F(Scratch, ListsExtractsAndVerifiesThroughTheTool) {
   EXPECT_EQ(packed.archiveBytes, read("in.pak").size());
   EXPECT_TRUE(packed.report.messages.empty()) << packed.report.text();
 
-  const Listing listing = listArchive(root_ + "\\in.pak");
+  const Listing listing = listArchive(root_ + "\\in.pak", kEnglish);
   ASSERT_TRUE(listing.opened);
   EXPECT_TRUE(listing.problems.empty());
   EXPECT_EQ(listing.version, 2u);
@@ -434,10 +434,10 @@ TEST_F(Scratch, ExtractRefusesBeforeWritingAnythingInTheLanguageAsked) {
 
 TEST_F(Scratch, WhatCannotBeReadOrPacked) {
   write("notes.txt", "no archive");
-  const Listing notes = listArchive(root_ + "\\notes.txt");
+  const Listing notes = listArchive(root_ + "\\notes.txt", kEnglish);
   EXPECT_FALSE(notes.opened);
   EXPECT_FALSE(notes.problems.empty());
-  const Listing missing = listArchive(root_ + "\\missing.pak");
+  const Listing missing = listArchive(root_ + "\\missing.pak", kEnglish);
   EXPECT_FALSE(missing.opened);
   EXPECT_FALSE(missing.problems.empty());
   const VerifyReport verified = verifyArchive(root_ + "\\notes.txt", kEnglish);
