@@ -124,8 +124,15 @@ else
   not_run windows-x86-wine "$reason"
 fi
 step kit kit_check
+# The fuzz preset is the one clang build: all of it (tests too) is built with
+# warnings as errors, so that clang's warnings fail here as gcc's do above;
+# then the fuzz targets run.
+fuzz_all() {
+  cmake --preset fuzz -DOC_WERROR=ON >/dev/null && cmake --build --preset fuzz -j "$jobs" &&
+    fuzz/run-fuzzers.sh "$fuzz_seconds"
+}
 if [ -x fuzz/run-fuzzers.sh ]; then
-  step fuzz fuzz/run-fuzzers.sh "$fuzz_seconds"
+  step fuzz fuzz_all
 fi
 if [ -x bench/run-benchmarks.sh ]; then
   step benchmarks-smoke bench/run-benchmarks.sh --smoke
