@@ -81,8 +81,12 @@ start)
     "$wineserver" -w
     touch "$WINEPREFIX/.oc-ready"
   fi
-  # A server that is already running for this prefix is kept.
-  "$wineserver" -p </dev/null >/dev/null 2>&1 || true
+  # A server that is already running for this prefix is kept. What the
+  # server says goes to STATE_DIR/wineserver.log (tools/run-tests.sh shows
+  # it when a test fails): a protocol error it reports there ends the
+  # program it names with exit code 1, without a word from that program.
+  : >"$state/wineserver.log"
+  "$wineserver" -p </dev/null >/dev/null 2>>"$state/wineserver.log" || true
   # Warm the prefix, with the build's own loader, so that the first test
   # does not pay for the start-up.
   "$loader" cmd /c exit </dev/null >/dev/null 2>&1 || true
