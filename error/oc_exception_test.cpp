@@ -77,7 +77,9 @@ TEST(OCExceptionTest, HandlersSeeTheClassHierarchy) {
   // Handlers that catch by value receive copies: the base part alone, or a
   // whole error object with a message of its own.
 #pragma GCC diagnostic push
+#ifndef __clang__  // clang has neither this warning nor its name
 #pragma GCC diagnostic ignored "-Wcatch-value"
+#endif
   // (Unwinding may change the last error on Windows: set it before each.)
   platform::setLastError(3);
   try {

@@ -31,7 +31,7 @@ using testing_support::ScopedTempDir;
 using testing_support::ScriptedMessageBox;
 using testing_support::writeFile;
 
-const unsigned kDialogStyle = platform::kMbAbortRetryIgnore | platform::kMbTopmost;
+[[maybe_unused]] const unsigned kDialogStyle = platform::kMbAbortRetryIgnore | platform::kMbTopmost;
 
 std::string cannotOpen(const std::string& name) { return "ファイル " + name + " が開けません。"; }
 

@@ -78,25 +78,40 @@ windows_build() {
     cmake --build --preset "$1" -j "$jobs"
 }
 
-# A test that fails under Wine runs once more, and the step passes only if
-# it passes then. Twice in this project's serial runs a Wine program (pak,
-# read_asset) ended with exit code 1 and no output at all, where each of its
-# ways out writes a reason; neither came back in dozens of runs of the same
-# test alone or under load. The retry keeps such a start-up of Wine from
-# failing the run; a fault of ours fails both tries. Every test that needed
-# the second try is named again at the end of the step.
+# Wine 8 now and then ends a program before it runs, with exit code 1 and
+# only "err:virtual:virtual_alloc_first_teb wine: failed to map the shared
+# user data: c0000018" on stderr. The Wine wrapper (cmake/wine/wine-run.sh.in)
+# avoids it where the machine lets it start programs without address-space
+# randomization; where it cannot, a test that failed with that line in its
+# output, and only such a test, runs once more, and the step passes only if
+# it passes then. Every other failure fails the step at once. The tests that
+# ran again are named at the end of the step.
+wine_start_failure="failed to map the shared user data"
 windows_tests() {
   preset=$1
   shift
   log="build/$preset/wine-tests.log"
-  { ctest --test-dir "build/$preset" --output-on-failure --no-tests=error --repeat until-pass:2 "$@"
+  { ctest --test-dir "build/$preset" --output-on-failure --no-tests=error "$@"
     echo $? >"$log.status"; } 2>&1 | tee "$log"
   status=$(cat "$log.status")
-  retried=$(sed -n 's/^[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*\*\*\*.*/\1/p' "$log" | sort -u)
-  if [ "$status" = 0 ] && [ -n "$retried" ]; then
-    echo "Passed on the second try (the first try's output is above):" $retried
+  [ "$status" = 0 ] && return 0
+  server_log="build/$preset/wine/wineserver.log"
+  if [ -s "$server_log" ]; then
+    echo "The wineserver said ($server_log):"
+    cat "$server_log"
   fi
-  return "$status"
+  # The failed tests (ctest's closing list), and the tests whose output
+  # holds Wine's line (ctest's log of every test's output).
+  failed=$(sed -n '/^The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \([^ ]*\) (.*$/\1/p' "$log" | sort -u)
+  unstarted=$(awk -v line="$wine_start_failure" '
+    /^[0-9]+\/[0-9]+ Test: / { name = $3 }
+    index($0, line) { print name }' "build/$preset/Testing/Temporary/LastTest.log" | sort -u)
+  [ -n "$failed" ] && [ -n "$unstarted" ] || return "$status"
+  others=$(printf '%s\n' "$failed" | grep -vxF "$unstarted")
+  [ -z "$others" ] || return "$status"
+  echo "Wine did not start a program of:" $failed "($wine_start_failure); once more:"
+  ctest --test-dir "build/$preset" --output-on-failure --rerun-failed "$@" || return 1
+  echo "Passed on the second try, after Wine failed to start a program:" $failed
 }
 windows_all() { windows_build "$1" && windows_tests "$1"; }
 windows_host() { windows_build "$1" && windows_tests "$1" -L host; }
@@ -124,8 +139,15 @@ else
   not_run windows-x86-wine "$reason"
 fi
 step kit kit_check
+# The fuzz preset is the one clang build: all of it (tests too) is built with
+# warnings as errors, so that clang's warnings fail here as gcc's do above;
+# then the fuzz targets run.
+fuzz_all() {
+  cmake --preset fuzz -DOC_WERROR=ON >/dev/null && cmake --build --preset fuzz -j "$jobs" &&
+    fuzz/run-fuzzers.sh "$fuzz_seconds"
+}
 if [ -x fuzz/run-fuzzers.sh ]; then
-  step fuzz fuzz/run-fuzzers.sh "$fuzz_seconds"
+  step fuzz fuzz_all
 fi
 if [ -x bench/run-benchmarks.sh ]; then
   step benchmarks-smoke bench/run-benchmarks.sh --smoke

@@ -32,6 +32,10 @@ export LC_ALL=ja_JP.UTF-8
 export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winedbg.exe=d"
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
+# Wine programs start without address-space randomization where the machine
+# allows it, as the tests' programs do (see wine-run.sh.in).
+norandom=""
+if setarch "$(uname -m)" -R true 2>/dev/null; then norandom="setarch $(uname -m) -R"; fi
 
 start_display() {
   if [ -f "$state/display" ] && [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null; then
@@ -73,19 +77,23 @@ start)
   if [ ! -f "$WINEPREFIX/.oc-ready" ]; then
     # The first process of a prefix starts services that inherit its
     # standard handles: give it /dev/null, never a pipe.
-    "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
+    $norandom "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
     "$wineserver" -w
     # Without a window manager, every process that had a window waits about
     # two seconds before it exits unless the X11 driver is unmanaged.
-    "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+    $norandom "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
     "$wineserver" -w
     touch "$WINEPREFIX/.oc-ready"
   fi
-  # A server that is already running for this prefix is kept.
-  "$wineserver" -p </dev/null >/dev/null 2>&1 || true
+  # A server that is already running for this prefix is kept. What the
+  # server says goes to STATE_DIR/wineserver.log (tools/run-tests.sh shows
+  # it when a test fails): a protocol error it reports there ends the
+  # program it names with exit code 1, without a word from that program.
+  : >"$state/wineserver.log"
+  "$wineserver" -p </dev/null >/dev/null 2>>"$state/wineserver.log" || true
   # Warm the prefix, with the build's own loader, so that the first test
   # does not pay for the start-up.
-  "$loader" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  $norandom "$loader" cmd /c exit </dev/null >/dev/null 2>&1 || true
   ;;
 stop)
   if [ -d "$WINEPREFIX" ]; then "$wineserver" -k </dev/null >/dev/null 2>&1 || true; fi

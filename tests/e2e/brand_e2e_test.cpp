@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/e2e/dialog_helper.h"
+#include "tests/e2e/game_setup.h"
 #include "tests/e2e/launcher_process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pak/ops/pe_image.h"
@@ -24,6 +25,9 @@
 
 namespace {
 
+using e2e::exists;
+using e2e::hostPath;
+using e2e::ToolRun;
 using testing_support::ScopedTempDir;
 using testing_support::readFile;
 using testing_support::writeFile;
@@ -31,15 +35,7 @@ using testing_support::writeFile;
 constexpr uint32_t kRunTimeoutMs = 60000;
 const std::string kBuiltId = OC_E2E_PRODUCT_ID;
 
-std::string hostPath(const char* path) {
-  std::string out = "Z:";
-  for (const char* p = path; *p != '\0'; ++p) out += *p == '/' ? '\\' : *p;
-  return out;
-}
-
 std::wstring wide(const std::string& text932) { return e2e::wideFrom932(text932); }
-
-bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // A picture twice as wide as tall: its upper half blue, its lower half red,
 // so that an icon drawn from it shows whether rows and colours are where
@@ -58,11 +54,6 @@ std::string picture() {
   }
   return pak_tool::writePng(image);
 }
-
-struct ToolRun {
-  uint32_t exitCode = 0xFFFFFFFFu;
-  std::string output;
-};
 
 class BrandTest : public ::testing::Test {
  protected:
@@ -87,15 +78,7 @@ class BrandTest : public ::testing::Test {
   }
 
   static ToolRun pak(const std::string& arguments) {
-    const std::string log = dir_->path() + "\\pak_output.txt";
-    e2e::StartOptions options;
-    options.arguments = "--lang en " + arguments;
-    e2e::LauncherProcess process(hostPath(OC_E2E_PAK), dir_->path(), log, options);
-    EXPECT_TRUE(process.started()) << "pak.exe did not start: " << GetLastError();
-    ToolRun run;
-    run.exitCode = process.waitForExit(kRunTimeoutMs).value_or(run.exitCode);
-    run.output = readFile(log);
-    return run;
+    return e2e::runPak(hostPath(OC_E2E_PAK), dir_->path(), arguments, kRunTimeoutMs);
   }
 
   static std::string branded() { return dir_->path() + "\\mygame.exe"; }
@@ -296,9 +279,7 @@ TEST_F(BrandTest, TheNewLauncherPassesTheGateForItsIdentifierOnly) {
     ASSERT_TRUE(pak_tool::replaceResources(image, headers, kept, out, error)) << error;
     writeFile(game + "\\stripped.exe", out);
   }
-  char windows[MAX_PATH];
-  const UINT n = GetWindowsDirectoryA(windows, sizeof windows);
-  DeleteFileA((std::string(windows, n) + "\\game.ini").c_str());
+  e2e::removeGameIni();
 
   struct Case {
     const char* launcher;
@@ -313,16 +294,9 @@ TEST_F(BrandTest, TheNewLauncherPassesTheGateForItsIdentifierOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.launcher) + " with " + c.identifier);
     writeFile(game + "\\script\\product.ini", "[製品情報]\r\nname=" + c.identifier + "\r\n");
-    const std::string log = game + "\\engine_calls.log";
-    DeleteFileA(log.c_str());
-    e2e::LauncherProcess launcher(game + "\\" + c.launcher, game, dir_->path() + "\\launcher_stderr.txt");
-    ASSERT_TRUE(launcher.started());
-    const e2e::RunOutcome outcome =
-        e2e::driveToEnd(launcher, [](const e2e::MessageBoxInfo&, size_t) { return IDIGNORE; }, kRunTimeoutMs);
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.exitCode, 0u);
-    EXPECT_TRUE(outcome.boxes.empty());
-    EXPECT_EQ(exists(log) && readFile(log).find("run ") != std::string::npos, c.runs);
+    EXPECT_EQ(e2e::engineRunsUnder(game + "\\" + c.launcher, game, dir_->path() + "\\launcher_stderr.txt",
+                                   kRunTimeoutMs),
+              c.runs);
   }
   // pak check reads the same identifier from the new launcher.
   const ToolRun check = pak("check game --launcher game\\mygame.exe");
@@ -338,13 +312,11 @@ TEST_F(BrandTest, TheNewLauncherRunsTheSampleEngine) {
   const std::string game = dir_->path() + "\\sample";
   CreateDirectoryA(game.c_str(), nullptr);
   for (const char* file : {"system.dll", "sample.pak"}) {
-    const std::string from = hostPath((std::string(OC_E2E_SAMPLE_GAME) + "/" + file).c_str());
+    const std::string from = hostPath(std::string(OC_E2E_SAMPLE_GAME) + "/" + file);
     ASSERT_TRUE(CopyFileA(from.c_str(), (game + "\\" + file).c_str(), FALSE)) << from;
   }
   ASSERT_TRUE(CopyFileA(branded().c_str(), (game + "\\mygame.exe").c_str(), FALSE));
-  char windows[MAX_PATH];
-  const UINT n = GetWindowsDirectoryA(windows, sizeof windows);
-  DeleteFileA((std::string(windows, n) + "\\game.ini").c_str());
+  e2e::removeGameIni();
 
   for (bool named : {false, true}) {
     SCOPED_TRACE(named ? "a loose product.ini naming MYGAME9" : "the sample's own data");
@@ -358,10 +330,8 @@ TEST_F(BrandTest, TheNewLauncherRunsTheSampleEngine) {
     HWND window = nullptr;
     e2e::waitUntil(
         [&] {
-          window = FindWindowW(L"GAME", title.c_str());
-          DWORD owner = 0;
-          if (window != nullptr) GetWindowThreadProcessId(window, &owner);
-          return (window != nullptr && owner == launcher.id() && IsWindowVisible(window)) || !launcher.running();
+          window = e2e::visibleWindowOf(L"GAME", title, launcher.id());
+          return window != nullptr || !launcher.running();
         },
         named ? 20000 : 5000);
     EXPECT_EQ(window != nullptr && launcher.running(), named);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/e2e/dialog_helper.h"
+#include "tests/e2e/game_setup.h"
 #include "tests/e2e/launcher_process.h"
 #include "tests/support/temp_dir.h"
 #include "file/pak_test_damage.h"
@@ -24,6 +25,7 @@ namespace {
 
 using e2e::MessageBoxInfo;
 using e2e::RunOutcome;
+using e2e::hostPath;
 using testing_support::ScopedTempDir;
 using testing_support::readFile;
 using testing_support::writeFile;
@@ -36,20 +38,6 @@ const std::string kProductId = OC_E2E_PRODUCT_ID;
 const char kProductFile[] = "script\\product.ini";
 const char kEngineLog[] = "engine_calls.log";
 const char kLauncherError[] = "launcher_stderr.txt";
-
-// A program of this build by its host path: under Wine the host's root is
-// drive Z:.
-std::string hostPath(const char* path) {
-  std::string out = "Z:";
-  for (const char* p = path; *p != '\0'; ++p) out += *p == '/' ? '\\' : *p;
-  return out;
-}
-
-std::string windowsDirectory() {
-  char buffer[MAX_PATH];
-  const UINT n = GetWindowsDirectoryA(buffer, sizeof buffer);
-  return std::string(buffer, n);
-}
 
 std::string hex(const std::string& bytes) {
   static const char digits[] = "0123456789ABCDEF";
@@ -151,12 +139,11 @@ class LauncherTest : public ::testing::Test {
     launcher_ = dir_->path() + "\\launcher.exe";
     ASSERT_TRUE(CopyFileA(hostPath(OC_E2E_LAUNCHER).c_str(), launcher_.c_str(), FALSE));
     // Without game.ini unless a test writes one.
-    gameIni_ = windowsDirectory() + "\\game.ini";
-    DeleteFileA(gameIni_.c_str());
+    e2e::removeGameIni();
   }
 
   void TearDown() override {
-    DeleteFileA(gameIni_.c_str());
+    e2e::removeGameIni();
     dir_.reset();
   }
 
@@ -195,15 +182,6 @@ class LauncherTest : public ::testing::Test {
     writeFile("engine_fixture.ini", bytes);
   }
 
-  void writeGameIni(const std::string& bytes) {
-    HANDLE file = CreateFileA(gameIni_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-  }
-
   std::unique_ptr<e2e::LauncherProcess> start(const e2e::StartOptions& options = {}) {
     auto process = std::make_unique<e2e::LauncherProcess>(launcher_, dir_->path(),
                                                           dir_->path() + "\\" + kLauncherError, options);
@@ -231,7 +209,6 @@ class LauncherTest : public ::testing::Test {
 
   std::unique_ptr<ScopedTempDir> dir_;
   std::string launcher_;
-  std::string gameIni_;
 };
 
 // ---------------------------------------------------------------------------
@@ -501,7 +478,7 @@ TEST_F(LauncherTest, ReadsNameAndTitleFromGameIniInTheWindowsDirectory) {
     installEngine(Engine::kWithEntry);
     configureEngine(0, "", c.eventName);
     writeFile(kProductFile, kMatchingProductIni);
-    if (c.gameIni) writeGameIni(*c.gameIni);
+    if (c.gameIni) e2e::writeGameIni(*c.gameIni);
 
     const RunOutcome outcome = run();
     EXPECT_EQ(outcome.exitCode, 0u);
@@ -638,7 +615,7 @@ void LauncherTest::secondCopyBringsTheFirstToTheFront(bool wideWindow) {
   // them must be what the launcher looks for, in every code page.
   const std::string name = "OcE2e単一表";
   const std::string title = "シングル インスタンス";
-  writeGameIni("[設定]\r\nName=" + name + "\r\ntitle=" + title + "\r\n");
+  e2e::writeGameIni("[設定]\r\nName=" + name + "\r\ntitle=" + title + "\r\n");
   installEngine(Engine::kWithEntry);
   configureEngine(0, name, name, wideWindow);
   writeFile(kProductFile, kMatchingProductIni);
@@ -684,7 +661,7 @@ void LauncherTest::secondCopyBringsTheFirstToTheFront(bool wideWindow) {
 TEST_F(LauncherTest, AnEventThatCannotBeMadeOnlyBringsTheWindowToTheFront) {
   const std::string name = "OcE2e\\NoEvent";
   const std::string title = "イベントなし";
-  writeGameIni("[設定]\r\nName=" + name + "\r\ntitle=" + title + "\r\n");
+  e2e::writeGameIni("[設定]\r\nName=" + name + "\r\ntitle=" + title + "\r\n");
   installEngine(Engine::kWithEntry);
   configureEngine(0);
   writeFile(kProductFile, kMatchingProductIni);

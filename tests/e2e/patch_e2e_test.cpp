@@ -12,34 +12,21 @@
 #include <memory>
 #include <string>
 
-#include "tests/e2e/launcher_process.h"
+#include "tests/e2e/game_setup.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using e2e::exists;
+using e2e::hostPath;
+using e2e::ToolRun;
 using testing_support::ScopedTempDir;
-using testing_support::readFile;
 using testing_support::writeFile;
 
 constexpr uint32_t kRunTimeoutMs = 60000;
 const std::string kProductId = OC_E2E_PRODUCT_ID;
 
-// A program of this build by its host path: under Wine the host's root is
-// drive Z:.
-std::string hostPath(const char* path) {
-  std::string out = "Z:";
-  for (const char* p = path; *p != '\0'; ++p) out += *p == '/' ? '\\' : *p;
-  return out;
-}
-
 std::string productIni(const std::string& name) { return "[製品情報]\r\nname=" + name + "\r\n"; }
-
-bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-struct ToolRun {
-  uint32_t exitCode = 0xFFFFFFFFu;
-  std::string output;  // standard output and standard error
-};
 
 class PatchTest : public ::testing::Test {
  protected:
@@ -50,39 +37,18 @@ class PatchTest : public ::testing::Test {
     ASSERT_TRUE(CopyFileA(hostPath(OC_E2E_LAUNCHER).c_str(), (game_ + "\\launcher.exe").c_str(), FALSE));
     ASSERT_TRUE(CopyFileA(hostPath(OC_E2E_ENGINE).c_str(), (game_ + "\\system.dll").c_str(), FALSE));
     // No game.ini: the default settings.
-    char windows[MAX_PATH];
-    const UINT n = GetWindowsDirectoryA(windows, sizeof windows);
-    DeleteFileA((std::string(windows, n) + "\\game.ini").c_str());
+    e2e::removeGameIni();
   }
 
   // Runs `pak ARGUMENTS` in the scratch folder.
   ToolRun pak(const std::string& arguments) {
-    const std::string log = dir_->path() + "\\pak_output.txt";
-    e2e::StartOptions options;
-    // The output is read in English, whatever the prefix's language.
-    options.arguments = "--lang en " + arguments;
-    e2e::LauncherProcess process(hostPath(OC_E2E_PAK), dir_->path(), log, options);
-    EXPECT_TRUE(process.started()) << "pak.exe did not start: " << GetLastError();
-    ToolRun run;
-    const std::optional<uint32_t> code = process.waitForExit(kRunTimeoutMs);
-    EXPECT_TRUE(code.has_value()) << "pak " << arguments << " did not end";
-    run.exitCode = code.value_or(run.exitCode);
-    run.output = readFile(log);
-    return run;
+    return e2e::runPak(hostPath(OC_E2E_PAK), dir_->path(), arguments, kRunTimeoutMs);
   }
 
   // Starts the launcher in the game folder and says whether the engine ran.
   bool engineRuns() {
-    const std::string logPath = game_ + "\\engine_calls.log";
-    DeleteFileA(logPath.c_str());
-    e2e::LauncherProcess launcher(game_ + "\\launcher.exe", game_, dir_->path() + "\\launcher_stderr.txt");
-    EXPECT_TRUE(launcher.started());
-    const e2e::RunOutcome outcome =
-        e2e::driveToEnd(launcher, [](const e2e::MessageBoxInfo&, size_t) { return IDIGNORE; }, kRunTimeoutMs);
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.exitCode, 0u);
-    EXPECT_TRUE(outcome.boxes.empty()) << "the launcher showed " << outcome.boxes.size() << " message boxes";
-    return exists(logPath) && readFile(logPath).find("\nrun ") != std::string::npos;
+    return e2e::engineRunsUnder(game_ + "\\launcher.exe", game_, dir_->path() + "\\launcher_stderr.txt",
+                                kRunTimeoutMs);
   }
 
   std::unique_ptr<ScopedTempDir> dir_;

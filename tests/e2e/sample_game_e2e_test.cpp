@@ -19,11 +19,13 @@
 #include "file/pak_test_damage.h"
 #include "file/pak_writer.h"
 #include "tests/e2e/dialog_helper.h"
+#include "tests/e2e/game_setup.h"
 #include "tests/e2e/launcher_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using e2e::hostPath;
 using testing_support::ScopedTempDir;
 using testing_support::readFile;
 using testing_support::writeFile;
@@ -51,20 +53,6 @@ const std::vector<std::string> kSampleLines = {
 };
 
 const char kFailureLine[] = "場面のファイル script\\scene.ini を読めません。";
-
-// A program of this build by its host path: under Wine the host's root is
-// drive Z:.
-std::string hostPath(const std::string& path) {
-  std::string out = "Z:";
-  for (char c : path) out += c == '/' ? '\\' : c;
-  return out;
-}
-
-std::string windowsDirectory() {
-  char buffer[MAX_PATH];
-  const UINT n = GetWindowsDirectoryA(buffer, sizeof buffer);
-  return std::string(buffer, n);
-}
 
 std::string utf16le(const std::wstring& text) {
   std::string out;
@@ -120,22 +108,12 @@ class SampleGameTest : public ::testing::Test {
       const std::string from = hostPath(std::string(OC_E2E_SAMPLE_GAME) + "/" + file);
       ASSERT_TRUE(CopyFileA(from.c_str(), (dir_->path() + "\\" + file).c_str(), FALSE)) << from;
     }
-    gameIni_ = windowsDirectory() + "\\game.ini";
-    ASSERT_TRUE(CopyFileA(hostPath(OC_E2E_SAMPLE_GAME_INI).c_str(), gameIni_.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(hostPath(OC_E2E_SAMPLE_GAME_INI).c_str(), e2e::gameIniPath().c_str(), FALSE));
   }
 
   void TearDown() override {
-    DeleteFileA(gameIni_.c_str());
+    e2e::removeGameIni();
     dir_.reset();
-  }
-
-  void writeGameIni(const std::string& bytes) {
-    HANDLE file = CreateFileA(gameIni_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
-    CloseHandle(file);
   }
 
   // sample.pak replaced by the archive `bytes`.
@@ -160,12 +138,10 @@ class SampleGameTest : public ::testing::Test {
     HWND window = nullptr;
     const bool up = e2e::waitUntil(
         [&] {
-          window = FindWindowW(className.c_str(), title.c_str());
-          DWORD owner = 0;
-          if (window != nullptr) GetWindowThreadProcessId(window, &owner);
           // Shown only once its controls are made: a window found before
           // would read empty.
-          return (window != nullptr && owner == process.id() && IsWindowVisible(window)) || !process.running();
+          window = e2e::visibleWindowOf(className, title, process.id());
+          return window != nullptr || !process.running();
         },
         kWindowTimeoutMs);
     EXPECT_TRUE(up && process.running()) << "the game window did not appear";
@@ -178,7 +154,6 @@ class SampleGameTest : public ::testing::Test {
   }
 
   std::unique_ptr<ScopedTempDir> dir_;
-  std::string gameIni_;
 };
 
 // The text is nowhere but in the archive: no loose file of the game holds
@@ -223,7 +198,7 @@ TEST_F(SampleGameTest, ShowsTheSceneOfTheArchiveItFinds) {
 TEST_F(SampleGameTest, TheWindowTakesGameIniNameAndTitleAsCodePage932) {
   const std::string name = "サンプル表";
   const std::string title = "表示のタイトル";
-  writeGameIni("; the sample's settings\r\n[設定]\r\nName = \"" + name + "\"\r\ntitle=" + title + "\r\n");
+  e2e::writeGameIni("; the sample's settings\r\n[設定]\r\nName = \"" + name + "\"\r\ntitle=" + title + "\r\n");
   const Shown shown = runGame(name, title);
   EXPECT_EQ(shown.lines, utf8Lines(kSampleLines));
   EXPECT_EQ(shown.title, e2e::utf8(e2e::wideFrom932(title)));

@@ -14,11 +14,14 @@
 
 #include "file/pak_writer.h"
 #include "tests/e2e/dialog_helper.h"
+#include "tests/e2e/game_setup.h"
 #include "tests/e2e/launcher_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using e2e::exists;
+using e2e::hostPath;
 using testing_support::ScopedTempDir;
 using testing_support::writeFile;
 
@@ -27,29 +30,6 @@ constexpr uint32_t kTimeoutMs = 15000;
 // game.ini's settings for these runs, code page 932.
 const char kWindowClass[] = "MinimalEngineWindow";
 const char kTitle[] = "最小のエンジン";
-
-std::string hostPath(const std::string& path) {
-  std::string out = "Z:";
-  for (char c : path) out += c == '/' ? '\\' : c;
-  return out;
-}
-
-std::string windowsDirectory() {
-  char buffer[MAX_PATH];
-  const UINT n = GetWindowsDirectoryA(buffer, sizeof buffer);
-  return std::string(buffer, n);
-}
-
-bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// The visible top-level window of `className` and `title` that `processId`
-// owns, or null.
-HWND gameWindow(const std::wstring& className, const std::wstring& title, uint32_t processId) {
-  HWND window = FindWindowW(className.c_str(), title.c_str());
-  DWORD owner = 0;
-  if (window != nullptr) GetWindowThreadProcessId(window, &owner);
-  return window != nullptr && owner == processId && IsWindowVisible(window) ? window : nullptr;
-}
 
 // A game folder with the launcher `launcher`, the guide's engine `engine`
 // (a folder of engine_lines.py's output), data for the product
@@ -70,23 +50,17 @@ class EngineFolder {
     }
     const std::string product = "[製品情報]\r\nname=" + productId + "\r\n";
     writeFile("data.pak", pak_writer::build({{"script\\product.ini", product, pak_writer::Compression::Always}}));
-    gameIni_ = windowsDirectory() + "\\game.ini";
-    const std::string ini = std::string("[設定]\r\nName=") + kWindowClass + "\r\ntitle=" + kTitle + "\r\n";
-    HANDLE file = CreateFileA(gameIni_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    EXPECT_TRUE(WriteFile(file, ini.data(), static_cast<DWORD>(ini.size()), &written, nullptr));
-    CloseHandle(file);
+    wroteGameIni_ = true;
+    e2e::writeGameIni(std::string("[設定]\r\nName=") + kWindowClass + "\r\ntitle=" + kTitle + "\r\n");
   }
 
   ~EngineFolder() {
-    if (!gameIni_.empty()) DeleteFileA(gameIni_.c_str());
+    if (wroteGameIni_) e2e::removeGameIni();
   }
 
   std::string engine_;
   std::unique_ptr<ScopedTempDir> dir_;
-  std::string gameIni_;
+  bool wroteGameIni_ = false;
 };
 
 class MinimalEngineTest : public ::testing::TestWithParam<const char*>, protected EngineFolder {
@@ -102,7 +76,7 @@ HWND windowOf(e2e::LauncherProcess& game) {
   HWND window = nullptr;
   e2e::waitUntil(
       [&] {
-        window = gameWindow(className, title, game.id());
+        window = e2e::visibleWindowOf(className, title, game.id());
         return window != nullptr || !game.running();
       },
       kTimeoutMs);
@@ -124,7 +98,7 @@ TEST_P(MinimalEngineTest, RunsUnderTheLauncherAndASecondStartFindsIt) {
   ASSERT_TRUE(second.started());
   EXPECT_EQ(second.waitForExit(kTimeoutMs), std::optional<uint32_t>(0u));
   EXPECT_TRUE(first.running());
-  EXPECT_EQ(gameWindow(className, title, first.id()), window);
+  EXPECT_EQ(e2e::visibleWindowOf(className, title, first.id()), window);
 
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(first.waitForExit(kTimeoutMs), std::optional<uint32_t>(0u));

@@ -30,7 +30,7 @@ class ConsoleStreams {
 
  private:
   struct State;
-  State* state_ = nullptr;
+  [[maybe_unused]] State* state_ = nullptr;  // used by the Windows implementation only
 };
 
 }  // namespace pak_host
