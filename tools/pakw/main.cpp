@@ -23,6 +23,7 @@
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <ole2.h>
 #include <shellapi.h>
 
 #include <cwchar>
@@ -106,8 +107,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
                                                          ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   // The pickers are COM objects of the shell, which wants a single-threaded
-  // apartment.
+  // apartment; dragging entries out wants OLE on top of it (DoDragDrop).
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  const HRESULT ole = OleInitialize(nullptr);
 
   int code = 1;
   if (arguments.associate != 0) {
@@ -124,6 +126,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
                                                         : resources.string(IDS_UNASSOCIATED);
     resources.messageBox(nullptr, said, resources.string(IDS_APP_TITLE),
                          MB_OK | (ok ? MB_ICONINFORMATION : MB_ICONWARNING));
+    if (SUCCEEDED(ole)) OleUninitialize();
     if (SUCCEEDED(com)) CoUninitialize();
     return ok ? 0 : 1;
   }
@@ -143,6 +146,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
       code = window.run();
     }
   }
+  if (SUCCEEDED(ole)) OleUninitialize();
   if (SUCCEEDED(com)) CoUninitialize();
   return code;
 }

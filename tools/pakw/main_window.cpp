@@ -69,26 +69,6 @@ HFONT messageFont(UINT dpi) {
   return CreateFontIndirectW(&metrics.lfMessageFont);
 }
 
-// Best effort: what cannot go (a file a program holds) stays.
-void removeTree(const std::wstring& path) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring inside = path + L"\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        removeTree(inside);
-      } else {
-        DeleteFileW(inside.c_str());
-      }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryW(path.c_str());
-}
-
 std::wstring joinedLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + '\n';
@@ -855,6 +835,20 @@ void MainWindow::onNotify(const NMHDR& header, LRESULT& result) {
     if (row >= 0) openEntry(row);
     return;
   }
+  if (header.hwndFrom == list_ && header.code == LVN_BEGINDRAG) {
+    // The rows chosen, the one pressed among them, as the folder shown
+    // holds them: `a\b.png` dragged from the top drops a folder `a`.
+    if (!model_.folders().empty()) dragEntries(selectedEntries(), model_.folders()[model_.shownFolder()].stored);
+    return;
+  }
+  if (header.hwndFrom == tree_ && header.code == TVN_BEGINDRAGW) {
+    // A folder with all it holds; the archive's own item is no folder.
+    const auto folder = static_cast<size_t>(reinterpret_cast<const NMTREEVIEWW*>(&header)->itemNew.lParam);
+    if (folder > 0 && folder < model_.folders().size()) {
+      dragEntries(model_.entriesBelow(folder), model_.folders()[model_.folders()[folder].parent].stored);
+    }
+    return;
+  }
   if (header.hwndFrom == tree_ && header.code == TVN_SELCHANGEDW && !filling_) {
     const auto& change = *reinterpret_cast<const NMTREEVIEWW*>(&header);
     model_.showFolder(static_cast<size_t>(change.itemNew.lParam));
@@ -1054,6 +1048,25 @@ void MainWindow::updateCaption() {
   const std::wstring caption =
       archivePath_.empty() ? text(IDS_APP_TITLE) : resources_.format(IDS_TITLE_WITH_FILE, {fileName(archivePath_)});
   SetWindowTextW(window_, caption.c_str());
+}
+
+void MainWindow::removeTree(const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring inside = path + L"\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        removeTree(inside);
+      } else {
+        DeleteFileW(inside.c_str());
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(path.c_str());
 }
 
 std::wstring MainWindow::fileName(const std::wstring& path) {
