@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/pak/ops/archive_reader.h"
 #include "tools/pakw/tests/pakw_driver.h"
 #include "tools/pakw/tests/pakw_e2e_support.h"
 
@@ -156,6 +157,14 @@ class PakwDragTest : public PakwTest {
     return pakw_test::dragWithMouse({from.left + 10, (from.top + from.bottom) / 2},
                                     {(to.left + to.right) / 2, (to.top + to.bottom) / 2}, [] { serve(60); });
   }
+  // Closes pakw as closeAndWait does, serving the target's messages the
+  // while: pakw lets go of the target it was last over (a call into this
+  // process) as it ends.
+  void closeServing(PakwProcess& process) {
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(serveUntil([&] { return !process.running(); }, kTimeout));
+    EXPECT_EQ(process.waitForExit(kTimeout), std::optional<DWORD>(0));
+  }
   int rowNamed(const std::wstring& name) {
     const auto rows = pakw_test::listRows(list_, 1);
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -233,9 +242,90 @@ TEST_F(PakwDragTest, EntriesAndAFolderArriveAsPakExtractsThem) {
 
   // Nothing asked, nothing to report.
   EXPECT_TRUE(pakw_test::dialogsOf(process.id()).empty());
-  closeAndWait(process);
+  closeServing(process);
   for (const std::wstring& path : given) EXPECT_FALSE(exists(path)) << pakw_test::utf8(path);
   EXPECT_FALSE(exists(temporary));
+}
+
+// Let go, the entries are written behind the progress dialog; its Cancel
+// cancels the drop too: the target is told the drag left, and nothing of
+// it stays in pakw's temporary folder. Nothing is reported.
+TEST_F(PakwDragTest, ACancelledExtractionDropsNothing) {
+  PakwProcess process(pakwProgram(), pakw_e2e::quoted(archive_), work_, {{L"PAKW_TEST_BLOCK_DELAY_MS", L"200"}});
+  ASSERT_TRUE(open(process));
+  RECT item;
+  ASSERT_TRUE(pakw_test::treeItemOnScreen(tree_, L"image", item));
+  ASSERT_TRUE(dragToFolder(item));
+  HWND progress = nullptr;
+  const std::wstring caption = windowsIsJapanese() ? L"展開中" : L"Extracting";
+  ASSERT_TRUE(serveUntil(
+      [&] {
+        for (HWND dialog : pakw_test::dialogsOf(process.id())) {
+          if (pakw_test::windowText(dialog) == caption) progress = dialog;
+        }
+        return progress != nullptr;
+      },
+      kTimeout));
+  pakw_test::press(progress, IDCANCEL);
+  ASSERT_TRUE(serveUntil([&] { return target_.left == 1; }, kTimeout));
+  EXPECT_EQ(target_.dropped, 0);
+  EXPECT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
+  EXPECT_TRUE(pakw_test::folderNames(pakwTemporary(process)).empty());
+  closeServing(process);
+}
+
+// Entries whose data cannot be read (past the end of a cut archive) are
+// left out as Extract selected leaves them: the others are dropped, and the
+// report names those left out beside a warning sign. With nothing else
+// chosen nothing is dropped.
+TEST_F(PakwDragTest, DamagedEntriesAreLeftOutAndNamed) {
+  pak_tool::ArchiveReader reader;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(reader.open(pakw_test::utf8(archive_), problems));
+  // Cut in the data of entry 35 (画像\立ち絵2.txt): 35 and 36 cannot be read.
+  const pak_tool::IndexEntry& cutAt = reader.entries()[35];
+  ASSERT_EQ(cutAt.name, "\x89\xe6\x91\x9c\\\x97\xa7\x82\xbf\x8a\x47\x32.txt");
+  const std::wstring cut = work_ + L"\\cut.pak";
+  writeFile(cut, readFile(archive_).substr(0, static_cast<size_t>(cutAt.position + cutAt.storedSize / 2)));
+  PakwProcess process(pakwProgram(), pakw_e2e::quoted(cut), work_);
+  ASSERT_TRUE(findWindow(process));
+  pakw_test::press(pakw_test::waitForDialog(process.id(), expected().title, kTimeout), IDOK);
+  ASSERT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
+  ASSERT_TRUE(open(process));
+
+  RECT item;
+  ASSERT_TRUE(pakw_test::treeItemOnScreen(tree_, L"画像", item));
+  ASSERT_TRUE(dragToFolder(item));
+  ASSERT_TRUE(serveUntil([&] { return target_.dropped == 1; }, kTimeout));
+  EXPECT_EQ(target_.files, byPak({L"画像\\立ち絵1.txt"}));
+  HWND report = pakw_test::waitForDialog(process.id(), expected().extractTitle, kTimeout);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(pakw_test::itemText(report, kHeadline),
+            windowsIsJapanese() ? L"1 個の項目をドロップしましたが、2 個は取り出せませんでした。詳しくは下をご覧ください。"
+                                : L"1 entries were dropped, but 2 could not be: see below.");
+  EXPECT_EQ(reportIcon(report), Icon::Warning);
+  const std::wstring details = withoutCarriageReturns(pakw_test::itemText(report, kDetails));
+  EXPECT_NE(details.find(L"画像\\立ち絵2.txt: "), std::wstring::npos) << pakw_test::utf8(details);
+  EXPECT_NE(details.find(L"画像\\立ち絵3.txt: "), std::wstring::npos) << pakw_test::utf8(details);
+  pakw_test::press(report, IDOK);
+  ASSERT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
+
+  // Only a damaged entry chosen.
+  const int damaged = rowNamed(L"画像\\立ち絵3.txt");
+  ASSERT_GE(damaged, 0);
+  ASSERT_TRUE(pakw_test::selectRows(list_, {damaged}));
+  RECT row;
+  ASSERT_TRUE(pakw_test::rowOnScreen(list_, damaged, row));
+  ASSERT_TRUE(dragToFolder(row));
+  ASSERT_TRUE(serveUntil([&] { return target_.left == 1; }, kTimeout));
+  EXPECT_EQ(target_.dropped, 1);
+  report = pakw_test::waitForDialog(process.id(), expected().extractTitle, kTimeout);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(pakw_test::itemText(report, kHeadline),
+            windowsIsJapanese() ? L"何もドロップしませんでした。項目を展開できませんでした。"
+                                : L"Nothing was dropped: the entries could not be extracted.");
+  pakw_test::press(report, IDOK);
+  closeServing(process);
 }
 
 }  // namespace
