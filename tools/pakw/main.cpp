@@ -37,6 +37,7 @@
 #include "tools/pakw/main_window.h"
 #include "tools/pakw/resource_ids.h"
 #include "tools/pakw/resources.h"
+#include "tools/pakw/test_hooks.h"
 #include "tools/pakw/ui_language.h"
 
 namespace {
@@ -80,17 +81,6 @@ Arguments readArguments() {
   return arguments;
 }
 
-// For the tests of cancelling a pack from another process: a pack runs at
-// the speed of a copy, so a folder that lasts long enough to press Cancel
-// in its progress dialog would take gigabytes; this makes each step of the
-// progress wait that long instead. Unset, nothing waits.
-unsigned testStepDelay() {
-  wchar_t value[16];
-  const DWORD length = GetEnvironmentVariableW(L"PAKW_TEST_BLOCK_DELAY_MS", value, 16);
-  if (length == 0 || length >= 16) return 0;
-  return static_cast<unsigned>(wcstoul(value, nullptr, 10));
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
@@ -132,7 +122,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
   }
   {
     const pakw::Resources resources(instance, languageId);
-    pakw::MainWindow window(resources, language, testStepDelay());
+    pakw::MainWindow window(resources, language, pakw::testHooks());
     if (window.create(show)) {
       if (arguments.patch) {
         window.makePatch(arguments.patch->first, arguments.patch->second);

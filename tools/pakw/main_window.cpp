@@ -77,8 +77,8 @@ std::wstring joinedLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-MainWindow::MainWindow(const Resources& resources, Language language, unsigned testStepDelayMs)
-    : resources_(resources), language_(language), testStepDelayMs_(testStepDelayMs) {
+MainWindow::MainWindow(const Resources& resources, Language language, TestHooks hooks)
+    : resources_(resources), language_(language), hooks_(hooks) {
   compressedYes_ = text(IDS_COMPRESSED_YES);
   compressedNo_ = text(IDS_COMPRESSED_NO);
   loadPackSettings();
@@ -152,8 +152,8 @@ LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wParam,
 
 namespace {
 
-// For the tests, which read the window from another process: Wine keeps a
-// menu in the process that made it, so GetMenuStringW from outside reads
+// For the tests only (the hook "menu", test_hooks.h), which read the window
+// from another process: Wine keeps a menu in the process that made it, so GetMenuStringW from outside reads
 // nothing. Asked with this message (wParam: the menu bar's position in the
 // low word, in the high word 0 for the bar's own item or 1 + the item of its
 // popup), the window answers with a global atom holding the item's text,
@@ -178,8 +178,10 @@ const UINT kMenuStateMessage = RegisterWindowMessageW(L"OCGamePakw.MenuState");
 }  // namespace
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kMenuTextMessage && kMenuTextMessage != 0) return menuTextAtom(window_, wParam);
-  if (message == kMenuStateMessage && kMenuStateMessage != 0) {
+  if (hooks_.menuQueries && message == kMenuTextMessage && kMenuTextMessage != 0) {
+    return menuTextAtom(window_, wParam);
+  }
+  if (hooks_.menuQueries && message == kMenuStateMessage && kMenuStateMessage != 0) {
     HMENU popup = GetSubMenu(GetMenu(window_), LOWORD(wParam));
     if (popup == nullptr) return 0;
     onMenuPopup(popup);

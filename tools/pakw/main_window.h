@@ -33,6 +33,7 @@
 #include "tools/pakw/dialogs.h"
 #include "tools/pakw/pak_operations.h"
 #include "tools/pakw/resources.h"
+#include "tools/pakw/test_hooks.h"
 #include "tools/pakw/ui_language.h"
 #include "tools/pakw/worker.h"
 
@@ -41,9 +42,8 @@ namespace pakw {
 class MainWindow {
  public:
   // `language`: the resources' own, in which pak's messages are shown too.
-  // `testStepDelayMs`: for tests, each step of a pack's progress waits
-  // that long (pak_operations.h, Watch).
-  MainWindow(const Resources& resources, Language language, unsigned testStepDelayMs = 0);
+  // `hooks`: for the end-to-end tests only (test_hooks.h); none by default.
+  MainWindow(const Resources& resources, Language language, TestHooks hooks = {});
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -184,7 +184,7 @@ class MainWindow {
 
   const Resources& resources_;
   Language language_;
-  unsigned testStepDelayMs_;
+  TestHooks hooks_;
   HWND window_ = nullptr;
   HWND tree_ = nullptr;
   HWND list_ = nullptr;

@@ -251,7 +251,7 @@ TEST_F(PakwDragTest, EntriesAndAFolderArriveAsPakExtractsThem) {
 // cancels the drop too: the target is told the drag left, and nothing of
 // it stays in pakw's temporary folder. Nothing is reported.
 TEST_F(PakwDragTest, ACancelledExtractionDropsNothing) {
-  PakwProcess process(pakwProgram(), pakw_e2e::quoted(archive_), work_, {{L"PAKW_TEST_BLOCK_DELAY_MS", L"200"}});
+  PakwProcess process(pakwProgram(), pakw_e2e::quoted(archive_), work_, {{L"PAKW_TEST_HOOKS", L"menu,step-delay-ms=200"}});
   ASSERT_TRUE(open(process));
   RECT item;
   ASSERT_TRUE(pakw_test::treeItemOnScreen(tree_, L"image", item));

@@ -74,7 +74,12 @@ std::vector<HWND> windowsOf(DWORD processId, const wchar_t* className) {
 }  // namespace
 
 PakwProcess::PakwProcess(const std::wstring& program, const std::wstring& arguments, const std::wstring& directory,
-                         const std::vector<std::pair<std::wstring, std::wstring>>& environment) {
+                         const std::vector<std::pair<std::wstring, std::wstring>>& asked) {
+  // Its menu read from here (test_hooks.h) unless the test chose hooks.
+  std::vector<std::pair<std::wstring, std::wstring>> environment = asked;
+  bool hooks = false;
+  for (const auto& variable : asked) hooks = hooks || variable.first == L"PAKW_TEST_HOOKS";
+  if (!hooks) environment.emplace_back(L"PAKW_TEST_HOOKS", L"menu");
   // The child takes this process's environment as it is at its start: set
   // the variables for it and put them back.
   std::vector<std::pair<std::wstring, std::optional<std::wstring>>> saved;

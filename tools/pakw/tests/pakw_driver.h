@@ -20,7 +20,9 @@ class PakwProcess {
  public:
   // Starts `program` with `arguments` (appended after its quoted name) in
   // `directory`, with the environment variables `environment` (name, value;
-  // an empty value removes it) changed for it. Check started().
+  // an empty value removes it) changed for it. Check started(). pakw's
+  // test hooks (PAKW_TEST_HOOKS, test_hooks.h) are "menu" unless
+  // `environment` sets them.
   PakwProcess(const std::wstring& program, const std::wstring& arguments, const std::wstring& directory,
               const std::vector<std::pair<std::wstring, std::wstring>>& environment = {});
   ~PakwProcess();

@@ -230,7 +230,7 @@ TEST_F(PakwExtractTest, ExtractAndVerifyCanBeCancelled) {
   ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
   const std::wstring out = work_ + L"\\out";
   makeFolders(out);
-  PakwProcess process(pakwProgram(), quoted(archive), work_, {{L"PAKW_TEST_BLOCK_DELAY_MS", L"50"}});
+  PakwProcess process(pakwProgram(), quoted(archive), work_, {{L"PAKW_TEST_HOOKS", L"menu,step-delay-ms=50"}});
   ASSERT_TRUE(extractAll(process, out, 37));
   HWND progress = pakw_test::waitForDialog(process.id(), windowsIsJapanese() ? L"展開中" : L"Extracting", kTimeout);
   ASSERT_NE(progress, nullptr);

@@ -23,6 +23,7 @@
 #include "tools/pakw/pak_operations.h"
 #include "tools/pakw/resource_ids.h"
 #include "tools/pakw/resources.h"
+#include "tools/pakw/test_hooks.h"
 #include "tools/pakw/ui_language.h"
 #include "tools/pakw/wide_text.h"
 
@@ -313,6 +314,31 @@ TEST(DragOut, TheDataNamesTheFilesAndAsksForACopy) {
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(listed[0].cfFormat, CF_HDROP);
   data->Release();
+}
+
+// The tests' switch: each hook by its word, the rest ignored; unset or
+// unknown, none.
+TEST(TestHooks, WhatTheSwitchTurnsOn) {
+  struct Case {
+    const wchar_t* value;
+    bool menu;
+    unsigned delay;
+  };
+  const Case cases[] = {
+      {L"", false, 0},
+      {L"menu", true, 0},
+      {L"step-delay-ms=50", false, 50},
+      {L"menu,step-delay-ms=400", true, 400},
+      {L"step-delay-ms=400,menu", true, 400},
+      {L"MENU,step-delay-ms=", false, 0},
+      {L"step-delay-ms=99999999", false, 60000},
+      {L"menus,x,,", false, 0},
+  };
+  for (const Case& c : cases) {
+    const TestHooks hooks = parseTestHooks(c.value);
+    EXPECT_EQ(hooks.menuQueries, c.menu) << utf8FromWide(c.value);
+    EXPECT_EQ(hooks.stepDelayMs, c.delay) << utf8FromWide(c.value);
+  }
 }
 
 // Names as Explorer orders them: digits by their value, letters without
