@@ -142,6 +142,13 @@ class PakwDragTest : public PakwTest {
     return true;
   }
 
+  // Until the target has taken `drops` drops, and a moment more for pakw
+  // to end the drag (its calls into this process are served meanwhile).
+  bool waitForDrops(int drops) {
+    const bool dropped = serveUntil([&] { return target_.dropped == drops; }, kTimeout);
+    serve(300);
+    return dropped;
+  }
   bool open(PakwProcess& process) {
     if (!findWindow(process) || !waitForRows(37)) return false;
     SetWindowPos(window_, HWND_TOP, 0, 0, 660, 560, SWP_SHOWWINDOW);
@@ -157,9 +164,26 @@ class PakwDragTest : public PakwTest {
     return pakw_test::dragWithMouse({from.left + 10, (from.top + from.bottom) / 2},
                                     {(to.left + to.right) / 2, (to.top + to.bottom) / 2}, [] { serve(60); });
   }
+  // pakw's dialog `caption`, waited for while the target's messages are
+  // served: after a drag pakw lets go of the target (a call into this
+  // process), and waits for it, before it goes on.
+  HWND dialogServing(const PakwProcess& process, const std::wstring& caption) {
+    HWND found = nullptr;
+    serveUntil(
+        [&] {
+          for (HWND dialog : pakw_test::dialogsOf(process.id())) {
+            if (pakw_test::windowText(dialog) == caption) found = dialog;
+          }
+          return found != nullptr;
+        },
+        kTimeout);
+    return found;
+  }
+  bool noDialogServing(const PakwProcess& process) {
+    return serveUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout);
+  }
   // Closes pakw as closeAndWait does, serving the target's messages the
-  // while: pakw lets go of the target it was last over (a call into this
-  // process) as it ends.
+  // while (the same reason).
   void closeServing(PakwProcess& process) {
     PostMessageW(window_, WM_CLOSE, 0, 0);
     EXPECT_TRUE(serveUntil([&] { return !process.running(); }, kTimeout));
@@ -209,7 +233,7 @@ TEST_F(PakwDragTest, EntriesAndAFolderArriveAsPakExtractsThem) {
   RECT row;
   ASSERT_TRUE(pakw_test::rowOnScreen(list_, japanese, row));
   ASSERT_TRUE(dragToFolder(row));
-  ASSERT_TRUE(serveUntil([&] { return target_.dropped == 1; }, kTimeout)) << "entered " << target_.entered;
+  ASSERT_TRUE(waitForDrops(1)) << "entered " << target_.entered;
   EXPECT_EQ(target_.files, byPak({L"画像\\立ち絵2.txt", L"readme.txt"}));
   ASSERT_EQ(target_.paths.size(), 2u);
   const std::wstring temporary = pakwTemporary(process);
@@ -222,7 +246,7 @@ TEST_F(PakwDragTest, EntriesAndAFolderArriveAsPakExtractsThem) {
   RECT item;
   ASSERT_TRUE(pakw_test::treeItemOnScreen(tree_, L"画像", item));
   ASSERT_TRUE(dragToFolder(item));
-  ASSERT_TRUE(serveUntil([&] { return target_.dropped == 2; }, kTimeout));
+  ASSERT_TRUE(waitForDrops(2));
   EXPECT_EQ(target_.files, byPak({L"画像\\立ち絵1.txt", L"画像\\立ち絵2.txt", L"画像\\立ち絵3.txt"}));
   given.insert(given.end(), target_.paths.begin(), target_.paths.end());
 
@@ -236,11 +260,12 @@ TEST_F(PakwDragTest, EntriesAndAFolderArriveAsPakExtractsThem) {
   ASSERT_TRUE(pakw_test::selectRows(list_, {first}));
   ASSERT_TRUE(pakw_test::rowOnScreen(list_, first, row));
   ASSERT_TRUE(dragToFolder(row));
-  ASSERT_TRUE(serveUntil([&] { return target_.dropped == 3; }, kTimeout));
+  ASSERT_TRUE(waitForDrops(3));
   EXPECT_EQ(target_.files, (std::map<std::wstring, std::string>{{L"立ち絵1.txt", readFile(work_ + L"\\by pak\\画像\\立ち絵1.txt")}}));
   given.insert(given.end(), target_.paths.begin(), target_.paths.end());
 
   // Nothing asked, nothing to report.
+  serve(300);
   EXPECT_TRUE(pakw_test::dialogsOf(process.id()).empty());
   closeServing(process);
   for (const std::wstring& path : given) EXPECT_FALSE(exists(path)) << pakw_test::utf8(path);
@@ -256,20 +281,12 @@ TEST_F(PakwDragTest, ACancelledExtractionDropsNothing) {
   RECT item;
   ASSERT_TRUE(pakw_test::treeItemOnScreen(tree_, L"image", item));
   ASSERT_TRUE(dragToFolder(item));
-  HWND progress = nullptr;
-  const std::wstring caption = windowsIsJapanese() ? L"展開中" : L"Extracting";
-  ASSERT_TRUE(serveUntil(
-      [&] {
-        for (HWND dialog : pakw_test::dialogsOf(process.id())) {
-          if (pakw_test::windowText(dialog) == caption) progress = dialog;
-        }
-        return progress != nullptr;
-      },
-      kTimeout));
+  HWND progress = dialogServing(process, windowsIsJapanese() ? L"展開中" : L"Extracting");
+  ASSERT_NE(progress, nullptr);
   pakw_test::press(progress, IDCANCEL);
   ASSERT_TRUE(serveUntil([&] { return target_.left == 1; }, kTimeout));
   EXPECT_EQ(target_.dropped, 0);
-  EXPECT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
+  EXPECT_TRUE(noDialogServing(process));
   EXPECT_TRUE(pakw_test::folderNames(pakwTemporary(process)).empty());
   closeServing(process);
 }
@@ -296,9 +313,9 @@ TEST_F(PakwDragTest, DamagedEntriesAreLeftOutAndNamed) {
   RECT item;
   ASSERT_TRUE(pakw_test::treeItemOnScreen(tree_, L"画像", item));
   ASSERT_TRUE(dragToFolder(item));
-  ASSERT_TRUE(serveUntil([&] { return target_.dropped == 1; }, kTimeout));
+  ASSERT_TRUE(waitForDrops(1));
   EXPECT_EQ(target_.files, byPak({L"画像\\立ち絵1.txt"}));
-  HWND report = pakw_test::waitForDialog(process.id(), expected().extractTitle, kTimeout);
+  HWND report = dialogServing(process, expected().extractTitle);
   ASSERT_NE(report, nullptr);
   EXPECT_EQ(pakw_test::itemText(report, kHeadline),
             windowsIsJapanese() ? L"1 個の項目をドロップしましたが、2 個は取り出せませんでした。詳しくは下をご覧ください。"
@@ -308,7 +325,7 @@ TEST_F(PakwDragTest, DamagedEntriesAreLeftOutAndNamed) {
   EXPECT_NE(details.find(L"画像\\立ち絵2.txt: "), std::wstring::npos) << pakw_test::utf8(details);
   EXPECT_NE(details.find(L"画像\\立ち絵3.txt: "), std::wstring::npos) << pakw_test::utf8(details);
   pakw_test::press(report, IDOK);
-  ASSERT_TRUE(pakw_test::waitUntil([&] { return pakw_test::dialogsOf(process.id()).empty(); }, kTimeout));
+  ASSERT_TRUE(noDialogServing(process));
 
   // Only a damaged entry chosen.
   const int damaged = rowNamed(L"画像\\立ち絵3.txt");
@@ -319,7 +336,7 @@ TEST_F(PakwDragTest, DamagedEntriesAreLeftOutAndNamed) {
   ASSERT_TRUE(dragToFolder(row));
   ASSERT_TRUE(serveUntil([&] { return target_.left == 1; }, kTimeout));
   EXPECT_EQ(target_.dropped, 1);
-  report = pakw_test::waitForDialog(process.id(), expected().extractTitle, kTimeout);
+  report = dialogServing(process, expected().extractTitle);
   ASSERT_NE(report, nullptr);
   EXPECT_EQ(pakw_test::itemText(report, kHeadline),
             windowsIsJapanese() ? L"何もドロップしませんでした。項目を展開できませんでした。"
