@@ -53,7 +53,9 @@ void MainWindow::dragEntries(std::vector<ArchiveEntry> entries, const std::strin
   std::wstring details;
   if (!leftOut.empty()) {
     details = text(IDS_DAMAGED_LEFT_OUT) + L"\n";
-    for (const ArchiveEntry& entry : leftOut) details += wideFromStored(entry.name) + L": " + wideFromUtf8(entry.damage) + L"\n";
+    for (const ArchiveEntry& entry : leftOut) {
+      details += wideFromStored(entry.name) + L": " + wideFromUtf8(entry.damage) + L"\n";
+    }
     details += L"\n";
   }
   // What the operation said, without the list of the files it wrote to
@@ -82,8 +84,9 @@ std::optional<ExtractReport> MainWindow::extractForDrop(const std::vector<Archiv
   };
   auto outcome = std::make_shared<Outcome>();
   auto job = std::make_shared<PackJob>();
-  Watch watch = startProgress(job, resources_.format(IDS_DRAG_EXTRACTING, {groupedNumber(entries.size()), fileName(archivePath_)}),
-                              text(IDS_CAPTION_EXTRACTING));
+  Watch watch = startProgress(
+      job, resources_.format(IDS_DRAG_EXTRACTING, {groupedNumber(entries.size()), fileName(archivePath_)}),
+      text(IDS_CAPTION_EXTRACTING));
   // The folder is new: nothing there to ask about.
   watch.existing = [](const std::vector<std::string>&) { return pak_tool::ExistingFiles::Replace; };
   const std::wstring archive = archivePath_;

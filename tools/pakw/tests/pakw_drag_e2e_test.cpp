@@ -82,7 +82,7 @@ class FolderTarget final : public IDropTarget {
   int entered = 0;
   int left = 0;
   int dropped = 0;
-  std::vector<std::wstring> paths;          // as given
+  std::vector<std::wstring> paths;            // as given
   std::map<std::wstring, std::string> files;  // what they held at the drop, below the folder dropped on
 
  private:
@@ -237,7 +237,9 @@ TEST_F(PakwDragTest, EntriesAndAFolderArriveAsPakExtractsThem) {
   EXPECT_EQ(target_.files, byPak({L"画像\\立ち絵2.txt", L"readme.txt"}));
   ASSERT_EQ(target_.paths.size(), 2u);
   const std::wstring temporary = pakwTemporary(process);
-  for (const std::wstring& path : target_.paths) EXPECT_EQ(path.compare(0, temporary.size(), temporary), 0) << pakw_test::utf8(path);
+  for (const std::wstring& path : target_.paths) {
+    EXPECT_EQ(path.compare(0, temporary.size(), temporary), 0) << pakw_test::utf8(path);
+  }
   std::vector<std::wstring> given = target_.paths;
 
   // From the tree: a folder, everything below it.
@@ -261,7 +263,8 @@ TEST_F(PakwDragTest, EntriesAndAFolderArriveAsPakExtractsThem) {
   ASSERT_TRUE(pakw_test::rowOnScreen(list_, first, row));
   ASSERT_TRUE(dragToFolder(row));
   ASSERT_TRUE(waitForDrops(3));
-  EXPECT_EQ(target_.files, (std::map<std::wstring, std::string>{{L"立ち絵1.txt", readFile(work_ + L"\\by pak\\画像\\立ち絵1.txt")}}));
+  EXPECT_EQ(target_.files,
+            (std::map<std::wstring, std::string>{{L"立ち絵1.txt", readFile(work_ + L"\\by pak\\画像\\立ち絵1.txt")}}));
   given.insert(given.end(), target_.paths.begin(), target_.paths.end());
 
   // Nothing asked, nothing to report.
@@ -276,7 +279,8 @@ TEST_F(PakwDragTest, EntriesAndAFolderArriveAsPakExtractsThem) {
 // cancels the drop too: the target is told the drag left, and nothing of
 // it stays in pakw's temporary folder. Nothing is reported.
 TEST_F(PakwDragTest, ACancelledExtractionDropsNothing) {
-  PakwProcess process(pakwProgram(), pakw_e2e::quoted(archive_), work_, {{L"PAKW_TEST_HOOKS", L"menu,step-delay-ms=200"}});
+  PakwProcess process(pakwProgram(), pakw_e2e::quoted(archive_), work_,
+                      {{L"PAKW_TEST_HOOKS", L"menu,step-delay-ms=200"}});
   ASSERT_TRUE(open(process));
   RECT item;
   ASSERT_TRUE(pakw_test::treeItemOnScreen(tree_, L"image", item));
@@ -318,8 +322,9 @@ TEST_F(PakwDragTest, DamagedEntriesAreLeftOutAndNamed) {
   HWND report = dialogServing(process, expected().extractTitle);
   ASSERT_NE(report, nullptr);
   EXPECT_EQ(pakw_test::itemText(report, kHeadline),
-            windowsIsJapanese() ? L"1 個の項目をドロップしましたが、2 個は取り出せませんでした。詳しくは下をご覧ください。"
-                                : L"1 entries were dropped, but 2 could not be: see below.");
+            windowsIsJapanese()
+                ? L"1 個の項目をドロップしましたが、2 個は取り出せませんでした。詳しくは下をご覧ください。"
+                : L"1 entries were dropped, but 2 could not be: see below.");
   EXPECT_EQ(reportIcon(report), Icon::Warning);
   const std::wstring details = withoutCarriageReturns(pakw_test::itemText(report, kDetails));
   EXPECT_NE(details.find(L"画像\\立ち絵2.txt: "), std::wstring::npos) << pakw_test::utf8(details);
