@@ -99,8 +99,8 @@ shot() {
 
 shot pakw-archive-ja ja_JP.UTF-8 "data.pak - PAK アーカイブ ツール" -- 'C:\Work\data.pak'
 shot pakw-archive-en en_US.UTF-8 "data.pak - PAK Archive Tool" -- 'C:\Work\data.pak'
-SETTLE=3 shot pakw-progress-ja ja_JP.UTF-8 "パック中" PAKW_TEST_BLOCK_DELAY_MS=300 -- 'C:\Work\movie'
-SETTLE=3 shot pakw-progress-en en_US.UTF-8 "Packing" PAKW_TEST_BLOCK_DELAY_MS=300 -- 'C:\Work\movie'
+SETTLE=3 shot pakw-progress-ja ja_JP.UTF-8 "パック中" PAKW_TEST_HOOKS=step-delay-ms=300 -- 'C:\Work\movie'
+SETTLE=3 shot pakw-progress-en en_US.UTF-8 "Packing" PAKW_TEST_HOOKS=step-delay-ms=300 -- 'C:\Work\movie'
 # The summary of a pack, then (the archive now there) the question.
 rm -f "$work/data.pak"
 shot pakw-packed-ja ja_JP.UTF-8 "フォルダーのパック" -- 'C:\Work\data'

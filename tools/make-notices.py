@@ -114,9 +114,9 @@ def main():
     parts.append(entry("libdeflate", ["pak.exe", "pakw.exe"], "MIT (" + name + ")", copyright, text,
                        "third_party/libdeflate/debian-copyright (Debian's libdeflate 1.14-1, with one\naddition of ours: third_party/libdeflate/PATCHES.md)"))
     name, copyright, text, path = stanza("libcli11-dev", "*")
-    parts.append(entry("CLI11", ["pak.exe", "pakw.exe"], name, copyright, text, path))
+    parts.append(entry("CLI11", ["pak.exe"], name, copyright, text, path))
     name, copyright, text, path = stanza("nlohmann-json3-dev", "*")
-    parts.append(entry("nlohmann-json", ["pak.exe", "pakw.exe"], "MIT (" + name + ")", copyright, text, path))
+    parts.append(entry("nlohmann-json", ["pak.exe"], "MIT (" + name + ")", copyright, text, path))
     name, copyright, text, path = stanza("mingw-w64-i686-dev", "mingw-w64-libraries/winpthreads/*")
     lockless = stanza("mingw-w64-i686-dev", "mingw-w64-libraries/winpthreads/include/pthread.h")
     parts.append(entry("winpthreads", ["launcher.exe", "pak.exe", "pakw.exe", "system.dll"] + sdk, "MIT (" + name + ")", copyright,

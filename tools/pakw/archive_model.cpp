@@ -142,11 +142,26 @@ void ArchiveModel::filter(const std::wstring& text) {
   select();
 }
 
-void ArchiveModel::select() {
+std::vector<bool> ArchiveModel::foldersBelow(size_t folder) const {
   // Parents come before their folders, so one pass marks every folder
-  // below the one shown.
+  // below the one asked for.
   std::vector<bool> below(folders_.size(), false);
-  for (size_t f = 0; f < folders_.size(); ++f) below[f] = f == folder_ || (f > 0 && below[folders_[f].parent]);
+  for (size_t f = 0; f < folders_.size(); ++f) below[f] = f == folder || (f > 0 && below[folders_[f].parent]);
+  return below;
+}
+
+std::vector<ArchiveEntry> ArchiveModel::entriesBelow(size_t folder) const {
+  std::vector<ArchiveEntry> entries;
+  if (folder >= folders_.size()) return entries;
+  const std::vector<bool> below = foldersBelow(folder);
+  for (size_t i = 0; i < listing_.entries.size(); ++i) {
+    if (below[folderOf_[i]]) entries.push_back(listing_.entries[i]);
+  }
+  return entries;
+}
+
+void ArchiveModel::select() {
+  const std::vector<bool> below = foldersBelow(folder_);
   const std::wstring wanted = folded(filter_);
   rows_.clear();
   for (size_t i = 0; i < names_.size(); ++i) {

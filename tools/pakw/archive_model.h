@@ -57,11 +57,16 @@ class ArchiveModel {
   // that shows entry `entry` (npos: none).
   size_t entryNumberAt(size_t row) const { return rows_[row]; }
   size_t rowOf(size_t entry) const;
+  // The entries below folder number `folder` (at any depth), in index
+  // order, whatever the filter shows.
+  std::vector<ArchiveEntry> entriesBelow(size_t folder) const;
 
   uint64_t totalSize() const;
   uint64_t totalStoredSize() const;
 
  private:
+  // Of each folder, whether it is `folder` or lies below it.
+  std::vector<bool> foldersBelow(size_t folder) const;
   void select();
   void order();
 

@@ -23,6 +23,7 @@
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <ole2.h>
 #include <shellapi.h>
 
 #include <cwchar>
@@ -36,6 +37,7 @@
 #include "tools/pakw/main_window.h"
 #include "tools/pakw/resource_ids.h"
 #include "tools/pakw/resources.h"
+#include "tools/pakw/test_hooks.h"
 #include "tools/pakw/ui_language.h"
 
 namespace {
@@ -79,17 +81,6 @@ Arguments readArguments() {
   return arguments;
 }
 
-// For the tests of cancelling a pack from another process: a pack runs at
-// the speed of a copy, so a folder that lasts long enough to press Cancel
-// in its progress dialog would take gigabytes; this makes each step of the
-// progress wait that long instead. Unset, nothing waits.
-unsigned testStepDelay() {
-  wchar_t value[16];
-  const DWORD length = GetEnvironmentVariableW(L"PAKW_TEST_BLOCK_DELAY_MS", value, 16);
-  if (length == 0 || length >= 16) return 0;
-  return static_cast<unsigned>(wcstoul(value, nullptr, 10));
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
@@ -106,8 +97,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
                                                          ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   // The pickers are COM objects of the shell, which wants a single-threaded
-  // apartment.
+  // apartment; dragging entries out wants OLE on top of it (DoDragDrop).
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  const HRESULT ole = OleInitialize(nullptr);
 
   int code = 1;
   if (arguments.associate != 0) {
@@ -124,12 +116,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
                                                         : resources.string(IDS_UNASSOCIATED);
     resources.messageBox(nullptr, said, resources.string(IDS_APP_TITLE),
                          MB_OK | (ok ? MB_ICONINFORMATION : MB_ICONWARNING));
+    if (SUCCEEDED(ole)) OleUninitialize();
     if (SUCCEEDED(com)) CoUninitialize();
     return ok ? 0 : 1;
   }
   {
     const pakw::Resources resources(instance, languageId);
-    pakw::MainWindow window(resources, language, testStepDelay());
+    pakw::MainWindow window(resources, language, pakw::testHooks());
     if (window.create(show)) {
       if (arguments.patch) {
         window.makePatch(arguments.patch->first, arguments.patch->second);
@@ -143,6 +136,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
       code = window.run();
     }
   }
+  if (SUCCEEDED(ole)) OleUninitialize();
   if (SUCCEEDED(com)) CoUninitialize();
   return code;
 }

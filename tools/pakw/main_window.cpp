@@ -69,26 +69,6 @@ HFONT messageFont(UINT dpi) {
   return CreateFontIndirectW(&metrics.lfMessageFont);
 }
 
-// Best effort: what cannot go (a file a program holds) stays.
-void removeTree(const std::wstring& path) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring inside = path + L"\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        removeTree(inside);
-      } else {
-        DeleteFileW(inside.c_str());
-      }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryW(path.c_str());
-}
-
 std::wstring joinedLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + '\n';
@@ -97,8 +77,8 @@ std::wstring joinedLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-MainWindow::MainWindow(const Resources& resources, Language language, unsigned testStepDelayMs)
-    : resources_(resources), language_(language), testStepDelayMs_(testStepDelayMs) {
+MainWindow::MainWindow(const Resources& resources, Language language, TestHooks hooks)
+    : resources_(resources), language_(language), hooks_(hooks) {
   compressedYes_ = text(IDS_COMPRESSED_YES);
   compressedNo_ = text(IDS_COMPRESSED_NO);
   loadPackSettings();
@@ -172,8 +152,8 @@ LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wParam,
 
 namespace {
 
-// For the tests, which read the window from another process: Wine keeps a
-// menu in the process that made it, so GetMenuStringW from outside reads
+// For the tests only (the hook "menu", test_hooks.h), which read the window
+// from another process: Wine keeps a menu in the process that made it, so GetMenuStringW from outside reads
 // nothing. Asked with this message (wParam: the menu bar's position in the
 // low word, in the high word 0 for the bar's own item or 1 + the item of its
 // popup), the window answers with a global atom holding the item's text,
@@ -198,8 +178,10 @@ const UINT kMenuStateMessage = RegisterWindowMessageW(L"OCGamePakw.MenuState");
 }  // namespace
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kMenuTextMessage && kMenuTextMessage != 0) return menuTextAtom(window_, wParam);
-  if (message == kMenuStateMessage && kMenuStateMessage != 0) {
+  if (hooks_.menuQueries && message == kMenuTextMessage && kMenuTextMessage != 0) {
+    return menuTextAtom(window_, wParam);
+  }
+  if (hooks_.menuQueries && message == kMenuStateMessage && kMenuStateMessage != 0) {
     HMENU popup = GetSubMenu(GetMenu(window_), LOWORD(wParam));
     if (popup == nullptr) return 0;
     onMenuPopup(popup);
@@ -855,6 +837,20 @@ void MainWindow::onNotify(const NMHDR& header, LRESULT& result) {
     if (row >= 0) openEntry(row);
     return;
   }
+  if (header.hwndFrom == list_ && header.code == LVN_BEGINDRAG) {
+    // The rows chosen, the one pressed among them, as the folder shown
+    // holds them: `a\b.png` dragged from the top drops a folder `a`.
+    if (!model_.folders().empty()) dragEntries(selectedEntries(), model_.folders()[model_.shownFolder()].stored);
+    return;
+  }
+  if (header.hwndFrom == tree_ && header.code == TVN_BEGINDRAGW) {
+    // A folder with all it holds; the archive's own item is no folder.
+    const auto folder = static_cast<size_t>(reinterpret_cast<const NMTREEVIEWW*>(&header)->itemNew.lParam);
+    if (folder > 0 && folder < model_.folders().size()) {
+      dragEntries(model_.entriesBelow(folder), model_.folders()[model_.folders()[folder].parent].stored);
+    }
+    return;
+  }
   if (header.hwndFrom == tree_ && header.code == TVN_SELCHANGEDW && !filling_) {
     const auto& change = *reinterpret_cast<const NMTREEVIEWW*>(&header);
     model_.showFolder(static_cast<size_t>(change.itemNew.lParam));
@@ -1054,6 +1050,25 @@ void MainWindow::updateCaption() {
   const std::wstring caption =
       archivePath_.empty() ? text(IDS_APP_TITLE) : resources_.format(IDS_TITLE_WITH_FILE, {fileName(archivePath_)});
   SetWindowTextW(window_, caption.c_str());
+}
+
+void MainWindow::removeTree(const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring inside = path + L"\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        removeTree(inside);
+      } else {
+        DeleteFileW(inside.c_str());
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(path.c_str());
 }
 
 std::wstring MainWindow::fileName(const std::wstring& path) {

@@ -33,6 +33,7 @@
 #include "tools/pakw/dialogs.h"
 #include "tools/pakw/pak_operations.h"
 #include "tools/pakw/resources.h"
+#include "tools/pakw/test_hooks.h"
 #include "tools/pakw/ui_language.h"
 #include "tools/pakw/worker.h"
 
@@ -41,9 +42,8 @@ namespace pakw {
 class MainWindow {
  public:
   // `language`: the resources' own, in which pak's messages are shown too.
-  // `testStepDelayMs`: for tests, each step of a pack's progress waits
-  // that long (pak_operations.h, Watch).
-  MainWindow(const Resources& resources, Language language, unsigned testStepDelayMs = 0);
+  // `hooks`: for the end-to-end tests only (test_hooks.h); none by default.
+  MainWindow(const Resources& resources, Language language, TestHooks hooks = {});
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -85,6 +85,9 @@ class MainWindow {
   static constexpr UINT kAsk = WM_APP + 3;
 
   static std::wstring fileName(const std::wstring& path);
+  // A folder and everything below it, as far as it goes: what cannot go
+  // (a file a program holds open) stays.
+  static void removeTree(const std::wstring& path);
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   void onCreate();
@@ -151,6 +154,16 @@ class MainWindow {
   // window does (what a program still holds open stays).
   void openEntry(int row);
   std::wstring previewFolder();
+  // Dragging out (drag_out.h): `entries` as the folder `base` (stored)
+  // holds them, extracted when they are dropped into a folder of their own
+  // below previewFolder(), which goes when the window does (a target may
+  // still be copying from it after the drop). Damaged entries are left
+  // out and named, as Extract selected leaves them.
+  void dragEntries(std::vector<ArchiveEntry> entries, const std::string& base);
+  // The extraction at the drop, behind the progress dialog, the window's
+  // messages (and the drag's) served until it ends; nothing when it could
+  // not start or ran out of memory.
+  std::optional<ExtractReport> extractForDrop(const std::vector<ArchiveEntry>& entries, const std::wstring& directory);
   void check(const std::wstring& folder);
   // Into `output`; empty: FOLDER.pak beside the folder.
   void pack(const std::wstring& folder, const std::wstring& output = L"");
@@ -171,7 +184,7 @@ class MainWindow {
 
   const Resources& resources_;
   Language language_;
-  unsigned testStepDelayMs_;
+  TestHooks hooks_;
   HWND window_ = nullptr;
   HWND tree_ = nullptr;
   HWND list_ = nullptr;
@@ -200,6 +213,7 @@ class MainWindow {
   bool packTooLarge_ = false;          // the pack stopped for its size, already told
   std::vector<std::wstring> recent_;   // full paths, newest first
   std::wstring preview_;               // openEntry's folder, once made
+  unsigned drags_ = 0;                 // drags so far: each extracts into preview_\drag-N
 };
 
 }  // namespace pakw

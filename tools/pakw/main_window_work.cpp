@@ -329,7 +329,7 @@ Watch MainWindow::startProgress(const std::shared_ptr<PackJob>& job, const std::
     post();
   };
   watch.cancel = &job->cancel;
-  watch.stepDelayMs = testStepDelayMs_;
+  watch.stepDelayMs = hooks_.stepDelayMs;
   return watch;
 }
 

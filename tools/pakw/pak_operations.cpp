@@ -4,10 +4,9 @@
 #include <sstream>
 #include <thread>
 
-#include "tools/pak/cli/check_command.h"
-#include "tools/pak/cli/commands.h"
 #include "tools/pak/host/host.h"
 #include "tools/pak/ops/check_folder.h"
+#include "tools/pak/ops/check_text.h"
 #include "tools/pak/ops/create_archive.h"
 #include "tools/pak/ops/extract_archive.h"
 #include "tools/pak/ops/archive_reader.h"
@@ -184,7 +183,7 @@ VerifyReport verifyArchive(const std::string& path, Language language, const Wat
 }
 
 // check's findings, laid out in rows as pak check shows them
-// (printCheckText); its verdict and problems come as data and events.
+// (writeCheckText); its verdict and problems come as data and events.
 Report checkFolder(const std::string& folder, Language language) {
   pak_tool::CheckOptions options;
   options.folder = folder;
@@ -197,10 +196,7 @@ Report checkFolder(const std::string& folder, Language language) {
     report.messages.push_back(pak_tool::render(language, {"check.note", {}, {note}}));
   }
   std::ostringstream rows;
-  std::ostringstream unused;
-  pak_tool::Console console{rows, unused};
-  console.language = language;
-  pak_tool::printCheckText(result, console);
+  pak_tool::writeCheckText(result, language, rows);
   report.results = linesOf(rows.str());
   report.ok = result.outcome == pak_tool::Outcome::Done;
   return report;
@@ -220,9 +216,6 @@ CheckView viewFolder(const std::string& folder, Language language, const Watch& 
   for (const pak_tool::Message& note : result.noteMessages) {
     view.report.messages.push_back(pak_tool::render(language, {"check.note", {}, {note}}));
   }
-  std::ostringstream unused;
-  pak_tool::Console console{unused, unused};
-  console.language = language;
   const auto say = [&](const Message& message) { return pak_tool::render(language, message); };
   const auto counted = [](size_t n, const char* one, const char* many) -> Message {
     return {n == 1 ? one : many, {std::to_string(n)}};
@@ -261,7 +254,7 @@ CheckView viewFolder(const std::string& folder, Language language, const Watch& 
     if (name.answer.kind == pak_tool::Served::Kind::Entry && name.answer.entry.name != name.name) {
       note = say({"check.served_by_entry", {pak_tool::shownName(name.answer.entry.name)}});
     }
-    view.rows.push_back({name.name, pak_tool::checkSourceText(console, gameFolder, name.answer), note, false});
+    view.rows.push_back({name.name, pak_tool::checkSourceText(language, gameFolder, name.answer), note, false});
   }
   view.namesHeading = say({"check.heading.served", {std::to_string(served)}});
   view.summary = say({"check.summary",

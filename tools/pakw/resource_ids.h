@@ -209,3 +209,8 @@
 #define IDS_CAPTION_CHECKING 191
 #define IDS_CHECK_CANCELLED 192
 #define IDS_PROGRESS_NAMES 193
+
+// ---- Dragging entries out to a folder --------------------------------------------
+#define IDS_DRAG_EXTRACTING 170
+#define IDS_DRAG_PARTIAL 171
+#define IDS_DRAG_FAILED 172

@@ -23,20 +23,6 @@ namespace pak_tool {
 // fault.
 int runCheck(const CheckOptions& options, const Console& console);
 
-struct CheckResult;
-// The text runCheck shows on `console.out` for what checkFolder found: the
-// product's verdict, the archives, the names served, the entries not
-// served and the problems, in the console's language. For a front end
-// that runs checkFolder itself and shows the rows as pak check lays them
-// out.
-void printCheckText(const CheckResult& result, const Console& console);
-
-// The same rows' words one by one, for a front end that shows them in
-// lists of its own: where a served name comes from ("loose file", an
-// archive's file name), and why an entry is not served under its own name.
-std::string checkSourceText(const Console& console, const GameFolder& folder, const Served& answer);
-Message checkReasonMessage(const GameFolder& folder, const Unserved& unserved);
-
 // The subcommand, its options and its help, filling `options`.
 CLI::App* addCheckCommand(CLI::App& app, CheckOptions& options, Language language = Language::English);
 

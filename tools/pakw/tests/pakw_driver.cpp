@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace pakw_test {
 
@@ -73,7 +74,12 @@ std::vector<HWND> windowsOf(DWORD processId, const wchar_t* className) {
 }  // namespace
 
 PakwProcess::PakwProcess(const std::wstring& program, const std::wstring& arguments, const std::wstring& directory,
-                         const std::vector<std::pair<std::wstring, std::wstring>>& environment) {
+                         const std::vector<std::pair<std::wstring, std::wstring>>& asked) {
+  // Its menu read from here (test_hooks.h) unless the test chose hooks.
+  std::vector<std::pair<std::wstring, std::wstring>> environment = asked;
+  bool hooks = false;
+  for (const auto& variable : asked) hooks = hooks || variable.first == L"PAKW_TEST_HOOKS";
+  if (!hooks) environment.emplace_back(L"PAKW_TEST_HOOKS", L"menu");
   // The child takes this process's environment as it is at its start: set
   // the variables for it and put them back.
   std::vector<std::pair<std::wstring, std::optional<std::wstring>>> saved;
@@ -319,6 +325,97 @@ bool selectRows(HWND list, const std::vector<int>& rows) {
   bool ok = setState(-1, 0);
   for (int row : rows) ok = setState(row, LVIS_SELECTED | LVIS_FOCUSED) && ok;
   return ok;
+}
+
+bool rowOnScreen(HWND list, int row, RECT& place) {
+  RemoteBlock block(list, sizeof(RECT));
+  if (!block.ok()) return false;
+  RECT rect = {};
+  rect.left = LVIR_LABEL;
+  block.write(0, &rect, sizeof rect);
+  if (!SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(block.at(0)))) return false;
+  block.read(0, &place, sizeof place);
+  MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&place), 2);
+  return true;
+}
+
+namespace {
+
+// The item labelled `label` among the children of the tree view's first
+// item; 0 when there is none.
+LPARAM treeChild(HWND tree, const std::wstring& label) {
+  RemoteBlock block(tree, sizeof(TVITEMW) + kTextRoom * sizeof(wchar_t));
+  if (!block.ok()) return 0;
+  const auto next = [&](LPARAM item, WPARAM how) {
+    return static_cast<LPARAM>(SendMessageW(tree, TVM_GETNEXTITEM, how, item));
+  };
+  const LPARAM root = next(0, TVGN_ROOT);
+  for (LPARAM item = root != 0 ? next(root, TVGN_CHILD) : 0; item != 0; item = next(item, TVGN_NEXT)) {
+    TVITEMW asked = {};
+    asked.mask = TVIF_TEXT | TVIF_HANDLE;
+    asked.hItem = reinterpret_cast<HTREEITEM>(item);
+    asked.pszText = reinterpret_cast<LPWSTR>(block.at(sizeof(TVITEMW)));
+    asked.cchTextMax = kTextRoom;
+    block.write(0, &asked, sizeof asked);
+    if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(block.at(0)))) continue;
+    wchar_t text[kTextRoom] = {};
+    block.read(sizeof(TVITEMW), text, sizeof text - sizeof(wchar_t));
+    if (label == text) return item;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool treeItemOnScreen(HWND tree, const std::wstring& label, RECT& place) {
+  const LPARAM item = treeChild(tree, label);
+  RemoteBlock block(tree, sizeof(RECT));
+  if (item == 0 || !block.ok()) return false;
+  // TVM_GETITEMRECT takes the item in the rectangle's first bytes.
+  RECT rect = {};
+  std::memcpy(&rect, &item, sizeof item);
+  block.write(0, &rect, sizeof rect);
+  if (!SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(block.at(0)))) return false;
+  block.read(0, &place, sizeof place);
+  MapWindowPoints(tree, nullptr, reinterpret_cast<POINT*>(&place), 2);
+  return true;
+}
+
+bool selectTreeItem(HWND tree, const std::wstring& label) {
+  const LPARAM item = treeChild(tree, label);
+  return item != 0 && SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, item) != 0;
+}
+
+namespace {
+
+INPUT mouseInput(POINT at, DWORD flags) {
+  // Absolute places run 0-65535 over the primary screen.
+  INPUT input = {};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = MulDiv(at.x, 65536, GetSystemMetrics(SM_CXSCREEN));
+  input.mi.dy = MulDiv(at.y, 65536, GetSystemMetrics(SM_CYSCREEN));
+  input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
+  return input;
+}
+
+}  // namespace
+
+bool dragWithMouse(POINT from, POINT to, const std::function<void()>& between) {
+  const auto send = [&](POINT at, DWORD flags) {
+    INPUT input = mouseInput(at, flags);
+    const bool ok = SendInput(1, &input, sizeof input) == 1;
+    if (between) between();
+    return ok;
+  };
+  bool ok = send(from, 0) && send(from, MOUSEEVENTF_LEFTDOWN);
+  // Past the threshold (SM_CXDRAG) a few pixels at a time, then on.
+  const int threshold = GetSystemMetrics(SM_CXDRAG) + 2;
+  for (int step = 1; step <= 3 && ok; ++step) ok = send({from.x + step * threshold, from.y}, 0);
+  constexpr int kSteps = 8;
+  for (int step = 1; step <= kSteps && ok; ++step) {
+    ok = send({from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps}, 0);
+  }
+  return send(to, MOUSEEVENTF_LEFTUP) && ok;
 }
 
 bool choosePath(HWND dialog, const std::wstring& path) {

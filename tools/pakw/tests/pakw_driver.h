@@ -20,7 +20,9 @@ class PakwProcess {
  public:
   // Starts `program` with `arguments` (appended after its quoted name) in
   // `directory`, with the environment variables `environment` (name, value;
-  // an empty value removes it) changed for it. Check started().
+  // an empty value removes it) changed for it. Check started(). pakw's
+  // test hooks (PAKW_TEST_HOOKS, test_hooks.h) are "menu" unless
+  // `environment` sets them.
   PakwProcess(const std::wstring& program, const std::wstring& arguments, const std::wstring& directory,
               const std::vector<std::pair<std::wstring, std::wstring>>& environment = {});
   ~PakwProcess();
@@ -79,6 +81,20 @@ bool clickColumn(HWND list, int column);
 bool doubleClickRow(HWND list, int row);
 // Selects exactly the rows `rows` of the list view, as clicks with Ctrl do.
 bool selectRows(HWND list, const std::vector<int>& rows);
+
+// Where row `row` of the list view (its label), or the tree view's item
+// labelled `label` among the children of its first item, lies on the
+// screen; false when there is no such row or item.
+bool rowOnScreen(HWND list, int row, RECT& place);
+bool treeItemOnScreen(HWND tree, const std::wstring& label, RECT& place);
+// Selects that item of the tree view, as a click on it does.
+bool selectTreeItem(HWND tree, const std::wstring& label);
+
+// The mouse, through the system's input (SendInput) as a hand moves it:
+// presses the left button at `from`, moves past the drag threshold and on
+// to `to` in steps, and lets go there. `between` runs after each step (a
+// drop target in this process serves its calls there).
+bool dragWithMouse(POINT from, POINT to, const std::function<void()>& between);
 
 // Chooses `path` in the file dialog `dialog` (a folder or file picker) by
 // typing it into its name box and pressing its OK button.

@@ -185,6 +185,36 @@ int packWithTool(const std::wstring& folder, const std::wstring& output) {
   return pak_tool::runCreate(options, pak_tool::Console{out, err});
 }
 
+int extractWithTool(const std::wstring& archive, const std::wstring& directory) {
+  pak_tool::ExtractOptions options;
+  options.archive = pakw_test::utf8(archive);
+  options.directory = pakw_test::utf8(directory);
+  std::ostringstream out, err;
+  return pak_tool::runExtract(options, pak_tool::Console{out, err});
+}
+
+namespace {
+
+void collectFiles(const std::wstring& folder, const std::wstring& prefix,
+                  std::vector<std::pair<std::wstring, std::string>>& files) {
+  for (const std::wstring& name : pakw_test::folderNames(folder)) {
+    const std::wstring path = folder + L"\\" + name;
+    if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
+      collectFiles(path, prefix + name + L"\\", files);
+    } else {
+      files.emplace_back(prefix + name, readFile(path));
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::pair<std::wstring, std::string>> fileTree(const std::wstring& folder) {
+  std::vector<std::pair<std::wstring, std::string>> files;
+  collectFiles(folder, L"", files);
+  return files;
+}
+
 // pak list, without its first line (which names the archive).
 std::string toolListing(const std::wstring& archive) {
   std::ostringstream out, err;

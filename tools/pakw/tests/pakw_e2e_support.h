@@ -87,6 +87,11 @@ void writeGameData(const std::wstring& folder);
 
 // pak create OUTPUT -C FOLDER . with the library, in this process.
 int packWithTool(const std::wstring& folder, const std::wstring& output);
+// pak extract ARCHIVE -C DIR with the library, in this process.
+int extractWithTool(const std::wstring& archive, const std::wstring& directory);
+// Every file below `folder` (relative paths, `\` between components, in
+// the order the folder lists them) with its contents.
+std::vector<std::pair<std::wstring, std::string>> fileTree(const std::wstring& folder);
 // pak list, without its first line (which names the archive).
 std::string toolListing(const std::wstring& archive);
 int toolVerify(const std::wstring& archive);

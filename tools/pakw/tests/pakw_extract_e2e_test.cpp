@@ -20,33 +20,6 @@
 namespace pakw_e2e {
 namespace {
 
-// Every file below `folder` (relative paths, sorted) with its contents.
-void collect(const std::wstring& folder, const std::wstring& prefix,
-             std::vector<std::pair<std::wstring, std::string>>& files) {
-  for (const std::wstring& name : pakw_test::folderNames(folder)) {
-    const std::wstring path = folder + L"\\" + name;
-    if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
-      collect(path, prefix + name + L"\\", files);
-    } else {
-      files.emplace_back(prefix + name, readFile(path));
-    }
-  }
-}
-std::vector<std::pair<std::wstring, std::string>> tree(const std::wstring& folder) {
-  std::vector<std::pair<std::wstring, std::string>> files;
-  collect(folder, L"", files);
-  return files;
-}
-
-// pak extract ARCHIVE -C DIR with the library, in this process.
-int extractWithTool(const std::wstring& archive, const std::wstring& directory) {
-  pak_tool::ExtractOptions options;
-  options.archive = pakw_test::utf8(archive);
-  options.directory = pakw_test::utf8(directory);
-  std::ostringstream out, err;
-  return pak_tool::runExtract(options, pak_tool::Console{out, err});
-}
-
 class PakwExtractTest : public PakwTest {
  protected:
   // Opens `archive`, chooses Extract all and `into` in the picker.
@@ -207,7 +180,7 @@ TEST_F(PakwExtractTest, ExtractsBesideTheArchiveFromTheCommandLine) {
     pakw_test::press(report, IDOK);
     closeAndWait(process);
   }
-  EXPECT_EQ(tree(beside), tree(work_ + L"\\by pak"));
+  EXPECT_EQ(fileTree(beside), fileTree(work_ + L"\\by pak"));
   writeFile(beside + L"\\readme.txt", "my edits");
   {
     PakwProcess process(pakwProgram(), L"--extract " + quoted(archive), work_);
@@ -242,7 +215,7 @@ TEST_F(PakwExtractTest, ExtractsBesideTheArchiveFromTheCommandLine) {
     pakw_test::press(report, IDOK);
     closeAndWait(process);
   }
-  EXPECT_EQ(tree(typed + L"\\data"), tree(work_ + L"\\by pak"));
+  EXPECT_EQ(fileTree(typed + L"\\data"), fileTree(work_ + L"\\by pak"));
 }
 
 // Extract and verify run behind the same progress dialog as a pack, whose
@@ -257,7 +230,7 @@ TEST_F(PakwExtractTest, ExtractAndVerifyCanBeCancelled) {
   ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
   const std::wstring out = work_ + L"\\out";
   makeFolders(out);
-  PakwProcess process(pakwProgram(), quoted(archive), work_, {{L"PAKW_TEST_BLOCK_DELAY_MS", L"50"}});
+  PakwProcess process(pakwProgram(), quoted(archive), work_, {{L"PAKW_TEST_HOOKS", L"menu,step-delay-ms=50"}});
   ASSERT_TRUE(extractAll(process, out, 37));
   HWND progress = pakw_test::waitForDialog(process.id(), windowsIsJapanese() ? L"展開中" : L"Extracting", kTimeout);
   ASSERT_NE(progress, nullptr);
@@ -268,7 +241,7 @@ TEST_F(PakwExtractTest, ExtractAndVerifyCanBeCancelled) {
   EXPECT_EQ(headline.find(windowsIsJapanese() ? L"キャンセルしました。" : L"Cancelled: "), 0u) << pakw_test::utf8(headline);
   pakw_test::press(report, IDOK);
   // Every file there whole (no temporary file, no part of one).
-  const std::vector<std::pair<std::wstring, std::string>> written = tree(out);
+  const std::vector<std::pair<std::wstring, std::string>> written = fileTree(out);
   EXPECT_LE(written.size(), 37u);
   for (const auto& [name, bytes] : written) {
     EXPECT_EQ(bytes, readFile(work_ + L"\\data\\" + name)) << pakw_test::utf8(name);

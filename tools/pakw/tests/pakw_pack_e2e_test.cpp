@@ -126,7 +126,7 @@ TEST_F(PakwTest, CheckCanBeCancelled) {
   const std::wstring folder = work_ + L"\\game";
   makeFolders(folder);
   ASSERT_EQ(packWithTool(work_ + L"\\data", folder + L"\\data.pak"), 0);
-  PakwProcess process(pakwProgram(), L"--check " + quoted(folder), work_, {{L"PAKW_TEST_BLOCK_DELAY_MS", L"50"}});
+  PakwProcess process(pakwProgram(), L"--check " + quoted(folder), work_, {{L"PAKW_TEST_HOOKS", L"menu,step-delay-ms=50"}});
   HWND progress = pakw_test::waitForDialog(process.id(), windowsIsJapanese() ? L"検査中" : L"Checking", kTimeout);
   ASSERT_NE(progress, nullptr);
   const std::wstring counted = windowsIsJapanese() ? L"個の名前" : L" names";
@@ -394,7 +394,7 @@ TEST_F(PakwTest, CancelLeavesNothingBehind) {
     }
     const std::wstring output = work_ + L"\\data.pak";
     if (c.existing) writeFile(output, "the old archive");
-    PakwProcess process(pakwProgram(), quoted(folder), work_, {{L"PAKW_TEST_BLOCK_DELAY_MS", L"400"}});
+    PakwProcess process(pakwProgram(), quoted(folder), work_, {{L"PAKW_TEST_HOOKS", L"menu,step-delay-ms=400"}});
     ASSERT_TRUE(findWindow(process));
     if (c.existing) answer(process, expected().packTitle, IDYES);
     HWND progress = pakw_test::waitForDialog(process.id(), expected().packing, kTimeout);

@@ -223,7 +223,7 @@ TEST_F(PakwPatchTest, CancelledWriteLeavesTheFolderAsItWas) {
   // 40 new files of 300 000 bytes; each block read waits 400 ms.
   for (int i = 0; i < 40; ++i) writeFile(data_ + L"\\file" + std::to_wstring(i) + L".txt", textOf(i + 1, 300000));
   PakwProcess process(pakwProgram(), L"--patch " + pakw_e2e::quoted(game_) + L" " + pakw_e2e::quoted(data_), work_,
-                      {{L"PAKW_TEST_BLOCK_DELAY_MS", L"400"}});
+                      {{L"PAKW_TEST_HOOKS", L"menu,step-delay-ms=400"}});
   ASSERT_TRUE(findWindow(process));
   HWND plan = pakw_test::waitForDialog(process.id(), patchTexts().title, kTimeout);
   ASSERT_NE(plan, nullptr);

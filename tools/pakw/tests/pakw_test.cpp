@@ -4,6 +4,10 @@
 // (pak_operations.h), on real folders and archives.
 #include <windows.h>
 
+#include <ole2.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,10 +18,12 @@
 #include "tools/pak/cli/commands.h"
 #include "tools/pak/messages/messages.h"
 #include "tools/pakw/archive_model.h"
+#include "tools/pakw/drag_out.h"
 #include "tools/pakw/figures.h"
 #include "tools/pakw/pak_operations.h"
 #include "tools/pakw/resource_ids.h"
 #include "tools/pakw/resources.h"
+#include "tools/pakw/test_hooks.h"
 #include "tools/pakw/ui_language.h"
 #include "tools/pakw/wide_text.h"
 
@@ -222,6 +228,117 @@ TEST(ArchiveModel, FoldersOfTheStoredNamesNotOfTheirEscapes) {
   EXPECT_EQ(folders, expected);
   model.showFolder(1);
   EXPECT_EQ(shownNames(model), std::vector<std::wstring>{L"a\\x07\\b.txt"});
+}
+
+// What a drag offers: each entry by its first component below the folder
+// shown, a folder once however many of its entries go (letters compared
+// as Windows compares file names), split by the code page's rules (表 ends
+// in the byte 0x5C); the tree's folder gives every entry below it.
+TEST(DragOut, ItemsAsTheFolderShownHoldsThem) {
+  ArchiveModel model;
+  model.load(listingOf({{"b\\x\\1.txt", 1, 1, false, {}},
+                        {"a.txt", 2, 2, false, {}},
+                        {"b\\2.txt", 3, 3, true, {}},
+                        {"\x95\x5c\\c.txt", 4, 2, true, {}},
+                        {"B\\X\\4.txt", 5, 5, false, {}},
+                        {"\x95\x5c.txt", 6, 6, false, {}}}),
+             L"data.pak");
+  const std::vector<ArchiveEntry>& all = model.listing().entries;
+  struct Case {
+    std::vector<size_t> entries;
+    std::string base;
+    std::vector<std::string> items;
+  };
+  const Case cases[] = {
+      {{0, 1, 2, 3, 4, 5}, "", {"b", "a.txt", "\xe8\xa1\xa8", "\xe8\xa1\xa8.txt"}},
+      {{0, 2, 4}, "b\\", {"b\\x", "b\\2.txt"}},
+      {{2}, "b\\", {"b\\2.txt"}},
+      {{0}, "b\\x\\", {"b\\x\\1.txt"}},
+      {{3}, "\x95\x5c\\", {"\xe8\xa1\xa8\\c.txt"}},
+      // Not below the folder: nothing.
+      {{1, 5}, "b\\", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<ArchiveEntry> entries;
+    for (size_t i : c.entries) entries.push_back(all[i]);
+    EXPECT_EQ(dragItems(entries, c.base), c.items) << c.base;
+  }
+  // The tree's folder b: its entries in index order (B is a folder of its own).
+  size_t b = 0;
+  for (size_t f = 0; f < model.folders().size(); ++f) {
+    if (model.folders()[f].stored == "b\\") b = f;
+  }
+  ASSERT_NE(b, 0u);
+  std::vector<std::string> below;
+  for (const ArchiveEntry& entry : model.entriesBelow(b)) below.push_back(entry.name);
+  EXPECT_EQ(below, (std::vector<std::string>{"b\\x\\1.txt", "b\\2.txt"}));
+  EXPECT_TRUE(model.entriesBelow(99).empty());
+}
+
+// The data a target takes: CF_HDROP naming the paths as set last (the
+// drop's files as written), and a copy as the preferred effect; nothing
+// else.
+TEST(DragOut, TheDataNamesTheFilesAndAsksForACopy) {
+  IDataObject* data = newFileDataObject({L"C:\\t\\a.txt"});
+  ASSERT_NE(data, nullptr);
+  setFileDataPaths(data, {L"C:\\t\\画像", L"C:\\Jos\x00e9\\read me.txt"});
+  FORMATETC files = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium = {};
+  ASSERT_EQ(data->GetData(&files, &medium), S_OK);
+  auto drop = static_cast<HDROP>(medium.hGlobal);
+  std::vector<std::wstring> paths;
+  for (UINT i = 0; i < DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0); ++i) {
+    wchar_t path[MAX_PATH];
+    paths.emplace_back(path, DragQueryFileW(drop, i, path, MAX_PATH));
+  }
+  ReleaseStgMedium(&medium);
+  EXPECT_EQ(paths, (std::vector<std::wstring>{L"C:\\t\\画像", L"C:\\Jos\x00e9\\read me.txt"}));
+
+  FORMATETC effect = {static_cast<CLIPFORMAT>(RegisterClipboardFormatW(CFSTR_PREFERREDDROPEFFECT)), nullptr,
+                      DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  ASSERT_EQ(data->GetData(&effect, &medium), S_OK);
+  EXPECT_EQ(*static_cast<DWORD*>(GlobalLock(medium.hGlobal)), static_cast<DWORD>(DROPEFFECT_COPY));
+  GlobalUnlock(medium.hGlobal);
+  ReleaseStgMedium(&medium);
+
+  FORMATETC text = {CF_UNICODETEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  EXPECT_EQ(data->QueryGetData(&text), DV_E_FORMATETC);
+  FORMATETC asStream = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_ISTREAM};
+  EXPECT_EQ(data->GetData(&asStream, &medium), DV_E_TYMED);
+  IEnumFORMATETC* formats = nullptr;
+  ASSERT_EQ(data->EnumFormatEtc(DATADIR_GET, &formats), S_OK);
+  FORMATETC listed[3];
+  ULONG count = 0;
+  formats->Next(3, listed, &count);
+  formats->Release();
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(listed[0].cfFormat, CF_HDROP);
+  data->Release();
+}
+
+// The tests' switch: each hook by its word, the rest ignored; unset or
+// unknown, none.
+TEST(TestHooks, WhatTheSwitchTurnsOn) {
+  struct Case {
+    const wchar_t* value;
+    bool menu;
+    unsigned delay;
+  };
+  const Case cases[] = {
+      {L"", false, 0},
+      {L"menu", true, 0},
+      {L"step-delay-ms=50", false, 50},
+      {L"menu,step-delay-ms=400", true, 400},
+      {L"step-delay-ms=400,menu", true, 400},
+      {L"MENU,step-delay-ms=", false, 0},
+      {L"step-delay-ms=99999999", false, 60000},
+      {L"menus,x,,", false, 0},
+  };
+  for (const Case& c : cases) {
+    const TestHooks hooks = parseTestHooks(c.value);
+    EXPECT_EQ(hooks.menuQueries, c.menu) << utf8FromWide(c.value);
+    EXPECT_EQ(hooks.stepDelayMs, c.delay) << utf8FromWide(c.value);
+  }
 }
 
 // Names as Explorer orders them: digits by their value, letters without

@@ -101,6 +101,16 @@ TEST_F(PakwTest, SpeaksTheLanguageChosen) {
 
 // ---- The menus and the icon ------------------------------------------------------
 
+// The tests' hooks are the tests' only: as it ships (PAKW_TEST_HOOKS unset)
+// pakw answers no question about its menu from another process.
+TEST_F(PakwTest, AnswersTheTestsMenuQuestionsOnlyWhenAsked) {
+  PakwProcess process(pakwProgram(), L"", work_, {{L"PAKW_TEST_HOOKS", L""}});
+  ASSERT_TRUE(findWindow(process));
+  EXPECT_EQ(pakw_test::shownMenuText(window_, 0), L"");
+  EXPECT_FALSE(pakw_test::shownMenuEnabled(window_, 0, 0));
+  closeAndWait(process);
+}
+
 // In each popup of each language no two items share an access key, so a
 // key press chooses one item.
 TEST_F(PakwTest, EachMenuItemHasItsOwnAccessKey) {
