@@ -40,7 +40,7 @@ std::vector<std::string> dragItems(const std::vector<ArchiveEntry>& entries, con
     bool named = true;
     for (size_t i = 0; i <= above.size() && named; ++i) {
       std::string host;
-      std::string why;
+      pak_tool::Message why;
       named = pak_host::hostFromStored(components[i], host, why);
       item += (i == 0 ? "" : "\\") + host;
     }

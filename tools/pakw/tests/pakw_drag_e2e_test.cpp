@@ -301,7 +301,7 @@ TEST_F(PakwDragTest, ACancelledExtractionDropsNothing) {
 // chosen nothing is dropped.
 TEST_F(PakwDragTest, DamagedEntriesAreLeftOutAndNamed) {
   pak_tool::ArchiveReader reader;
-  std::vector<std::string> problems;
+  std::vector<pak_tool::Message> problems;
   ASSERT_TRUE(reader.open(pakw_test::utf8(archive_), problems));
   // Cut in the data of entry 35 (画像\立ち絵2.txt): 35 and 36 cannot be read.
   const pak_tool::IndexEntry& cutAt = reader.entries()[35];
