@@ -2,7 +2,8 @@
 // below, and the one codec of headers and index entries that the lookup,
 // the writer, the pak tool, pakw and the SDK read and write them with.
 // Adding a version is a row of the table (its tests and its messages
-// aside); nothing else in the tree knows what a version number means.
+// aside): code elsewhere asks the table what a version allows instead of
+// comparing version numbers.
 //
 // All integers are unsigned 32-bit little-endian.
 //
@@ -85,6 +86,17 @@ struct FieldList {
       if (at[i] == field) return true;
     }
     return false;
+  }
+  // Each field at most once, within the room. (A count above the fields
+  // written out reads the first enumerator again, which this catches.)
+  constexpr bool wellFormed() const {
+    if (count > kRoom) return false;
+    for (size_t i = 0; i < count; ++i) {
+      for (size_t j = i + 1; j < count; ++j) {
+        if (at[i] == at[j]) return false;
+      }
+    }
+    return true;
   }
 };
 
@@ -184,6 +196,7 @@ constexpr bool tableHolds() {
     // Row i is version i: a version's layout is found by its number, and
     // pakw's list shows them in that order.
     if (layout.version != v) return false;
+    if (!layout.header.wellFormed() || !layout.entry.wellFormed()) return false;
     // The version comes first: it says which layout the rest has.
     if (layout.header.count == 0 || layout.header.at[0] != HeaderField::Version) return false;
     // A packed index is sized by its header.
@@ -206,7 +219,7 @@ constexpr bool tableHolds() {
 }
 static_assert(tableHolds(), "the table of versions breaks a rule its readers rely on");
 
-// The old names of the versions, for code that means one of them.
+// Names for code and tests that mean one version in particular.
 constexpr uint32_t kVersionPlainIndex = 0;
 constexpr uint32_t kVersionPackedIndex = 1;
 constexpr uint32_t kVersionPackedIndexExtended = 2;
