@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
+
+#include "file/file_test_support.h"
+#include "file/oc_file.h"
+#include "file/pak_lookup.h"
+#include "file/pak_test_damage.h"
+#include "file/pak_writer.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -65,6 +74,67 @@ TEST(PakFormat, EncodesHeadersAndEntries) {
             std::string("\3\0\0\0a\\b\x10\0\0\0\xFF\xFF\xFF\xFF\x20\0\0\0", 19));
   EXPECT_EQ(pak::encodeEntry(2, entry),
             std::string("\3\0\0\0a\\b\x10\0\0\0\xFF\xFF\xFF\xFF\x20\0\0\0\1\0\0\0\x30\0\0\0", 27));
+}
+
+// Every row of the table, as the writer lays it out, reads back through the
+// lookup's header reader, the decoder and the lookup itself: no reader or
+// writer takes a version's layout from anywhere but the table.
+TEST(PakFormat, EveryVersionReadsBackAsWritten) {
+  const std::string big = pak_test::noise(5000, 3) + std::string(5000, 'z');
+  for (const pak::VersionLayout& layout : pak::kVersions) {
+    SCOPED_TRACE("version " + std::to_string(layout.version));
+    const auto packing = layout.compressedEntries ? pak_writer::Compression::Always : pak_writer::Compression::Never;
+    const std::vector<pak_writer::Entry> entries = {
+        {"plain.txt", "plain contents", pak_writer::Compression::Never},
+        {"dir\\packed.bin", big, packing},
+    };
+    pak_writer::Settings settings;
+    settings.version = layout.version;
+    settings.extraValue = 0x01020304;
+    settings.extraBlock.fill(0x5A);
+    std::vector<pak_writer::StoredEntry> stored;
+    std::string bytes = pak_writer::build(entries, settings, &stored);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].compressed, layout.compressedEntries);
+
+    // The decoder and the lookup's field-by-field reader agree, field for
+    // field, and take the header's whole length.
+    pak::HeaderFields decoded;
+    const uint32_t length = pak::decodeHeader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), decoded);
+    EXPECT_EQ(length, pak::headerSize(layout.version));
+    EXPECT_EQ(pak::encodeHeader(decoded), bytes.substr(0, length));
+    EXPECT_EQ(decoded.version, layout.version);
+    EXPECT_EQ(decoded.entryCount, 2u);
+    EXPECT_EQ(decoded.extraValue, layout.header.has(pak::HeaderField::ExtraValue) ? 0x01020304u : 0u);
+    EXPECT_EQ(decoded.extraBlock[0], layout.header.has(pak::HeaderField::ExtraBlock) ? 0x5A : 0);
+    OCFile file;
+    file.attachBuffer(reinterpret_cast<unsigned char*>(&bytes[0]), 0, static_cast<uint32_t>(bytes.size()));
+    OCPakHeader header;
+    header.readFrom(file);
+    EXPECT_EQ(file.position, static_cast<int64_t>(length));
+    EXPECT_EQ(header.entryCount, decoded.entryCount);
+    EXPECT_EQ(header.indexSize, decoded.indexSize);
+    EXPECT_EQ(header.packedIndexSize, decoded.packedIndexSize);
+    EXPECT_EQ(header.extraValue, decoded.extraValue);
+    EXPECT_EQ(std::memcmp(header.extraBlock, decoded.extraBlock, pak::kExtraBlockSize), 0);
+
+    // Each entry is found where the table places it, with its contents.
+    testing_support::ScopedTempDir dir;
+    testing_support::writeFile("v.pak", bytes);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      SCOPED_TRACE(entries[i].name);
+      OCFile found;
+      ASSERT_EQ(findInArchives(found, ".", entries[i].name.c_str()), 1);
+      EXPECT_EQ(found.compressed, stored[i].compressed ? 1 : 0);
+      if (!stored[i].compressed) {
+        EXPECT_EQ(found.dataOffset, pak::entryDataPosition(layout.version, decoded.packedIndexSize, stored[i].offset));
+      }
+      // A stored entry reads on into the archive's next bytes, as the
+      // launcher's file does.
+      found.position = 0;
+      EXPECT_TRUE(file_test::readRest(found).substr(0, entries[i].data.size()) == entries[i].data);
+    }
+  }
 }
 
 TEST(PakFormat, LittleEndianValues) {

@@ -5,14 +5,6 @@
 
 #include "file/pak_format.h"
 
-namespace {
-
-// Bytes of an index entry after its name: offset, unused, size and, with a
-// packed index, compressed and packedSize.
-uint32_t fieldsAfterName(uint32_t version) { return pak::entrySize(version, 0) - 4; }
-
-}  // namespace
-
 void putIntoRecord(const IndexEntryView& view, uint32_t version, OCPakEntry& record) {
   if (view.nameLength == 0) {
     record.name.clear();
@@ -22,26 +14,28 @@ void putIntoRecord(const IndexEntryView& view, uint32_t version, OCPakEntry& rec
       return room;
     });
   }
-  record.offset = pak::getU32(view.fields);
-  record.size = pak::getU32(view.fields + 8);
-  if (pak::hasPackedIndex(version)) {
-    record.compressed = pak::getU32(view.fields + 12);
-    record.packedSize = pak::getU32(view.fields + 16);
-  } else {
-    record.compressed = 0;
-    record.packedSize = 0;
-  }
+  // Fields the version lacks read 0.
+  record.offset = record.size = record.compressed = record.packedSize = 0;
+  pak::eachEntryField(pak::layoutOf(version), view.fields, [&record](pak::EntryField field, uint32_t value) {
+    switch (field) {
+      case pak::EntryField::Offset: record.offset = value; break;
+      case pak::EntryField::Size: record.size = value; break;
+      case pak::EntryField::Compressed: record.compressed = value; break;
+      case pak::EntryField::PackedSize: record.packedSize = value; break;
+      case pak::EntryField::Unused: break;
+    }
+  });
 }
 
 // ---- MemoryIndexReader ------------------------------------------------------
 
 MemoryIndexReader::MemoryIndexReader(const unsigned char* bytes, size_t size, uint32_t version)
-    : bytes_(bytes), size_(size), fields_(fieldsAfterName(version)) {}
+    : bytes_(bytes), size_(size), fields_(pak::fieldsAfterName(pak::layoutOf(version))) {}
 
 // ---- PlainIndexReader -------------------------------------------------------
 
-PlainIndexReader::PlainIndexReader(OCFile& file)
-    : file_(file), fields_(fieldsAfterName(pak::kVersionPlainIndex)), heldFrom_(file.position) {}
+PlainIndexReader::PlainIndexReader(OCFile& file, uint32_t version)
+    : file_(file), fields_(pak::fieldsAfterName(pak::layoutOf(version))), heldFrom_(file.position) {}
 
 uint64_t PlainIndexReader::nextEntrySize() const {
   if (held_ - nextAt_ < 4) return 0;

@@ -19,18 +19,20 @@
 struct IndexEntryView {
   const unsigned char* name = nullptr;    // nameLength bytes, no terminator
   uint32_t nameLength = 0;
-  const unsigned char* fields = nullptr;  // offset, unused, size[, compressed, packedSize]
+  const unsigned char* fields = nullptr;  // the fields after the name, as the version lays them out
 };
 
 // Puts `view`, an entry of an index of `version`, into `record`: the name
-// up to its first NUL (no buffer for an empty one), the fields as stored.
-// Version-0 entries are always stored plainly.
+// up to its first NUL (no buffer for an empty one), the fields as stored;
+// those the version lacks are 0 (version-0 entries are always stored
+// plainly).
 void putIntoRecord(const IndexEntryView& view, uint32_t version, OCPakEntry& record);
 
 // A stop for takeUntil that takes the first entry: next().
 inline bool takeAny(const unsigned char*, size_t) { return true; }
 
-// An index held whole in memory (versions 1 and 2: the inflated index).
+// An index held whole in memory (a packed index once inflated: versions 1
+// and 2), its entries in the layout of `version`.
 class MemoryIndexReader {
  public:
   MemoryIndexReader(const unsigned char* bytes, size_t size, uint32_t version);
@@ -89,7 +91,8 @@ class MemoryIndexReader {
 };
 
 // A plain index (version 0), read from the archive's stream from the file's
-// position on. The index ends, at the latest, with the file.
+// position on, its entries in the layout of `version`. The index ends, at
+// the latest, with the file.
 //
 // The bytes are read through a buffer of kChunk bytes, which grows only for
 // an entry that does not fit in it (and only when the file still holds that
@@ -114,7 +117,7 @@ class PlainIndexReader {
   static constexpr size_t kChunk = 64 * 1024;
   static constexpr int64_t kStreamBlock = 4096;
 
-  explicit PlainIndexReader(OCFile& file);
+  PlainIndexReader(OCFile& file, uint32_t version);
   PlainIndexReader(const PlainIndexReader&) = delete;
   PlainIndexReader& operator=(const PlainIndexReader&) = delete;
 

@@ -25,12 +25,27 @@ constexpr uint32_t kLargestEntry = OC_FUZZ_MEMORY_LIMIT;
 constexpr uint32_t kLargestEntry = 0x7FFFFFFFu;
 #endif
 
-uint32_t readU32(OCFile& file, uint32_t* value) {
-  unsigned char raw[4] = {0, 0, 0, 0};
-  const uint32_t got = file.read(raw, sizeof raw);
-  *value = pak::getU32(raw);
-  return got;
-}
+// pak::transferHeader's io for the header at the file's position: each
+// field with its own read, so that a short read leaves what it delivered
+// and zeros after it. The walk always goes on: the fields a short file does
+// not deliver read as zeros too.
+class HeaderFromFile {
+ public:
+  explicit HeaderFromFile(OCFile& file) : file_(file) {}
+  bool u32(uint32_t& value) {
+    unsigned char raw[4] = {0, 0, 0, 0};
+    file_.read(raw, sizeof raw);
+    value = pak::getU32(raw);
+    return true;
+  }
+  bool bytes(unsigned char* block, size_t size) {
+    file_.read(block, static_cast<uint32_t>(size));
+    return true;
+  }
+
+ private:
+  OCFile& file_;
+};
 
 // Takes entries from `reader` until one matches the request or `count` of
 // them are taken; the index may end before that. The record receives the
@@ -46,17 +61,19 @@ int scanIndex(Reader& reader, uint32_t count, uint32_t version, const ArchiveNam
   return found ? 1 : 0;
 }
 
-// Version 0: the index lies plainly in the archive after the header and
+// A plain index (version 0) lies in the archive after the header and
 // ends, at the latest, with the file.
 int scanPlainIndex(OCFile& file, const OCPakHeader& header, const ArchiveNameMatcher& request) {
   if (header.entryCount == 0) return 0;
-  PlainIndexReader reader(file);
+  PlainIndexReader reader(file, header.version);
   return scanIndex(reader, header.entryCount, header.version, request, *file.entry);
 }
 
-// Versions 1 and 2 (and any other but 0): the index is inflated into
-// committed pages of indexSize bytes and its entries are taken from there.
-// The count inflated is not checked: pages it did not reach read as zeros.
+// A packed index (versions 1 and 2, and every version the format does not
+// know, whose indexSize stays 0 so that the block is refused): the index is
+// inflated into committed pages of indexSize bytes and its entries are
+// taken from there. The count inflated is not checked: pages it did not
+// reach read as zeros.
 int scanPackedIndex(OCFile& file, const OCPakHeader& header, const ArchiveNameMatcher& request) {
   OCMemoryBlock block(header.indexSize);
   file.readCompressed(header.packedIndexSize, block.data, header.indexSize);
@@ -74,7 +91,7 @@ void openEntry(OCFile& file, const OCPakHeader& header) {
   file.dataOffset = start;
   file.name.assign(entry.name);
   file.inArchive = 1;
-  if (!pak::hasPackedIndex(header.version)) return;
+  if (!pak::allowsCompressedEntries(header.version)) return;
 
   file.compressed = entry.compressed != 0 ? 1 : 0;
   if (entry.compressed == 0) return;
@@ -146,15 +163,8 @@ OCPakHeader::OCPakHeader() = default;
 OCPakHeader::~OCPakHeader() = default;
 
 void OCPakHeader::readFrom(OCFile& file) {
-  readU32(file, &version);
-  if (version > pak::kNewestVersion) return;
-  readU32(file, &entryCount);
-  if (version == pak::kVersionPlainIndex) return;
-  readU32(file, &indexSize);
-  readU32(file, &packedIndexSize);
-  if (version == pak::kVersionPackedIndex) return;
-  readU32(file, &extraValue);
-  file.read(extraBlock, sizeof extraBlock);
+  HeaderFromFile io(file);
+  pak::transferHeader(*this, io);
 }
 
 namespace {

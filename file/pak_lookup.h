@@ -24,25 +24,19 @@
 #include "file/pak_format.h"
 #include "platform/platform.h"
 
-// The archive header as read. Fields the version does not carry, or that
-// the file did not deliver, are 0.
-class OCPakHeader {
+// The archive header as read (the fields of pak::HeaderFields). Fields the
+// version does not carry, or that the file did not deliver, are 0.
+class OCPakHeader : public pak::HeaderFields {
  public:
   OCPakHeader();
   virtual ~OCPakHeader();
 
-  // Reads the header at the file's position, field by field in file order:
-  // the version, then entryCount (version 0); entryCount, indexSize and
-  // packedIndexSize (version 1); those, extraValue and extraBlock (version
-  // 2); nothing more for another version. Short reads leave zeros.
+  // Reads the header at the file's position, field by field in file order
+  // (pak::transferHeader): the version, then the fields its layout has
+  // (entryCount in version 0; entryCount, indexSize and packedIndexSize in
+  // version 1; those, extraValue and extraBlock in version 2); nothing
+  // more for a version the format does not know. Short reads leave zeros.
   void readFrom(OCFile& file);
-
-  uint32_t version = 0;
-  uint32_t entryCount = 0;
-  uint32_t indexSize = 0;
-  uint32_t packedIndexSize = 0;
-  uint32_t extraValue = 0;
-  unsigned char extraBlock[pak::kExtraBlockSize] = {};
 };
 
 // Looks for `name` (null: the empty name, which matches the first entry

@@ -43,7 +43,7 @@ uint32_t headerSizeOf(uint32_t version) { return pak::headerSize(version); }
 // The choice for one entry, after the rules of its version.
 Compression choiceFor(const Settings& settings, const PlannedEntry& entry) {
   const Compression how = entry.compression ? *entry.compression : settings.compression;
-  if (settings.version == pak::kVersionPlainIndex) return Compression::Never;
+  if (!pak::allowsCompressedEntries(settings.version)) return Compression::Never;
   return how;
 }
 
@@ -148,21 +148,18 @@ ArchiveWriter::ArchiveWriter(const Settings& settings, std::vector<PlannedEntry>
     throw WriteError("compression level " + std::to_string(settings.level) + " is not 0-9");
   }
   const char* kVersion0 = "version 0 stores every entry plainly: it cannot compress";
-  if (version == pak::kVersionPlainIndex && settings.compression == Compression::Always) {
-    throw WriteError(kVersion0);
-  }
+  const pak::VersionLayout& layout = pak::layoutOf(version);
+  if (!layout.compressedEntries && settings.compression == Compression::Always) throw WriteError(kVersion0);
   for (const PlannedEntry& e : planned_) rawIndexSize_ += pak::entrySize(version, 0) + e.name.size();
   if (rawIndexSize_ > kLargestArchive) throw WriteError(tooLarge("the index"));
-  indexRoom_ = pak::hasPackedIndex(version) ? packedIndexRoom(rawIndexSize_) : rawIndexSize_;
+  indexRoom_ = layout.packedIndex ? packedIndexRoom(rawIndexSize_) : rawIndexSize_;
 
   // What the entries stored plainly take is known now; the others take at
   // least nothing. When that alone passes the limit, nothing is written.
   uint64_t leastEnd = headerSizeOf(version) + indexRoom_;
   for (size_t i = 0; i < planned_.size(); ++i) {
     const PlannedEntry& e = planned_[i];
-    if (version == pak::kVersionPlainIndex && e.compression == Compression::Always) {
-      throw WriteError(kVersion0, i);
-    }
+    if (!layout.compressedEntries && e.compression == Compression::Always) throw WriteError(kVersion0, i);
     if (e.size > kLargestArchive) throw WriteError(tooLarge("the entry"), i);
     if (choiceFor(settings_, e) == Compression::Never) leastEnd += e.size;
     if (leastEnd > kLargestArchive) throw WriteError(tooLarge("the archive"), i);
@@ -400,8 +397,9 @@ class ArchiveWriter::Run {
     }
     StoredEntry record;
     record.name = entry.name;
-    const uint64_t offset =
-        pak::hasPackedIndex(writer_.settings_.version) ? current_.start - dataStart_ : current_.start;
+    const uint64_t offset = pak::layoutOf(writer_.settings_.version).offsets == pak::OffsetBase::DataArea
+                                ? current_.start - dataStart_
+                                : current_.start;
     record.offset = static_cast<uint32_t>(offset);
     record.size = static_cast<uint32_t>(entry.size);
     record.compressed = current_.compressed;
@@ -464,14 +462,15 @@ class ArchiveWriter::Run {
       fields.unused = e.signature;
       index += pak::encodeEntry(version, fields);
     }
+    // Every field is filled in; the version's layout takes those it has.
     pak::HeaderFields header;
     header.version = version;
     header.entryCount = static_cast<uint32_t>(writer_.stored_.size());
+    header.extraValue = settings.extraValue;
+    std::copy(settings.extraBlock.begin(), settings.extraBlock.end(), header.extraBlock);
     if (pak::hasPackedIndex(version)) {
       header.indexSize = static_cast<uint32_t>(index.size());
       header.packedIndexSize = static_cast<uint32_t>(writer_.indexRoom_);
-      header.extraValue = settings.extraValue;
-      std::copy(settings.extraBlock.begin(), settings.extraBlock.end(), header.extraBlock);
       index = packIndex(index, writer_.indexRoom_, settings.level);
     }
     const std::string head = pak::encodeHeader(header) + index;
@@ -499,7 +498,7 @@ class ArchiveWriter::Run {
 };
 
 void ArchiveWriter::copyStream(size_t index, uint64_t storedSize) {
-  if (settings_.version == pak::kVersionPlainIndex || storedSize > kLargestArchive || index >= planned_.size()) {
+  if (!pak::allowsCompressedEntries(settings_.version) || storedSize > kLargestArchive || index >= planned_.size()) {
     throw WriteError("no stored stream to copy", index);
   }
   copied_.resize(planned_.size());

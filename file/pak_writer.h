@@ -68,7 +68,7 @@ enum class Compression {
 };
 
 struct Settings {
-  uint32_t version = pak::kVersionPackedIndexExtended;  // 0, 1 or 2
+  uint32_t version = pak::kDefaultVersion;  // one of pak::kVersions
   // For entries that make no choice of their own. Version 0 stores every
   // entry plainly: Auto then means Never, and Always is refused.
   Compression compression = Compression::Auto;

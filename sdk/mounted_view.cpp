@@ -38,7 +38,7 @@ void eachEntry(OCFile& file, const OCPakHeader& header, const Take& take) {
     return;
   }
   if (header.entryCount == 0) return;
-  PlainIndexReader reader(file);
+  PlainIndexReader reader(file, header.version);
   for (uint32_t i = 0; i < header.entryCount && reader.next(); ++i) take(reader.current());
 }
 
@@ -132,9 +132,6 @@ void MountedView::readArchive(const std::string& path) {
     OCPakHeader header;
     header.readFrom(file);
     const uint32_t number = static_cast<uint32_t>(archives_.size());
-    const uint64_t dataStart = pak::hasPackedIndex(header.version)
-                                   ? static_cast<uint64_t>(pak::dataAreaStart(header.version, 0)) + header.packedIndexSize
-                                   : 0;
     bool damaged = false;
     try {
       eachEntry(file, header, [&](const IndexEntryView& view) {
@@ -149,9 +146,9 @@ void MountedView::readArchive(const std::string& path) {
         // The launcher forms the position in 32 bits.
         entry.start = pak::entryDataPosition(header.version, header.packedIndexSize, record.offset);
         entry.size = record.size;
-        entry.compressed = pak::hasPackedIndex(header.version) && record.compressed != 0;
+        entry.compressed = pak::allowsCompressedEntries(header.version) && record.compressed != 0;
         entry.packedSize = record.packedSize;
-        const uint64_t unwrapped = dataStart + record.offset;
+        const uint64_t unwrapped = pak::entryDataPosition64(header.version, header.packedIndexSize, record.offset);
         const uint64_t stored = entry.compressed ? entry.packedSize : entry.size;
         entry.beyondLauncher = unwrapped >= kLauncherReach || entry.size >= kLauncherReach ||
                                (!entry.compressed && unwrapped + stored > kLauncherReach);

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "file/pak_format.h"
 #include "tools/pakw/figures.h"
 #include "tools/pakw/resource_ids.h"
 #include "tools/pakw/wide_text.h"
@@ -23,7 +24,10 @@ const Compression kCompressions[] = {Compression::Auto, Compression::Always, Com
 
 void fillOptions(HWND dialog, const OptionsState& state) {
   HWND version = GetDlgItem(dialog, IDC_OPTION_VERSION);
-  for (int v = 0; v <= 2; ++v) SendMessageW(version, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(v).c_str()));
+  // Row i is version i (pak_format.h): the selection is the version.
+  for (const pak::VersionLayout& layout : pak::kVersions) {
+    SendMessageW(version, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(layout.version).c_str()));
+  }
   SendMessageW(version, CB_SETCURSEL, state.settings.version, 0);
   HWND compression = GetDlgItem(dialog, IDC_OPTION_COMPRESSION);
   for (UINT id : {IDS_COMPRESSION_AUTO, IDS_COMPRESSION_ALWAYS, IDS_COMPRESSION_NEVER}) {

@@ -68,7 +68,7 @@ class CreateCommandLine : public CommandLine {
         {"always", pak_writer::Compression::Always},
         {"never", pak_writer::Compression::Never}};
     int version = 0;
-    if (!parseNumber(format_, 0, 2, version)) {
+    if (!parseNumber(format_, 0, static_cast<int>(pak::kNewestVersion), version)) {
       sayError(console, {"cli.bad_format", {pak_host::hostForTerminal(format_)}});
       return kExitUsage;
     }
@@ -101,7 +101,7 @@ class CreateCommandLine : public CommandLine {
 
  private:
   CreateOptions create_;
-  std::string format_ = "2";
+  std::string format_ = std::to_string(pak::kDefaultVersion);
   std::string compression_ = "auto";
   std::string level_ = "6";
 };

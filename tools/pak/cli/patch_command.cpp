@@ -80,8 +80,8 @@ CLI::App* addPatchCommand(CLI::App& app, PatchOptions& options, Language languag
   addInputOptions(*command, create, language);
   command->add_flag("--dry-run", options.dryRun, help("help.patch.dry_run"));
   command->add_option("--format", create.version, help("help.patch.format"))
-      ->check(CLI::Range(0, 2))
-      ->option_text("0|1|2");
+      ->check(CLI::Range(0, static_cast<int>(pak::kNewestVersion)))
+      ->option_text(pak::versionList("|"));
   command->add_option("--compress", options.compression, help("help.patch.compress"))
       ->check(CLI::IsMember({"auto", "always", "never"}))
       ->option_text("auto|always|never");

@@ -45,7 +45,7 @@ bool ArchiveReader::open(const std::string& path, std::vector<Message>& problems
     problems.push_back({"reader.file_too_large"});
   }
 
-  unsigned char head[pak::kHeaderSizeV2] = {};
+  unsigned char head[pak::kLargestHeaderSize] = {};
   const size_t headBytes = static_cast<size_t>(std::min<uint64_t>(size, sizeof head));
   if (headBytes > 0 && !file_.readAt(0, head, headBytes)) {
     problems.push_back({"reader.header_unreadable"});
@@ -68,10 +68,10 @@ bool ArchiveReader::open(const std::string& path, std::vector<Message>& problems
   return pak::hasPackedIndex(header_.version) ? readPackedIndex(problems) : readPlainIndex(problems);
 }
 
-// Version 0: entryCount entries after the header, each read as far as the
-// file goes.
+// A plain index (version 0): entryCount entries after the header, each
+// read as far as the file goes.
 bool ArchiveReader::readPlainIndex(std::vector<Message>& problems) {
-  uint64_t at = pak::kHeaderSizeV0;
+  uint64_t at = pak::headerSize(header_.version);
   for (uint32_t i = 0; i < header_.entryCount; ++i) {
     unsigned char lengthBytes[4];
     const bool haveLength = file_.readAt(at, lengthBytes, sizeof lengthBytes);
@@ -95,8 +95,9 @@ bool ArchiveReader::readPlainIndex(std::vector<Message>& problems) {
   return true;
 }
 
-// Versions 1 and 2: the stored index is inflated into indexSize bytes, as
-// the lookup does, after checking that the file and the sizes can back it.
+// A packed index (versions 1 and 2): the stored index is inflated into
+// indexSize bytes, as the lookup does, after checking that the file and the
+// sizes can back it.
 bool ArchiveReader::readPackedIndex(std::vector<Message>& problems) {
   const uint32_t headerLength = pak::headerSize(header_.version);
   const uint64_t packedSize = header_.packedIndexSize;
@@ -156,10 +157,7 @@ void ArchiveReader::addEntry(const pak::EntryFields& fields) {
   entry.number = static_cast<uint32_t>(entries_.size());
   entry.fields = fields;
   entry.name = effectiveName(fields.name);
-  entry.position = pak::hasPackedIndex(header_.version)
-                       ? uint64_t{pak::headerSize(header_.version)} + header_.packedIndexSize +
-                             fields.offset
-                       : fields.offset;
+  entry.position = pak::entryDataPosition64(header_.version, header_.packedIndexSize, fields.offset);
   entry.storedSize = entry.compressed() ? fields.packedSize : fields.size;
   entries_.push_back(std::move(entry));
 }

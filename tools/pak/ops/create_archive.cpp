@@ -275,7 +275,7 @@ CreateResult createArchive(const CreateOptions& options, OperationEvents& events
   CreateResult result;
   result.output = pak_host::hostForTerminal(options.output);
   result.version = options.version;
-  if (options.version == pak::kVersionPlainIndex && options.compression == pak_writer::Compression::Always) {
+  if (!pak::allowsCompressedEntries(options.version) && options.compression == pak_writer::Compression::Always) {
     events.report(Severity::Problem, {"create.always_with_version_0", {}});
     result.outcome = Outcome::Usage;
     return result;

@@ -32,7 +32,7 @@ namespace pak_tool {
 // the files that go in and how they are packed.
 struct CreateOptions {
   std::string output;            // the archive to write
-  uint32_t version = pak::kVersionPackedIndexExtended;
+  uint32_t version = pak::kDefaultVersion;
   pak_writer::Compression compression = pak_writer::Compression::Auto;
   int level = 6;
   std::string directory;         // -C: where PATHs are found; empty: here

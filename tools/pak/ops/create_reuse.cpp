@@ -134,7 +134,7 @@ ReusePlan planReuse(const std::string& path, const std::vector<Input>& inputs, c
   plan.entries.resize(inputs.size());
   // Only compressed entries are worth it: one stored plainly costs a copy
   // either way.
-  if (settings.version == pak::kVersionPlainIndex || settings.compression == pak_writer::Compression::Never) {
+  if (!pak::allowsCompressedEntries(settings.version) || settings.compression == pak_writer::Compression::Never) {
     return plan;
   }
   if (pak_host::nodeKind(path) != pak_host::NodeKind::File) return plan;

@@ -35,7 +35,7 @@ std::optional<Message> launcherOpenFailure(const std::string& archivePath, const
                                            const OCPakHeader& header) {
   const std::string shown = pak_host::hostForTerminal(archivePath);
   const OCPakEntry& found = *file.entry;
-  if (!pak::hasPackedIndex(header.version) || found.compressed == 0) return std::nullopt;
+  if (!pak::allowsCompressedEntries(header.version) || found.compressed == 0) return std::nullopt;
   if (found.size > 0x7FFFFFFFu) return Message{"find.entry_too_large", {shown}};
   IndexEntry entry;
   entry.fields.size = found.size;

@@ -69,7 +69,7 @@ PatchResult preparePatch(const PatchOptions& given, OperationEvents& events, std
   if (options.create.paths.empty() && options.create.namesFrom.empty()) {
     return refuseUsage({"patch.no_path"});
   }
-  if (options.create.version == pak::kVersionPlainIndex &&
+  if (!pak::allowsCompressedEntries(options.create.version) &&
       options.create.compression == pak_writer::Compression::Always) {
     return refuseUsage({"create.always_with_version_0"});
   }
