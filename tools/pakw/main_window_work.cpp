@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include "file/pak_format.h"
 #include "tools/pak/ops/archive_reader.h"
 #include "tools/pakw/check_dialog.h"
 #include "tools/pakw/figures.h"
@@ -353,7 +354,7 @@ void MainWindow::onPackProgress() {
 
 void MainWindow::askPackTotal(uint64_t total, const std::wstring& folder, const std::shared_ptr<PackJob>& job) {
   HWND owner = progress_ && progress_->handle() != nullptr ? progress_->handle() : window_;
-  const bool plain = packSettings_.compression == Compression::Never || packSettings_.version == pak::kVersionPlainIndex;
+  const bool plain = packSettings_.compression == Compression::Never || !pak::allowsCompressedEntries(packSettings_.version);
   if (plain) {
     resources_.messageBox(owner, resources_.format(IDS_PACK_TOO_LARGE, {folder, groupedNumber(total)}),
                           text(IDS_TITLE_PACK), MB_OK | MB_ICONWARNING);

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <thread>
 
+#include "file/pak_format.h"
 #include "tools/pak/host/host.h"
 #include "tools/pak/ops/check_folder.h"
 #include "tools/pak/ops/check_text.h"
@@ -281,7 +282,7 @@ PackSettings defaultPackSettings() {
 
 bool packSettingsValid(const PackSettings& settings) {
   if (settings.version > pak::kNewestVersion || settings.level < 0 || settings.level > 9) return false;
-  return !(settings.version == pak::kVersionPlainIndex && settings.compression == Compression::Always);
+  return pak::allowsCompressedEntries(settings.version) || settings.compression != Compression::Always;
 }
 
 PackResult packFolder(const std::string& folder, const std::string& output, const PackSettings& settings,
