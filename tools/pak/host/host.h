@@ -149,6 +149,25 @@ void setSystemTextLanguage(pak_tool::Language language);
 // The names in directory `path` (not "." and ".."), in no particular order.
 bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error);
 
+// One name of a directory with what the listing says of it.
+struct ListedNode {
+  std::string name;
+  NodeKind kind = NodeKind::Missing;  // what nodeKind() of its path says
+  // For a File (a link to one: the file it points to):
+  uint64_t size = 0;                   // what probeInput() says
+  std::optional<int64_t> time;         // what modificationTime() says
+  std::optional<std::string> identity; // what fileIdentity() says, where the listing tells it for free (POSIX)
+};
+
+// The names in directory `path` (not "." and "..") with their kinds, in no
+// particular order, for pak create's walk: at most one stat per name, none
+// for a folder (POSIX: the listing's d_type, then fstatat relative to the
+// open folder; Windows: the attributes, size and time FindFirstFileEx gives
+// with each name, a path asked again only for a link, a device or an empty
+// file, which under Wine may be a FIFO). A name that went between the
+// listing and its stat is Missing.
+bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, std::string& error);
+
 // Creates `path` and the directories above it that are missing.
 bool makeDirectories(const std::string& path, std::string& error);
 

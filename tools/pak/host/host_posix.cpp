@@ -348,6 +348,61 @@ bool listDirectory(const std::string& path, std::vector<std::string>& names, std
   return ok;
 }
 
+namespace {
+
+// What nodeKind() says of a node whose lstat is `st`, with `folder` the
+// open folder it is in (a link is asked again, followed). A File's size,
+// time and identity go into `node`.
+void classify(int folder, const char* name, struct stat& st, ListedNode& node) {
+  if (S_ISLNK(st.st_mode)) {
+    if (fstatat(folder, name, &st, 0) != 0) {
+      node.kind = errno == ENOENT ? NodeKind::DanglingLink : NodeKind::Other;
+      return;
+    }
+    node.kind = S_ISREG(st.st_mode) ? NodeKind::File : S_ISDIR(st.st_mode) ? NodeKind::LinkedDirectory : NodeKind::Other;
+  } else {
+    node.kind = S_ISREG(st.st_mode) ? NodeKind::File : S_ISDIR(st.st_mode) ? NodeKind::Directory : NodeKind::Other;
+  }
+  if (node.kind != NodeKind::File) return;
+  node.size = static_cast<uint64_t>(st.st_size);
+  node.time = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  node.identity = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+}  // namespace
+
+bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, std::string& error) {
+  nodes.clear();
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) {
+    error = describeErrno(path);
+    return false;
+  }
+  const int folder = dirfd(dir);
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+      errno = 0;
+      continue;
+    }
+    ListedNode node;
+    node.name = name;
+    if (entry->d_type == DT_DIR) {
+      node.kind = NodeKind::Directory;  // no stat: the walk asks a folder its identity
+    } else {
+      struct stat st;
+      if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0) classify(folder, name, st, node);
+    }
+    nodes.push_back(std::move(node));
+    errno = 0;
+  }
+  const bool ok = errno == 0;
+  if (!ok) error = describeErrno(path);
+  closedir(dir);
+  return ok;
+}
+
 bool makeDirectories(const std::string& path, std::string& error) {
   for (size_t i = 1; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '/') continue;

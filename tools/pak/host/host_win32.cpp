@@ -425,6 +425,54 @@ bool listDirectory(const std::string& path, std::vector<std::string>& names, std
   return true;
 }
 
+bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, std::string& error) {
+  nodes.clear();
+  WIN32_FIND_DATAW found;
+  // The basic form leaves out the 8.3 name, which the walk does not use.
+  HANDLE search = FindFirstFileExW(wideFromUtf8(joinPath(path, "*")).c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) {
+    error = describeLastError(path);
+    return false;
+  }
+  do {
+    ListedNode node;
+    node.name = utf8FromWide(found.cFileName, std::wcslen(found.cFileName));
+    if (node.name == "." || node.name == "..") continue;
+    const DWORD attributes = found.dwFileAttributes;
+    const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const uint64_t size = uint64_t{found.nFileSizeHigh} << 32 | found.nFileSizeLow;
+    if (directory) {
+      node.kind = isReparsePoint(attributes) ? NodeKind::LinkedDirectory : NodeKind::Directory;
+    } else if (isReparsePoint(attributes) || (attributes & FILE_ATTRIBUTE_DEVICE) != 0 || size == 0) {
+      // What the listing says of a link is the link's own size and time,
+      // and Wine lists a FIFO or a device as an empty file: asked by path,
+      // as a single node is.
+      const std::string full = joinPath(path, node.name);
+      node.kind = nodeKind(full);
+      int64_t time = 0;
+      std::string ignored;
+      if (node.kind == NodeKind::File && probeInput(full, node.size, ignored) && modificationTime(full, time)) {
+        node.time = time;
+      }
+    } else {
+      node.kind = NodeKind::File;
+      node.size = size;
+      node.time = static_cast<int64_t>(uint64_t{found.ftLastWriteTime.dwHighDateTime} << 32 |
+                                       found.ftLastWriteTime.dwLowDateTime);
+    }
+    nodes.push_back(std::move(node));
+  } while (FindNextFileW(search, &found));
+  const DWORD code = GetLastError();
+  FindClose(search);
+  if (code != ERROR_NO_MORE_FILES) {
+    SetLastError(code);
+    error = describeLastError(path);
+    return false;
+  }
+  return true;
+}
+
 bool makeDirectories(const std::string& path, std::string& error) {
   for (size_t i = 0; i <= path.size(); ++i) {
     if (i == path.size() || (i > 0 && isSeparatorAt(path, i))) {

@@ -26,25 +26,50 @@ bool readsAsArchive(const std::string& path) {
 
 }  // namespace
 
+StoredPrefix StoredPrefix::with(const std::string& component) const {
+  StoredPrefix next = *this;
+  if (!next.ok) return next;
+  std::string stored;
+  Message why;
+  if (!pak_host::storedFromHost(component, stored, why)) {
+    next.ok = false;
+    next.why = why;
+    return next;
+  }
+  if (!next.joined.empty()) next.joined += '\\';
+  next.joined += stored;
+  next.parts.push_back(std::move(stored));
+  return next;
+}
+
 void Collector::add(const std::string& source, const std::vector<std::string>& prefix, bool named) {
-  if (!named && excluded(prefix)) {
+  StoredPrefix stored;
+  for (const std::string& component : prefix) stored = stored.with(component);
+  // A single path is asked by path, as the listing would have said.
+  pak_host::ListedNode node;
+  node.kind = pak_host::nodeKind(source);
+  addNode(source, stored, node, named);
+}
+
+void Collector::addNode(const std::string& source, const StoredPrefix& stored, const pak_host::ListedNode& node,
+                        bool named) {
+  if (!named && excluded(stored)) {
     note(source, "create.note.excluded");
     return;
   }
-  const pak_host::NodeKind kind = pak_host::nodeKind(source);
-  switch (kind) {
+  switch (node.kind) {
     case pak_host::NodeKind::File:
-      addFile(source, prefix);
+      addFile(source, stored, node);
       return;
     case pak_host::NodeKind::Directory:
-      walk(source, prefix);
+      walk(source, stored);
       return;
     case pak_host::NodeKind::LinkedDirectory:
       // A PATH the user names is entered; a link met inside a tree only
       // with --follow, and then never one that leads back into a directory
       // being walked, so that the walk cannot go round for ever.
       if (named || settings_.follow) {
-        walk(source, prefix);
+        walk(source, stored);
       } else {
         note(source, "create.note.link_not_followed");
       }
@@ -80,21 +105,14 @@ void Collector::note(const std::string& source, const char* key) {
   events_.report(Severity::Note, {key, {shownPath(source)}});
 }
 
-bool Collector::excluded(const std::vector<std::string>& components) const {
-  if (settings_.excludes.empty() || components.empty()) return false;
-  // The stored form of the path so far; a component without one is left to
-  // addFile's refusal.
-  std::vector<std::string> stored;
-  for (const std::string& c : components) {
-    std::string name;
-    std::string why;
-    if (!pak_host::storedFromHost(c, name, why)) return false;
-    stored.push_back(name);
-  }
+bool Collector::excluded(const StoredPrefix& stored) const {
+  // A component without a stored form is left to addFile's refusal.
+  if (settings_.excludes.empty() || stored.parts.empty() || !stored.ok) return false;
   // Only the runs that end here: the shorter ones were checked above.
-  for (size_t first = 0; first < stored.size(); ++first) {
+  const std::vector<std::string>& parts = stored.parts;
+  for (size_t first = 0; first < parts.size(); ++first) {
     std::string run;
-    for (size_t i = first; i < stored.size(); ++i) run += (i > first ? "\\" : "") + stored[i];
+    for (size_t i = first; i < parts.size(); ++i) run += (i > first ? "\\" : "") + parts[i];
     for (const std::string& pattern : settings_.excludes) {
       if (patternMatches(pattern, run)) return true;
     }
@@ -102,32 +120,40 @@ bool Collector::excluded(const std::vector<std::string>& components) const {
   return false;
 }
 
-void Collector::walk(const std::string& directory, const std::vector<std::string>& prefix) {
+void Collector::walk(const std::string& directory, const StoredPrefix& stored) {
   const std::optional<std::string> identity = pak_host::fileIdentity(directory);
   if (identity && std::find(walking_.begin(), walking_.end(), *identity) != walking_.end()) {
     note(directory, "create.note.link_back");
     return;
   }
-  std::vector<std::string> names;
+  std::vector<pak_host::ListedNode> nodes;
   std::string error;
-  if (!pak_host::listDirectory(directory, names, error)) {
+  if (!pak_host::listDirectoryNodes(directory, nodes, error)) {
     fail({"common.detail", {error}});
     return;
   }
-  if (names.empty()) note(directory, "create.note.empty_directory");
+  if (nodes.empty()) note(directory, "create.note.empty_directory");
   if (identity) walking_.push_back(*identity);
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
+  std::sort(nodes.begin(), nodes.end(),
+            [](const pak_host::ListedNode& a, const pak_host::ListedNode& b) { return a.name < b.name; });
+  for (const pak_host::ListedNode& node : nodes) {
     stopIfCancelled(events_);
-    std::vector<std::string> path = prefix;
-    path.push_back(name);
-    add(pak_host::joinPath(directory, name), path, false);
+    addNode(pak_host::joinPath(directory, node.name), stored.with(node.name), node, false);
   }
   if (identity) walking_.pop_back();
 }
 
-void Collector::addFile(const std::string& source, const std::vector<std::string>& components) {
-  if (settings_.outputIdentity && pak_host::fileIdentity(source) == settings_.outputIdentity) {
+bool Collector::isOutput(const std::string& source, const pak_host::ListedNode& node) const {
+  if (!settings_.outputIdentity) return false;
+  if (node.identity) return node.identity == settings_.outputIdentity;
+  // Where the listing does not tell identities (Windows), only a file of
+  // the archive's size is asked.
+  if (node.time && settings_.outputSize && node.size != *settings_.outputSize) return false;
+  return pak_host::fileIdentity(source) == settings_.outputIdentity;
+}
+
+void Collector::addFile(const std::string& source, const StoredPrefix& stored, const pak_host::ListedNode& node) {
+  if (isOutput(source, node)) {
     // An old archive is left out and replaced; any other file is an input
     // that writing OUT would destroy (tar: "file is the archive; not
     // dumped"), so the run stops before anything is written.
@@ -138,34 +164,35 @@ void Collector::addFile(const std::string& source, const std::vector<std::string
     }
     return;
   }
-  std::string name;
-  for (const std::string& component : components) {
-    std::string stored;
-    Message why;
-    if (!pak_host::storedFromHost(component, stored, why)) {
-      fail({"create.bad_name", {shownPath(source)}, {why}});
-      return;
-    }
-    if (!name.empty()) name += '\\';
-    name += stored;
+  if (!stored.ok) {
+    fail({"create.bad_name", {shownPath(source)}, {stored.why}});
+    return;
   }
+  const std::string& name = stored.joined;
   if (const std::optional<std::string> reason = unsafeNameReason(name)) {
     fail({"create.unsafe_name", {shownPath(source), *reason}});
     return;
   }
-  // What would stop the writing is found now, before any work.
-  uint64_t size = 0;
-  std::string error;
-  if (!pak_host::probeInput(source, size, error)) {
-    fail({"common.detail", {error}});
-    return;
+  // What would stop the writing is found now, before any work. A node
+  // the listing told of brings its size and time; a PATH the user named
+  // is asked.
+  uint64_t size = node.size;
+  std::optional<int64_t> time = node.time;
+  if (!time) {
+    std::string error;
+    if (!pak_host::probeInput(source, size, error)) {
+      fail({"common.detail", {error}});
+      return;
+    }
+    int64_t asked = 0;
+    if (pak_host::modificationTime(source, asked)) time = asked;
   }
   if (size > pak_writer::kLargestArchive) {
     fail({"create.too_large", {shownPath(source), std::to_string(size)}});
     return;
   }
   events_.itemDone(pak_host::forTerminal(name));
-  inputs_.push_back({source, name, size});
+  inputs_.push_back({source, name, size, time});
 }
 
 namespace {
@@ -228,6 +255,10 @@ bool collectInputs(const CreateOptions& options, OperationEvents& events, std::i
 
   CollectSettings settings;
   settings.outputIdentity = pak_host::fileIdentity(options.output);
+  uint64_t outputSize = 0;
+  if (settings.outputIdentity && pak_host::probeInput(options.output, outputSize, error)) {
+    settings.outputSize = outputSize;
+  }
   settings.follow = options.follow;
   for (const std::string& exclude : options.excludes) {
     std::string stored;
@@ -251,11 +282,23 @@ bool collectInputs(const CreateOptions& options, OperationEvents& events, std::i
 }
 
 bool orderInputs(std::vector<Input>& inputs, Collector& collector) {
-  std::stable_sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) {
-    return lookupOrderLess(a.name, b.name);
+  // lookupOrderLess's order, with each name's key made once rather than
+  // at every comparison.
+  struct Keyed {
+    std::string key;
+    size_t index;
+  };
+  std::vector<Keyed> order;
+  order.reserve(inputs.size());
+  for (size_t i = 0; i < inputs.size(); ++i) order.push_back({lookupKey(inputs[i].name), i});
+  std::stable_sort(order.begin(), order.end(), [&](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return inputs[a.index].name < inputs[b.index].name;
   });
   std::vector<Input> kept;
-  for (Input& input : inputs) {
+  kept.reserve(inputs.size());
+  for (const Keyed& k : order) {
+    Input& input = inputs[k.index];
     if (!kept.empty() && kept.back().name == input.name) {
       if (kept.back().source == input.source) continue;  // the same file named twice
       collector.fail({"create.same_name",

@@ -89,6 +89,18 @@ struct ReuseChecker {
 
 namespace {
 
+// --trust-times: whether the input last changed before the old archive
+// was written (its time as the walk found it, else asked now).
+bool olderThanArchive(const Input& input, std::optional<int64_t> archiveTime) {
+  int64_t inputTime = 0;
+  if (input.time) {
+    inputTime = *input.time;
+  } else if (!pak_host::modificationTime(input.source, inputTime)) {
+    return false;
+  }
+  return archiveTime && inputTime < *archiveTime;
+}
+
 bool sameAsInput(const unsigned char* contents, size_t size, const Input& input, unsigned char* buffer) {
   pak_host::SequentialReader file;
   std::string error;
@@ -103,12 +115,7 @@ bool sameAsInput(const unsigned char* contents, size_t size, const Input& input,
 bool provenUnchanged(pak_host::InputFile& file, const IndexEntry& entry, const Input& input, bool trustTimes,
                      std::optional<int64_t> archiveTime, ReuseChecker* checker) {
   if (entry.fields.size != input.size) return false;
-  if (trustTimes) {
-    int64_t inputTime = 0;
-    if (!archiveTime || !pak_host::modificationTime(input.source, inputTime) || inputTime >= *archiveTime) {
-      return false;
-    }
-  }
+  if (trustTimes && !olderThanArchive(input, archiveTime)) return false;
   if (checker != nullptr && entry.storedSize <= kWholeCheck && entry.fields.size <= kWholeCheck) {
     if (!checker->inflateWhole(file, entry)) return false;
     return trustTimes || sameAsInput(checker->contents.get(), entry.fields.size, input, checker->input.get());
@@ -121,10 +128,7 @@ bool provenUnchanged(pak_host::InputFile& file, const IndexEntry& entry, const I
   if (entry.fields.size != input.size) return false;
   EntryContents contents(file, entry);
   if (!trustTimes) return sameBytes(contents, input);
-  int64_t inputTime = 0;
-  if (!archiveTime || !pak_host::modificationTime(input.source, inputTime) || inputTime >= *archiveTime) {
-    return false;
-  }
+  if (!olderThanArchive(input, archiveTime)) return false;
   return inflatesWhole(contents);
 }
 
