@@ -190,6 +190,13 @@ class InputFile {
   uint64_t size() const { return size_; }
   // Reads `count` bytes at `position`; false when they are not all there.
   bool readAt(uint64_t position, void* dest, size_t count);
+  // Writes its `size` bytes at `position` into `out` (a file written by
+  // position, as create writes its archive) at `outPosition`, and leaves
+  // `out` positioned after them: on Linux in the kernel (copy_file_range,
+  // which on a file system that shares blocks shares them), else, or where
+  // that call is refused, through a buffer of 1 MiB. False (errno set) when
+  // a read or a write fails or the bytes are not all there.
+  bool copyTo(uint64_t position, uint64_t size, FILE* out, uint64_t outPosition);
 
  private:
   FILE* stream_ = nullptr;

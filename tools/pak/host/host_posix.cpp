@@ -17,6 +17,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -484,6 +485,55 @@ bool InputFile::readAt(uint64_t position, void* dest, size_t count) {
     got += static_cast<size_t>(n);
   }
   return true;
+}
+
+bool InputFile::copyTo(uint64_t position, uint64_t size, FILE* out, uint64_t outPosition) {
+  if (position > size_ || size > size_ - position) {
+    errno = EINVAL;
+    return false;
+  }
+  if (fflush(out) != 0) return false;
+  const int from = fileno(stream_);
+  const int to = fileno(out);
+  loff_t in = static_cast<loff_t>(position);
+  loff_t at = static_cast<loff_t>(outPosition);
+  uint64_t left = size;
+  bool kernel = true;
+  while (left > 0 && kernel) {
+    const ssize_t n = copy_file_range(from, &in, to, &at, static_cast<size_t>(std::min<uint64_t>(left, 1u << 30)), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) {
+      left -= static_cast<uint64_t>(n);
+      continue;
+    }
+    // Refused (another file system, an old kernel, a sandbox), or short:
+    // the rest goes through a buffer.
+    if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM) {
+      return false;
+    }
+    kernel = false;
+  }
+  if (left > 0) {
+    constexpr size_t kPiece = size_t{1} << 20;
+    std::unique_ptr<char[]> buffer(new char[kPiece]);
+    while (left > 0) {
+      const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, kPiece));
+      if (!readAt(static_cast<uint64_t>(in), buffer.get(), piece)) {
+        if (errno == 0) errno = EIO;
+        return false;
+      }
+      for (size_t done = 0; done < piece;) {
+        const ssize_t n = pwrite(to, buffer.get() + done, piece - done, at + static_cast<loff_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+      }
+      in += static_cast<loff_t>(piece);
+      at += static_cast<loff_t>(piece);
+      left -= piece;
+    }
+  }
+  return fseeko(out, static_cast<off_t>(outPosition + size), SEEK_SET) == 0;
 }
 
 SequentialReader::~SequentialReader() {

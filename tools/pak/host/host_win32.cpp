@@ -519,6 +519,26 @@ bool InputFile::readAt(uint64_t position, void* dest, size_t count) {
   return fread(dest, 1, count, stream_) == count;
 }
 
+bool InputFile::copyTo(uint64_t position, uint64_t size, FILE* out, uint64_t outPosition) {
+  if (position > size_ || size > size_ - position) {
+    errno = EINVAL;
+    return false;
+  }
+  if (_fseeki64(out, static_cast<__int64>(outPosition), SEEK_SET) != 0) return false;
+  constexpr size_t kPiece = size_t{1} << 20;
+  std::unique_ptr<char[]> buffer(new char[kPiece]);
+  for (uint64_t done = 0; done < size;) {
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(size - done, kPiece));
+    if (!readAt(position + done, buffer.get(), piece)) {
+      if (errno == 0) errno = EIO;
+      return false;
+    }
+    if (fwrite(buffer.get(), 1, piece, out) != piece) return false;
+    done += piece;
+  }
+  return true;
+}
+
 SequentialReader::~SequentialReader() {
   if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
