@@ -1,12 +1,18 @@
 #include "tools/pak/ops/create_inputs.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "tools/pak/host/entry_names.h"
 #include "tools/pak/host/host.h"
 #include "tools/pak/ops/archive_reader.h"
+#include "tools/pak/ops/entry_workers.h"
 #include "tools/pak/ops/name_patterns.h"
 
 namespace pak_tool {
@@ -26,24 +32,140 @@ bool readsAsArchive(const std::string& path) {
 
 }  // namespace
 
+// Folders listed on other threads ahead of the walk, which takes the
+// listings in its own order, so that what it reports and collects does
+// not depend on them: when the walk lists a folder, the folders in it
+// that it will enter are handed out (ask()); when it enters one, take()
+// gives that folder's listing, waiting for it if a thread has it in hand,
+// or nothing when it was never asked (the walk then lists it itself).
+// The listings held are bounded (kMostAhead): beyond them, folders are
+// not asked ahead.
+class FolderListings {
+ public:
+  explicit FolderListings(unsigned threads) {
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+  }
+  ~FolderListings() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  void ask(const std::string& path) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (listings_.size() >= kMostAhead || listings_.count(path) > 0) return;
+      listings_[path];
+      queue_.push_back(path);
+    }
+    work_.notify_one();
+  }
+
+  // The listing of `path`, when it was asked: listDirectoryNodes()'s
+  // result, nodes and error.
+  bool take(const std::string& path, bool& ok, std::vector<pak_host::ListedNode>& nodes, std::string& error) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto found = listings_.find(path);
+    if (found == listings_.end()) return false;
+    done_.wait(lock, [&] { return found->second.done; });
+    if (found->second.again) {
+      listings_.erase(found);
+      return false;
+    }
+    ok = found->second.ok;
+    nodes = std::move(found->second.nodes);
+    error = std::move(found->second.error);
+    listings_.erase(found);
+    return true;
+  }
+
+ private:
+  // Listings held at once, each at most a folder's names: a walk that
+  // meets more folders than this at one level lists the rest itself.
+  static constexpr size_t kMostAhead = 256;
+
+  struct Listing {
+    bool done = false;
+    bool again = false;  // not listed: the walk lists it itself
+    bool ok = false;
+    std::vector<pak_host::ListedNode> nodes;
+    std::string error;
+  };
+
+  void run() {
+    for (;;) {
+      std::string path;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        path = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      Listing listing;
+      try {
+        listing.ok = pak_host::listDirectoryNodes(path, listing.nodes, listing.error);
+      } catch (...) {
+        // Out of memory: the walk lists it itself, and meets the same.
+        listing = Listing();
+        listing.again = true;
+      }
+      listing.done = true;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = listings_.find(path);
+        if (found != listings_.end()) found->second = std::move(listing);
+      }
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable done_;
+  std::deque<std::string> queue_;
+  std::map<std::string, Listing> listings_;  // asked, by path: in hand or done
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+Collector::Collector(OperationEvents& events, CollectSettings settings)
+    : events_(events), settings_(std::move(settings)) {
+  if (settings_.threads > 1) listings_.reset(new FolderListings(settings_.threads));
+}
+
+Collector::~Collector() = default;
+
 StoredPrefix StoredPrefix::with(const std::string& component) const {
-  StoredPrefix next = *this;
-  if (!next.ok) return next;
-  std::string stored;
-  Message why;
-  if (!pak_host::storedFromHost(component, stored, why)) {
+  StoredPrefix next;
+  next.keepParts = keepParts;
+  if (!ok) {
     next.ok = false;
     next.why = why;
     return next;
   }
+  std::string stored;
+  if (!pak_host::storedFromHost(component, stored, next.why)) {
+    next.ok = false;
+    return next;
+  }
+  next.joined.reserve(joined.size() + 1 + stored.size());
+  next.joined = joined;
   if (!next.joined.empty()) next.joined += '\\';
   next.joined += stored;
-  next.parts.push_back(std::move(stored));
+  if (keepParts) {
+    next.parts = parts;
+    next.parts.push_back(std::move(stored));
+  }
   return next;
 }
 
 void Collector::add(const std::string& source, const std::vector<std::string>& prefix, bool named) {
   StoredPrefix stored;
+  stored.keepParts = !settings_.excludes.empty();
   for (const std::string& component : prefix) stored = stored.with(component);
   // A single path is asked by path, as the listing would have said.
   pak_host::ListedNode node;
@@ -128,7 +250,11 @@ void Collector::walk(const std::string& directory, const StoredPrefix& stored) {
   }
   std::vector<pak_host::ListedNode> nodes;
   std::string error;
-  if (!pak_host::listDirectoryNodes(directory, nodes, error)) {
+  bool ok = false;
+  if (!listings_ || !listings_->take(directory, ok, nodes, error)) {
+    ok = pak_host::listDirectoryNodes(directory, nodes, error);
+  }
+  if (!ok) {
     fail({"common.detail", {error}});
     return;
   }
@@ -136,9 +262,20 @@ void Collector::walk(const std::string& directory, const StoredPrefix& stored) {
   if (identity) walking_.push_back(*identity);
   std::sort(nodes.begin(), nodes.end(),
             [](const pak_host::ListedNode& a, const pak_host::ListedNode& b) { return a.name < b.name; });
-  for (const pak_host::ListedNode& node : nodes) {
+  std::vector<std::string> sources(nodes.size());
+  std::vector<StoredPrefix> names(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    sources[i] = pak_host::joinPath(directory, nodes[i].name);
+    names[i] = stored.with(nodes[i].name);
+    // The folders that addNode() will enter are listed ahead, in order.
+    const pak_host::NodeKind kind = nodes[i].kind;
+    const bool enters = kind == pak_host::NodeKind::Directory ||
+                        (kind == pak_host::NodeKind::LinkedDirectory && settings_.follow);
+    if (listings_ && enters && !excluded(names[i])) listings_->ask(sources[i]);
+  }
+  for (size_t i = 0; i < nodes.size(); ++i) {
     stopIfCancelled(events_);
-    addNode(pak_host::joinPath(directory, node.name), stored.with(node.name), node, false);
+    addNode(sources[i], names[i], nodes[i], false);
   }
   if (identity) walking_.pop_back();
 }
@@ -254,6 +391,7 @@ bool collectInputs(const CreateOptions& options, OperationEvents& events, std::i
   }
 
   CollectSettings settings;
+  settings.threads = threadsFor(options.threads);
   settings.outputIdentity = pak_host::fileIdentity(options.output);
   uint64_t outputSize = 0;
   if (settings.outputIdentity && pak_host::probeInput(options.output, outputSize, error)) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,16 +31,20 @@ struct CollectSettings {
   std::optional<uint64_t> outputSize;         // its size: a file of another size is not it
   std::vector<std::string> excludes;          // stored patterns (name_patterns.h)
   bool follow = false;                        // enter links to directories met inside trees
+  unsigned threads = 1;                       // listing folders ahead of the walk (1: none)
 };
+
+class FolderListings;
 
 // The stored form of a path's components, made once per folder of a walk
 // and extended by one component per name: `parts` while every component
 // converts, then `why` for the first that did not.
 struct StoredPrefix {
-  std::vector<std::string> parts;
-  std::string joined;  // parts with `\` between them
+  std::vector<std::string> parts;  // kept only with keepParts (for --exclude)
+  std::string joined;  // the components with `\` between them
   bool ok = true;
   Message why;
+  bool keepParts = false;
 
   // This prefix with host name `component` after it.
   StoredPrefix with(const std::string& component) const;
@@ -47,8 +52,8 @@ struct StoredPrefix {
 
 class Collector {
  public:
-  Collector(OperationEvents& events, CollectSettings settings)
-      : events_(events), settings_(std::move(settings)) {}
+  Collector(OperationEvents& events, CollectSettings settings);
+  ~Collector();
 
   // Adds the file or tree at `source`, whose stored name components so far
   // are `prefix`. `named`: the user gave this path (a link to a directory
@@ -80,6 +85,7 @@ class Collector {
   std::vector<std::string> walking_;  // identities of the directories being walked (--follow)
   std::vector<Input> inputs_;
   bool failed_ = false;
+  std::unique_ptr<FolderListings> listings_;  // the folders ahead, listed on other threads
 };
 
 // The whole first stage: the PATHs and the -T list resolved against -C,

@@ -78,6 +78,43 @@ TEST(CreateInputs, NamesFromAListFileOrStandardInput) {
   EXPECT_EQ(pak({"create", "three.pak", "-C", "src"}).code, 2);
 }
 
+// The folders of a tree are listed ahead on other threads; what the walk
+// says and packs, and in which order, is what it says on one thread: notes,
+// warnings and refusals among many folders, and the archive's bytes.
+TEST(CreateInputs, ListingAheadChangesNothingThatIsSaid) {
+  testing_support::ScopedTempDir dir;
+  for (int f = 0; f < 40; ++f) {
+    const std::string folder = path("src", "f" + std::to_string(f % 7) + "_" + std::to_string(f));
+    for (int i = 0; i < 5; ++i) testing_support::writeFile(path(folder, "n" + std::to_string(i) + ".txt"), "x");
+    std::string error;
+    if (f % 9 == 0) {
+      ASSERT_TRUE(pak_host::makeDirectories(path(folder, "empty"), error)) << error;
+    }
+    if (f % 11 == 0) testing_support::writeFile(path(path(folder, "skip"), "s.txt"), "s");
+  }
+  const std::vector<std::string> args = {"create", "-v", "game.pak", "-C", "src", ".", "--exclude", "skip"};
+  std::vector<std::string> one = args;
+  one.insert(one.end(), {"-j", "1"});
+  const pak_test::Run serial = pak(one);
+  ASSERT_EQ(serial.code, 0) << serial.err;
+  const std::string bytes = testing_support::readFile("game.pak");
+  std::vector<std::string> many = args;
+  many.insert(many.end(), {"-j", "8"});
+  const pak_test::Run ahead = pak(many);
+  EXPECT_EQ(ahead.code, 0);
+  EXPECT_EQ(ahead.out, serial.out);
+  EXPECT_EQ(ahead.err, serial.err);
+  EXPECT_EQ(testing_support::readFile("game.pak"), bytes);
+  // A name that cannot be stored (U+301C WAVE DASH has no code page 932 form), deep
+  // in the tree: refused the same way.
+  testing_support::writeFile(path(path("src", "f3_10"), "wave\xe3\x80\x9c.txt"), "b");
+  const pak_test::Run badSerial = pak(one);
+  const pak_test::Run badAhead = pak(many);
+  EXPECT_NE(badSerial.code, 0);
+  EXPECT_EQ(badAhead.code, badSerial.code);
+  EXPECT_EQ(badAhead.err, badSerial.err);
+}
+
 // OUT found among the inputs: an old archive is left out and replaced, any
 // other file is refused whole and kept as it was.
 TEST(CreateInputs, OutAmongTheInputs) {
