@@ -105,9 +105,9 @@ TEST(CreateInputs, ListingAheadChangesNothingThatIsSaid) {
   EXPECT_EQ(ahead.out, serial.out);
   EXPECT_EQ(ahead.err, serial.err);
   EXPECT_EQ(testing_support::readFile("game.pak"), bytes);
-  // A name that cannot be stored (U+301C WAVE DASH has no code page 932 form), deep
+  // A name that cannot be stored (Hangul has no code page 932 form), deep
   // in the tree: refused the same way.
-  testing_support::writeFile(path(path("src", "f3_10"), "wave\xe3\x80\x9c.txt"), "b");
+  testing_support::writeFile(path(path("src", "f3_10"), "\xea\xb9\x80.txt"), "b");
   const pak_test::Run badSerial = pak(one);
   const pak_test::Run badAhead = pak(many);
   EXPECT_NE(badSerial.code, 0);
