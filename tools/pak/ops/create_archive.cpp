@@ -132,8 +132,8 @@ class FileSources : public pak_writer::EntrySources {
 // (InputFile::copyTo), never read here: each copy is held back while the
 // next one continues it in both files, so that a run of unchanged entries,
 // which lie one after the other in the old archive as in the new one,
-// goes over in one call. A held copy is made before anything else is
-// written, cut or at the end.
+// goes over in one call (or a few, of kMostHeld). A held copy is made
+// before anything else is written, cut or at the end.
 class FileSink : public pak_writer::ArchiveSink {
  public:
   // `old`: the old archive, when entries are copied from it.
@@ -154,10 +154,13 @@ class FileSink : public pak_writer::ArchiveSink {
   void copyStored(uint64_t from, uint64_t position, uint64_t size) override {
     if (held_.size > 0 && held_.from + held_.size == from && held_.position + held_.size == position) {
       held_.size += size;
-      return;
+    } else {
+      copyHeld();
+      held_ = {from, position, size};
     }
-    copyHeld();
-    held_ = {from, position, size};
+    // Between the writer's checks for a cancel request, at most this much
+    // is copied.
+    if (held_.size >= kMostHeld) copyHeld();
   }
   // Makes the held copy and lets the old archive go.
   std::unique_ptr<pak_host::InputFile> finish() {
@@ -166,6 +169,7 @@ class FileSink : public pak_writer::ArchiveSink {
   }
 
  private:
+  static constexpr uint64_t kMostHeld = uint64_t{64} << 20;
   struct Copy {
     uint64_t from = 0;
     uint64_t position = 0;
