@@ -8,6 +8,7 @@
 
 #include "tests/support/temp_dir.h"
 #include "tools/pak/cli/pak_test_support.h"
+#include "tools/pak/ops/create_inputs.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -76,6 +77,53 @@ TEST(CreateInputs, NamesFromAListFileOrStandardInput) {
   EXPECT_TRUE(contains(r.err, "pak: -T missing.txt")) << r.err;
   EXPECT_EQ(pak({"create", "three.pak", "-C", "src", "a.txt", "--null"}).code, 2);
   EXPECT_EQ(pak({"create", "three.pak", "-C", "src"}).code, 2);
+}
+
+// The order of the index, and the names it cannot hold twice: sorted
+// without regard to the case the lookup folds (then by bytes), names that
+// differ in case alone refused, each pair named.
+TEST(CreateInputs, OrderAndNamesTheLookupCannotTellApart) {
+  struct Recorder : pak_tool::OperationEvents {
+    void report(pak_tool::Severity, const pak_tool::Message& message) override {
+      said.push_back(message.key + " " + message.args.at(0) + " " + message.args.at(1));
+    }
+    std::vector<std::string> said;
+  };
+  Recorder events;
+  pak_tool::Collector collector(events, pak_tool::CollectSettings());
+  std::vector<pak_tool::Input> inputs;
+  for (const auto& given : std::vector<std::pair<std::string, std::string>>{
+           {"x/b", "b.txt"}, {"x/Z", "Z.txt"}, {"x/a", "a.txt"}, {"y/b", "b.txt"}, {"x/a", "a.txt"},
+           {"x/B", "B.TXT"}, {"x/ab", "a.txt.bak"}, {"x/A", "A.txt"}, {"x/c", "c\\d.txt"}, {"x/C", "C.txt"}}) {
+    pak_tool::Input input;
+    input.source = given.first;
+    input.name = given.second;
+    inputs.push_back(input);
+  }
+  EXPECT_FALSE(pak_tool::orderInputs(inputs, collector));
+  std::vector<std::string> order;
+  for (const pak_tool::Input& input : inputs) order.push_back(input.source + "=" + input.name);
+  EXPECT_EQ(order, (std::vector<std::string>{"x/A=A.txt", "x/ab=a.txt.bak", "x/B=B.TXT", "x/C=C.txt",
+                                             "x/c=c\\d.txt", "x/Z=Z.txt"}));
+  // Each is told against the input kept before it (x/a, named twice, twice).
+  EXPECT_EQ(events.said, (std::vector<std::string>{"create.differ_in_case x/A x/a", "create.differ_in_case x/A x/a",
+                                                   "create.differ_in_case x/B x/b",
+                                                   "create.differ_in_case x/B y/b"}));
+
+  // One file named twice is kept once; another file under its name is
+  // refused.
+  events.said.clear();
+  inputs.clear();
+  for (const char* source : {"y/b", "x/b", "y/b"}) {
+    pak_tool::Input input;
+    input.source = source;
+    input.name = "b.txt";
+    inputs.push_back(input);
+  }
+  EXPECT_FALSE(pak_tool::orderInputs(inputs, collector));
+  ASSERT_EQ(inputs.size(), 1u);
+  EXPECT_EQ(inputs[0].source, "y/b");
+  EXPECT_EQ(events.said, (std::vector<std::string>{"create.same_name y/b x/b"}));
 }
 
 // The folders of a tree are listed ahead on other threads; what the walk
