@@ -365,6 +365,9 @@ bool readNameList(const CreateOptions& options, OperationEvents& events, std::is
 
 }  // namespace
 
+// Threads that list folders ahead of the walk, at most.
+constexpr unsigned kListingThreads = 4;
+
 bool collectInputs(const CreateOptions& options, OperationEvents& events, std::istream* in, std::vector<Input>& inputs,
                    bool& usage) {
   usage = false;
@@ -393,7 +396,9 @@ bool collectInputs(const CreateOptions& options, OperationEvents& events, std::i
   }
 
   CollectSettings settings;
-  settings.threads = threadsFor(options.threads);
+  // Listing is mostly the system's work, and a few threads keep well ahead
+  // of the walk; each thread more keeps a memory arena of its own.
+  settings.threads = std::min(threadsFor(options.threads), kListingThreads);
   settings.outputIdentity = pak_host::fileIdentity(options.output);
   uint64_t outputSize = 0;
   if (settings.outputIdentity && pak_host::probeInput(options.output, outputSize, error)) {
