@@ -6,6 +6,10 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#define PHASE(x) do { if (std::getenv("PAK_PHASES")) { std::ifstream st("/proc/self/status"); std::string l, hwm, rss; while (std::getline(st, l)) { if (l.rfind("VmHWM", 0) == 0) hwm = l; if (l.rfind("VmRSS", 0) == 0) rss = l; } fprintf(stderr, "phase %s %.3f %s %s\n", x, std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(), hwm.c_str(), rss.c_str()); } } while (0)
 
 #include "tools/pak/host/host.h"
 #include "tools/pak/ops/create_inputs.h"
@@ -87,11 +91,11 @@ class ArchiveHandles {
 // The stored stream of an old entry, front to back, from the old archive.
 class StoredReader : public pak_writer::EntryReader {
  public:
-  StoredReader(ArchiveHandles& handles, const IndexEntry& entry, const std::string& shownPath)
+  StoredReader(ArchiveHandles& handles, const StoredStream& entry, const std::string& shownPath)
       : handles_(handles), archive_(handles.take(shownPath)), entry_(entry), shownPath_(shownPath) {}
   ~StoredReader() override { handles_.give(std::move(archive_)); }
   void read(void* dest, size_t size) override {
-    if (size > entry_.storedSize - at_ || !archive_->readAt(entry_.position + at_, dest, size)) {
+    if (size > entry_.size - at_ || !archive_->readAt(entry_.position + at_, dest, size)) {
       throw ReportedError({"create.old_archive_changed", {shownPath_}});
     }
     at_ += size;
@@ -100,7 +104,7 @@ class StoredReader : public pak_writer::EntryReader {
  private:
   ArchiveHandles& handles_;
   std::unique_ptr<pak_host::InputFile> archive_;
-  const IndexEntry& entry_;
+  const StoredStream& entry_;
   std::string shownPath_;
   uint64_t at_ = 0;
 };
@@ -238,8 +242,9 @@ void writeArchive(const CreateOptions& options, const std::vector<Input>& inputs
     planned.push_back({input.name, input.size, {}});
     total += input.size;
   }
-  // Refuses what cannot be written before the temporary file exists.
-  pak_writer::ArchiveWriter{settings, planned};
+  // Refuses what cannot be written before the temporary file exists (made
+  // once: a copy of every name would count towards the memory bound).
+  pak_writer::ArchiveWriter writer(settings, std::move(planned));
 
   // The stream's buffer, larger than the C library's own so that the many
   // small entries of a tree go out in few writes; it outlives the stream.
@@ -256,9 +261,8 @@ void writeArchive(const CreateOptions& options, const std::vector<Input>& inputs
   if (options.reuse) {
     reuse = planReuse(options.output, inputs, settings, options.trustTimes, settings.threads, events, total);
   }
-  pak_writer::ArchiveWriter writer(settings, std::move(planned));
   for (size_t i = 0; i < reuse.entries.size(); ++i) {
-    if (reuse.entries[i]) writer.copyStreamFrom(i, reuse.entries[i]->storedSize, reuse.entries[i]->position);
+    if (reuse.entries[i]) writer.copyStreamFrom(i, reuse.entries[i]->size, reuse.entries[i]->position);
   }
   EventObserver observer(events, inputs, total, reuse.contents);
   FileSources sources(inputs, reuse, options.output);

@@ -135,7 +135,6 @@ bool provenUnchanged(pak_host::InputFile& file, const IndexEntry& entry, const I
 ReusePlan planReuse(const std::string& path, const std::vector<Input>& inputs, const pak_writer::Settings& settings,
                     bool trustTimes, unsigned threads, OperationEvents& events, uint64_t total) {
   ReusePlan plan;
-  plan.entries.resize(inputs.size());
   // Only compressed entries are worth it: one stored plainly costs a copy
   // either way.
   if (settings.version == pak::kVersionPlainIndex || settings.compression == pak_writer::Compression::Never) {
@@ -159,13 +158,14 @@ ReusePlan planReuse(const std::string& path, const std::vector<Input>& inputs, c
     byName.emplace(e.fields.name, &e);  // the first of a name, as the lookup takes it
   }
   std::vector<size_t> candidates;
+  std::vector<const IndexEntry*> candidateEntries;
   for (size_t i = 0; i < inputs.size(); ++i) {
     const auto found = byName.find(inputs[i].name);
     if (found == byName.end()) continue;
     const IndexEntry& e = *found->second;
     if (!e.compressed() || e.fields.unused != signature || e.fields.size != inputs[i].size) continue;
-    plan.entries[i] = e;
     candidates.push_back(i);
+    candidateEntries.push_back(&e);
   }
   if (candidates.empty()) return plan;
 
@@ -188,7 +188,7 @@ ReusePlan planReuse(const std::string& path, const std::vector<Input>& inputs, c
           checkers[worker].reset(new ReuseChecker);
         }
         const size_t i = candidates[k];
-        proven[k] = provenUnchanged(*files[worker], *plan.entries[i], inputs[i], trustTimes, archiveTime,
+        proven[k] = provenUnchanged(*files[worker], *candidateEntries[k], inputs[i], trustTimes, archiveTime,
                                     checkers[worker].get())
                         ? 1
                         : 0;
@@ -209,11 +209,10 @@ ReusePlan planReuse(const std::string& path, const std::vector<Input>& inputs, c
   if (cancelled) throw Cancelled();
 
   for (size_t k = 0; k < candidates.size(); ++k) {
+    if (!proven[k]) continue;
     const size_t i = candidates[k];
-    if (!proven[k]) {
-      plan.entries[i].reset();
-      continue;
-    }
+    if (plan.entries.empty()) plan.entries.resize(inputs.size());
+    plan.entries[i] = StoredStream{candidateEntries[k]->position, candidateEntries[k]->storedSize};
     ++plan.count;
     plan.contents += inputs[i].size;
   }
@@ -221,11 +220,7 @@ ReusePlan planReuse(const std::string& path, const std::vector<Input>& inputs, c
     std::string error;
     plan.path = path;
     plan.archive.reset(new pak_host::InputFile);
-    if (!plan.archive->open(path, error)) {
-      // Gone since: nothing to copy from.
-      plan = ReusePlan();
-      plan.entries.resize(inputs.size());
-    }
+    if (!plan.archive->open(path, error)) plan = ReusePlan();  // gone since: nothing to copy from
   }
   return plan;
 }
