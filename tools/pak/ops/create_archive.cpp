@@ -6,10 +6,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
-#define PHASE(x) do { if (std::getenv("PAK_PHASES")) { std::ifstream st("/proc/self/status"); std::string l, hwm, rss; while (std::getline(st, l)) { if (l.rfind("VmHWM", 0) == 0) hwm = l; if (l.rfind("VmRSS", 0) == 0) rss = l; } fprintf(stderr, "phase %s %.3f %s %s\n", x, std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(), hwm.c_str(), rss.c_str()); } } while (0)
 
 #include "tools/pak/host/host.h"
 #include "tools/pak/ops/create_inputs.h"
