@@ -17,17 +17,17 @@ namespace {
 
 // Whether every byte of the input equals the inflated stream's, and the
 // input ends with it.
-bool sameBytes(EntryContents& contents, const Input& input) {
+// `buffer`: EntryContents::kPieceSize bytes.
+bool sameBytes(EntryContents& contents, const Input& input, unsigned char* buffer) {
   pak_host::SequentialReader file;
   std::string error;
   if (!file.open(input.source, error)) return false;
-  std::unique_ptr<unsigned char[]> buffer(new unsigned char[EntryContents::kPieceSize]);
   const unsigned char* piece = nullptr;
   size_t size = 0;
   while (contents.next(piece, size)) {
     size_t got = 0;
-    if (!file.read(buffer.get(), size, got, error) || got != size) return false;
-    if (std::memcmp(buffer.get(), piece, size) != 0) return false;
+    if (!file.read(buffer, size, got, error) || got != size) return false;
+    if (std::memcmp(buffer, piece, size) != 0) return false;
   }
   if (!contents.problem().empty()) return false;
   char extra;
@@ -85,6 +85,10 @@ struct ReuseChecker {
   std::unique_ptr<unsigned char[]> input;
   z_stream stream{};
   bool started = false;
+  // For larger entries, read piece by piece: kept too, so that a tree of
+  // them does not allocate and map three pieces' buffers per entry.
+  EntryContents::Buffers pieces;
+  std::unique_ptr<unsigned char[]> inputPiece;
 };
 
 namespace {
@@ -120,14 +124,21 @@ bool provenUnchanged(pak_host::InputFile& file, const IndexEntry& entry, const I
     if (!checker->inflateWhole(file, entry)) return false;
     return trustTimes || sameAsInput(checker->contents.get(), entry.fields.size, input, checker->input.get());
   }
-  return provenUnchanged(file, entry, input, trustTimes, archiveTime);
+  if (checker == nullptr) return provenUnchanged(file, entry, input, trustTimes, archiveTime);
+  EntryContents contents(file, entry, checker->pieces);
+  if (trustTimes) return inflatesWhole(contents);
+  if (!checker->inputPiece) checker->inputPiece.reset(new unsigned char[EntryContents::kPieceSize]);
+  return sameBytes(contents, input, checker->inputPiece.get());
 }
 
 bool provenUnchanged(pak_host::InputFile& file, const IndexEntry& entry, const Input& input, bool trustTimes,
                      std::optional<int64_t> archiveTime) {
   if (entry.fields.size != input.size) return false;
   EntryContents contents(file, entry);
-  if (!trustTimes) return sameBytes(contents, input);
+  if (!trustTimes) {
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[EntryContents::kPieceSize]);
+    return sameBytes(contents, input, buffer.get());
+  }
   if (!olderThanArchive(input, archiveTime)) return false;
   return inflatesWhole(contents);
 }
