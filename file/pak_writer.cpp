@@ -263,6 +263,10 @@ class ArchiveWriter::Run {
   // bytes are written as they are, in index order with the others.
   void copyEntry(size_t index) {
     const uint64_t stored = *writer_.copied_[index];
+    if (copiesDirectly(index)) {
+      gatherDirectCopy(index, stored);
+      return;
+    }
     const uint64_t pieces = blockCount(stored);
     // A stream of one piece is read by the pool's thread, as a small
     // entry's contents are; a longer one here, front to back.
@@ -303,6 +307,27 @@ class ArchiveWriter::Run {
       }
     }
     if (reader != nullptr) reader->finish();
+  }
+
+  // Whether entry `index`'s stored stream goes from the old archive to the
+  // sink without passing through a job's bytes.
+  bool copiesDirectly(size_t index) const {
+    return sink_.copiesStored() && index < writer_.copiedFrom_.size() && writer_.copiedFrom_[index];
+  }
+
+  // A stream the sink copies itself: one Copy part of the whole stream
+  // that holds no bytes in the job (so a job gathers up to
+  // kMostPartsPerJob of them, whatever their sizes), written in index
+  // order with the others by writePart().
+  void gatherDirectCopy(size_t index, uint64_t stored) {
+    if (gathering_ != nullptr && gathering_->parts.size() == kMostPartsPerJob) submitGathered();
+    if (gathering_ == nullptr) gathering_ = freeJob();
+    JobPart part;
+    part.entry = index;
+    part.mode = PartMode::Copy;
+    part.inputOffset = gathering_->input.size;
+    part.size = static_cast<size_t>(stored);
+    gathering_->parts.push_back(part);
   }
 
   // Reads one part of entry `index` into `job`, after what it holds; with
@@ -369,7 +394,9 @@ class ArchiveWriter::Run {
       current_.start = position_;
       current_.compressed = part.compressed;
     }
-    if (part.mode == PartMode::Copy) {
+    if (part.mode == PartMode::Copy && copiesDirectly(index)) {
+      appendCopied(index, *writer_.copiedFrom_[index], part.size);
+    } else if (part.mode == PartMode::Copy) {
       append(index, job.contents(part), part.size);
     } else if (part.compressed) {
       append(index, job.outputOf(part), part.outputSize);
@@ -432,6 +459,17 @@ class ArchiveWriter::Run {
       throw WriteError(tooLarge("the archive"), entry);
     }
     sink_.writeAt(position_, data, size);
+    position_ += size;
+    written_ = std::max(written_, position_);
+  }
+
+  // append() for `size` bytes that the sink copies from `from` in the
+  // old archive.
+  void appendCopied(size_t entry, uint64_t from, uint64_t size) {
+    if (size > kLargestArchive - std::min(position_, kLargestArchive)) {
+      throw WriteError(tooLarge("the archive"), entry);
+    }
+    sink_.copyStored(from, position_, size);
     position_ += size;
     written_ = std::max(written_, position_);
   }
@@ -503,6 +541,12 @@ void ArchiveWriter::copyStream(size_t index, uint64_t storedSize) {
   }
   copied_.resize(planned_.size());
   copied_[index] = storedSize;
+}
+
+void ArchiveWriter::copyStreamFrom(size_t index, uint64_t storedSize, uint64_t from) {
+  copyStream(index, storedSize);
+  copiedFrom_.resize(planned_.size());
+  copiedFrom_[index] = from;
 }
 
 void ArchiveWriter::write(EntrySources& sources, ArchiveSink& sink, WriteObserver* observer) {

@@ -148,6 +148,13 @@ class ArchiveSink {
   // Cuts the archive to `size` bytes, after an entry was written again
   // shorter at the end.
   virtual void truncate(uint64_t size) = 0;
+  // Whether copyStored() writes the streams of ArchiveWriter::copyStreamFrom()
+  // itself, from where they lie; the writer then reads none of their bytes.
+  virtual bool copiesStored() const { return false; }
+  // Writes the `size` bytes at `from` in the archive the copied streams
+  // come from at `position`, as writeAt() would write them. All of them,
+  // or throws.
+  virtual void copyStored(uint64_t /*from*/, uint64_t /*position*/, uint64_t /*size*/) {}
 };
 
 // How far the writing has come, told on the caller's thread.
@@ -197,6 +204,11 @@ class ArchiveWriter {
   // checks only the sizes: throws WriteError for version 0, which stores
   // nothing compressed, or a stream of 2 GiB or more.
   void copyStream(size_t index, uint64_t storedSize);
+  // The same, for a stream that lies at `from` in the old archive: a sink
+  // that copiesStored() copies it from there without the writer reading
+  // it (and so a run of such streams in one piece); other sinks get it
+  // through openStored() as above.
+  void copyStreamFrom(size_t index, uint64_t storedSize, uint64_t from);
 
   // Writes the archive: the entries' contents from `sources`, in order,
   // into `sink` from position 0. Call once. Throws WriteError (an archive
@@ -218,6 +230,7 @@ class ArchiveWriter {
   Settings settings_;
   std::vector<PlannedEntry> planned_;
   std::vector<std::optional<uint64_t>> copied_;  // per entry: copyStream()'s size
+  std::vector<std::optional<uint64_t>> copiedFrom_;  // per entry: copyStreamFrom()'s position
   uint64_t rawIndexSize_ = 0;
   uint64_t indexRoom_ = 0;
   std::vector<StoredEntry> stored_;

@@ -149,6 +149,25 @@ std::string systemErrorText(int errnoValue);
 // The names in directory `path` (not "." and ".."), in no particular order.
 bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error);
 
+// One name of a directory with what the listing says of it.
+struct ListedNode {
+  std::string name;
+  NodeKind kind = NodeKind::Missing;  // what nodeKind() of its path says
+  // For a File (a link to one: the file it points to):
+  uint64_t size = 0;                   // what probeInput() says
+  std::optional<int64_t> time;         // what modificationTime() says
+  std::optional<std::string> identity; // what fileIdentity() says, where the listing tells it for free (POSIX)
+};
+
+// The names in directory `path` (not "." and "..") with their kinds, in no
+// particular order, for pak create's walk: at most one stat per name, none
+// for a folder (POSIX: the listing's d_type, then fstatat relative to the
+// open folder; Windows: the attributes, size and time FindFirstFileEx gives
+// with each name, a path asked again only for a link, a device or an empty
+// file, which under Wine may be a FIFO). A name that went between the
+// listing and its stat is Missing.
+bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, std::string& error);
+
 // Creates `path` and the directories above it that are missing.
 bool makeDirectories(const std::string& path, std::string& error);
 
@@ -171,6 +190,13 @@ class InputFile {
   uint64_t size() const { return size_; }
   // Reads `count` bytes at `position`; false when they are not all there.
   bool readAt(uint64_t position, void* dest, size_t count);
+  // Writes its `size` bytes at `position` into `out` (a file written by
+  // position, as create writes its archive) at `outPosition`, and leaves
+  // `out` positioned after them: on Linux in the kernel (copy_file_range,
+  // which on a file system that shares blocks shares them), else, or where
+  // that call is refused, through a buffer of 1 MiB. False (errno set) when
+  // a read or a write fails or the bytes are not all there.
+  bool copyTo(uint64_t position, uint64_t size, FILE* out, uint64_t outPosition);
 
  private:
   FILE* stream_ = nullptr;

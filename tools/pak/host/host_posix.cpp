@@ -17,6 +17,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -341,6 +342,61 @@ bool listDirectory(const std::string& path, std::vector<std::string>& names, std
   return ok;
 }
 
+namespace {
+
+// What nodeKind() says of a node whose lstat is `st`, with `folder` the
+// open folder it is in (a link is asked again, followed). A File's size,
+// time and identity go into `node`.
+void classify(int folder, const char* name, struct stat& st, ListedNode& node) {
+  if (S_ISLNK(st.st_mode)) {
+    if (fstatat(folder, name, &st, 0) != 0) {
+      node.kind = errno == ENOENT ? NodeKind::DanglingLink : NodeKind::Other;
+      return;
+    }
+    node.kind = S_ISREG(st.st_mode) ? NodeKind::File : S_ISDIR(st.st_mode) ? NodeKind::LinkedDirectory : NodeKind::Other;
+  } else {
+    node.kind = S_ISREG(st.st_mode) ? NodeKind::File : S_ISDIR(st.st_mode) ? NodeKind::Directory : NodeKind::Other;
+  }
+  if (node.kind != NodeKind::File) return;
+  node.size = static_cast<uint64_t>(st.st_size);
+  node.time = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  node.identity = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+}  // namespace
+
+bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, std::string& error) {
+  nodes.clear();
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) {
+    error = describeErrno(path);
+    return false;
+  }
+  const int folder = dirfd(dir);
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+      errno = 0;
+      continue;
+    }
+    ListedNode node;
+    node.name = name;
+    if (entry->d_type == DT_DIR) {
+      node.kind = NodeKind::Directory;  // no stat: the walk asks a folder its identity
+    } else {
+      struct stat st;
+      if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0) classify(folder, name, st, node);
+    }
+    nodes.push_back(std::move(node));
+    errno = 0;
+  }
+  const bool ok = errno == 0;
+  if (!ok) error = describeErrno(path);
+  closedir(dir);
+  return ok;
+}
+
 bool makeDirectories(const std::string& path, std::string& error) {
   for (size_t i = 1; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '/') continue;
@@ -422,6 +478,55 @@ bool InputFile::readAt(uint64_t position, void* dest, size_t count) {
     got += static_cast<size_t>(n);
   }
   return true;
+}
+
+bool InputFile::copyTo(uint64_t position, uint64_t size, FILE* out, uint64_t outPosition) {
+  if (position > size_ || size > size_ - position) {
+    errno = EINVAL;
+    return false;
+  }
+  if (fflush(out) != 0) return false;
+  const int from = fileno(stream_);
+  const int to = fileno(out);
+  loff_t in = static_cast<loff_t>(position);
+  loff_t at = static_cast<loff_t>(outPosition);
+  uint64_t left = size;
+  bool kernel = true;
+  while (left > 0 && kernel) {
+    const ssize_t n = copy_file_range(from, &in, to, &at, static_cast<size_t>(std::min<uint64_t>(left, 1u << 30)), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) {
+      left -= static_cast<uint64_t>(n);
+      continue;
+    }
+    // Refused (another file system, an old kernel, a sandbox), or short:
+    // the rest goes through a buffer.
+    if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM) {
+      return false;
+    }
+    kernel = false;
+  }
+  if (left > 0) {
+    constexpr size_t kPiece = size_t{1} << 20;
+    std::unique_ptr<char[]> buffer(new char[kPiece]);
+    while (left > 0) {
+      const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, kPiece));
+      if (!readAt(static_cast<uint64_t>(in), buffer.get(), piece)) {
+        if (errno == 0) errno = EIO;
+        return false;
+      }
+      for (size_t done = 0; done < piece;) {
+        const ssize_t n = pwrite(to, buffer.get() + done, piece - done, at + static_cast<loff_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+      }
+      in += static_cast<loff_t>(piece);
+      at += static_cast<loff_t>(piece);
+      left -= piece;
+    }
+  }
+  return fseeko(out, static_cast<off_t>(outPosition + size), SEEK_SET) == 0;
 }
 
 SequentialReader::~SequentialReader() {

@@ -428,6 +428,54 @@ bool listDirectory(const std::string& path, std::vector<std::string>& names, std
   return true;
 }
 
+bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, std::string& error) {
+  nodes.clear();
+  WIN32_FIND_DATAW found;
+  // The basic form leaves out the 8.3 name, which the walk does not use.
+  HANDLE search = FindFirstFileExW(wideFromUtf8(joinPath(path, "*")).c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) {
+    error = describeLastError(path);
+    return false;
+  }
+  do {
+    ListedNode node;
+    node.name = utf8FromWide(found.cFileName, std::wcslen(found.cFileName));
+    if (node.name == "." || node.name == "..") continue;
+    const DWORD attributes = found.dwFileAttributes;
+    const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const uint64_t size = uint64_t{found.nFileSizeHigh} << 32 | found.nFileSizeLow;
+    if (directory) {
+      node.kind = isReparsePoint(attributes) ? NodeKind::LinkedDirectory : NodeKind::Directory;
+    } else if (isReparsePoint(attributes) || (attributes & FILE_ATTRIBUTE_DEVICE) != 0 || size == 0) {
+      // What the listing says of a link is the link's own size and time,
+      // and Wine lists a FIFO or a device as an empty file: asked by path,
+      // as a single node is.
+      const std::string full = joinPath(path, node.name);
+      node.kind = nodeKind(full);
+      int64_t time = 0;
+      std::string ignored;
+      if (node.kind == NodeKind::File && probeInput(full, node.size, ignored) && modificationTime(full, time)) {
+        node.time = time;
+      }
+    } else {
+      node.kind = NodeKind::File;
+      node.size = size;
+      node.time = static_cast<int64_t>(uint64_t{found.ftLastWriteTime.dwHighDateTime} << 32 |
+                                       found.ftLastWriteTime.dwLowDateTime);
+    }
+    nodes.push_back(std::move(node));
+  } while (FindNextFileW(search, &found));
+  const DWORD code = GetLastError();
+  FindClose(search);
+  if (code != ERROR_NO_MORE_FILES) {
+    SetLastError(code);
+    error = describeLastError(path);
+    return false;
+  }
+  return true;
+}
+
 bool makeDirectories(const std::string& path, std::string& error) {
   for (size_t i = 0; i <= path.size(); ++i) {
     if (i == path.size() || (i > 0 && isSeparatorAt(path, i))) {
@@ -472,6 +520,26 @@ bool InputFile::readAt(uint64_t position, void* dest, size_t count) {
   if (position > size_ || count > size_ - position) return false;
   if (_fseeki64(stream_, static_cast<__int64>(position), SEEK_SET) != 0) return false;
   return fread(dest, 1, count, stream_) == count;
+}
+
+bool InputFile::copyTo(uint64_t position, uint64_t size, FILE* out, uint64_t outPosition) {
+  if (position > size_ || size > size_ - position) {
+    errno = EINVAL;
+    return false;
+  }
+  if (_fseeki64(out, static_cast<__int64>(outPosition), SEEK_SET) != 0) return false;
+  constexpr size_t kPiece = size_t{1} << 20;
+  std::unique_ptr<char[]> buffer(new char[kPiece]);
+  for (uint64_t done = 0; done < size;) {
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(size - done, kPiece));
+    if (!readAt(position + done, buffer.get(), piece)) {
+      if (errno == 0) errno = EIO;
+      return false;
+    }
+    if (fwrite(buffer.get(), 1, piece, out) != piece) return false;
+    done += piece;
+  }
+  return true;
 }
 
 SequentialReader::~SequentialReader() {

@@ -87,11 +87,11 @@ class ArchiveHandles {
 // The stored stream of an old entry, front to back, from the old archive.
 class StoredReader : public pak_writer::EntryReader {
  public:
-  StoredReader(ArchiveHandles& handles, const IndexEntry& entry, const std::string& shownPath)
+  StoredReader(ArchiveHandles& handles, const StoredStream& entry, const std::string& shownPath)
       : handles_(handles), archive_(handles.take(shownPath)), entry_(entry), shownPath_(shownPath) {}
   ~StoredReader() override { handles_.give(std::move(archive_)); }
   void read(void* dest, size_t size) override {
-    if (size > entry_.storedSize - at_ || !archive_->readAt(entry_.position + at_, dest, size)) {
+    if (size > entry_.size - at_ || !archive_->readAt(entry_.position + at_, dest, size)) {
       throw ReportedError({"create.old_archive_changed", {shownPath_}});
     }
     at_ += size;
@@ -100,7 +100,7 @@ class StoredReader : public pak_writer::EntryReader {
  private:
   ArchiveHandles& handles_;
   std::unique_ptr<pak_host::InputFile> archive_;
-  const IndexEntry& entry_;
+  const StoredStream& entry_;
   std::string shownPath_;
   uint64_t at_ = 0;
 };
@@ -116,6 +116,7 @@ class FileSources : public pak_writer::EntrySources {
     return std::unique_ptr<pak_writer::EntryReader>(new StoredReader(handles_, *reuse_.entries[index], output_));
   }
   void closeArchive() { handles_.close(); }
+  ArchiveHandles& handles() { return handles_; }
 
  private:
   const std::vector<Input>& inputs_;
@@ -126,26 +127,69 @@ class FileSources : public pak_writer::EntrySources {
 
 // The temporary file, written front to back and, at the end, again at its
 // start. Failures name OUT, the file the user knows.
+//
+// Streams reused from the old archive are copied from it by the system
+// (InputFile::copyTo), never read here: each copy is held back while the
+// next one continues it in both files, so that a run of unchanged entries,
+// which lie one after the other in the old archive as in the new one,
+// goes over in one call (or a few, of kMostHeld). A held copy is made
+// before anything else is written, cut or at the end.
 class FileSink : public pak_writer::ArchiveSink {
  public:
-  FileSink(FILE* stream, std::string shownPath) : stream_(stream), shownPath_(std::move(shownPath)) {}
+  // `old`: the old archive, when entries are copied from it.
+  FileSink(FILE* stream, std::string shownPath, std::unique_ptr<pak_host::InputFile> old)
+      : stream_(stream), shownPath_(std::move(shownPath)), old_(std::move(old)) {}
   void writeAt(uint64_t position, const void* data, size_t size) override {
+    copyHeld();
     if (position != position_ && !pak_host::seekStream(stream_, position)) fail();
     position_ = position;
     if (size > 0 && fwrite(data, 1, size, stream_) != size) fail();
     position_ += size;
   }
   void truncate(uint64_t size) override {
+    copyHeld();
     if (!pak_host::truncateStream(stream_, size)) fail();
+  }
+  bool copiesStored() const override { return old_ != nullptr; }
+  void copyStored(uint64_t from, uint64_t position, uint64_t size) override {
+    if (held_.size > 0 && held_.from + held_.size == from && held_.position + held_.size == position) {
+      held_.size += size;
+    } else {
+      copyHeld();
+      held_ = {from, position, size};
+    }
+    // Between the writer's checks for a cancel request, at most this much
+    // is copied.
+    if (held_.size >= kMostHeld) copyHeld();
+  }
+  // Makes the held copy and lets the old archive go.
+  std::unique_ptr<pak_host::InputFile> finish() {
+    copyHeld();
+    return std::move(old_);
   }
 
  private:
+  static constexpr uint64_t kMostHeld = uint64_t{64} << 20;
+  struct Copy {
+    uint64_t from = 0;
+    uint64_t position = 0;
+    uint64_t size = 0;
+  };
+  void copyHeld() {
+    if (held_.size == 0) return;
+    const Copy copy = held_;
+    held_ = Copy();
+    if (!old_->copyTo(copy.from, copy.size, stream_, copy.position)) fail();
+    position_ = copy.position + copy.size;
+  }
   [[noreturn]] void fail() {
     throw ReportedError({"create.cannot_write", {pak_host::hostForTerminal(shownPath_), pak_host::systemErrorText(errno)}});
   }
   FILE* stream_;
   std::string shownPath_;
   uint64_t position_ = 0;
+  std::unique_ptr<pak_host::InputFile> old_;
+  Copy held_;
 };
 
 // The writer's progress as events, and the point where a cancel request
@@ -194,8 +238,9 @@ void writeArchive(const CreateOptions& options, const std::vector<Input>& inputs
     planned.push_back({input.name, input.size, {}});
     total += input.size;
   }
-  // Refuses what cannot be written before the temporary file exists.
-  pak_writer::ArchiveWriter{settings, planned};
+  // Refuses what cannot be written before the temporary file exists (made
+  // once: a copy of every name would count towards the memory bound).
+  pak_writer::ArchiveWriter writer(settings, std::move(planned));
 
   // The stream's buffer, larger than the C library's own so that the many
   // small entries of a tree go out in few writes; it outlives the stream.
@@ -212,14 +257,16 @@ void writeArchive(const CreateOptions& options, const std::vector<Input>& inputs
   if (options.reuse) {
     reuse = planReuse(options.output, inputs, settings, options.trustTimes, settings.threads, events, total);
   }
-  pak_writer::ArchiveWriter writer(settings, std::move(planned));
   for (size_t i = 0; i < reuse.entries.size(); ++i) {
-    if (reuse.entries[i]) writer.copyStream(i, reuse.entries[i]->storedSize);
+    if (reuse.entries[i]) writer.copyStreamFrom(i, reuse.entries[i]->size, reuse.entries[i]->position);
   }
   EventObserver observer(events, inputs, total, reuse.contents);
   FileSources sources(inputs, reuse, options.output);
-  FileSink sink(output.stream(), options.output);
+  const std::string shownOutput = pak_host::hostForTerminal(options.output);
+  FileSink sink(output.stream(), options.output,
+                reuse.count > 0 ? sources.handles().take(shownOutput) : std::unique_ptr<pak_host::InputFile>());
   writer.write(sources, sink, &observer);
+  if (std::unique_ptr<pak_host::InputFile> old = sink.finish()) sources.handles().give(std::move(old));
   sources.closeArchive();
   stopIfCancelled(events);
   events.stageStarted(Stage::WritingToDisk, total);

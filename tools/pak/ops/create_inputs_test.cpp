@@ -8,6 +8,7 @@
 
 #include "tests/support/temp_dir.h"
 #include "tools/pak/cli/pak_test_support.h"
+#include "tools/pak/ops/create_inputs.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -76,6 +77,90 @@ TEST(CreateInputs, NamesFromAListFileOrStandardInput) {
   EXPECT_TRUE(contains(r.err, "pak: -T missing.txt")) << r.err;
   EXPECT_EQ(pak({"create", "three.pak", "-C", "src", "a.txt", "--null"}).code, 2);
   EXPECT_EQ(pak({"create", "three.pak", "-C", "src"}).code, 2);
+}
+
+// The order of the index, and the names it cannot hold twice: sorted
+// without regard to the case the lookup folds (then by bytes), names that
+// differ in case alone refused, each pair named.
+TEST(CreateInputs, OrderAndNamesTheLookupCannotTellApart) {
+  struct Recorder : pak_tool::OperationEvents {
+    void report(pak_tool::Severity, const pak_tool::Message& message) override {
+      said.push_back(message.key + " " + message.args.at(0) + " " + message.args.at(1));
+    }
+    std::vector<std::string> said;
+  };
+  Recorder events;
+  pak_tool::Collector collector(events, pak_tool::CollectSettings());
+  std::vector<pak_tool::Input> inputs;
+  for (const auto& given : std::vector<std::pair<std::string, std::string>>{
+           {"x/b", "b.txt"}, {"x/Z", "Z.txt"}, {"x/a", "a.txt"}, {"y/b", "b.txt"}, {"x/a", "a.txt"},
+           {"x/B", "B.TXT"}, {"x/ab", "a.txt.bak"}, {"x/A", "A.txt"}, {"x/c", "c\\d.txt"}, {"x/C", "C.txt"}}) {
+    pak_tool::Input input;
+    input.source = given.first;
+    input.name = given.second;
+    inputs.push_back(input);
+  }
+  EXPECT_FALSE(pak_tool::orderInputs(inputs, collector));
+  std::vector<std::string> order;
+  for (const pak_tool::Input& input : inputs) order.push_back(input.source + "=" + input.name);
+  EXPECT_EQ(order, (std::vector<std::string>{"x/A=A.txt", "x/ab=a.txt.bak", "x/B=B.TXT", "x/C=C.txt",
+                                             "x/c=c\\d.txt", "x/Z=Z.txt"}));
+  // Each is told against the input kept before it (x/a, named twice, twice).
+  EXPECT_EQ(events.said, (std::vector<std::string>{"create.differ_in_case x/A x/a", "create.differ_in_case x/A x/a",
+                                                   "create.differ_in_case x/B x/b",
+                                                   "create.differ_in_case x/B y/b"}));
+
+  // One file named twice is kept once; another file under its name is
+  // refused.
+  events.said.clear();
+  inputs.clear();
+  for (const char* source : {"y/b", "x/b", "y/b"}) {
+    pak_tool::Input input;
+    input.source = source;
+    input.name = "b.txt";
+    inputs.push_back(input);
+  }
+  EXPECT_FALSE(pak_tool::orderInputs(inputs, collector));
+  ASSERT_EQ(inputs.size(), 1u);
+  EXPECT_EQ(inputs[0].source, "y/b");
+  EXPECT_EQ(events.said, (std::vector<std::string>{"create.same_name y/b x/b"}));
+}
+
+// The folders of a tree are listed ahead on other threads; what the walk
+// says and packs, and in which order, is what it says on one thread: notes,
+// warnings and refusals among many folders, and the archive's bytes.
+TEST(CreateInputs, ListingAheadChangesNothingThatIsSaid) {
+  testing_support::ScopedTempDir dir;
+  for (int f = 0; f < 40; ++f) {
+    const std::string folder = path("src", "f" + std::to_string(f % 7) + "_" + std::to_string(f));
+    for (int i = 0; i < 5; ++i) testing_support::writeFile(path(folder, "n" + std::to_string(i) + ".txt"), "x");
+    std::string error;
+    if (f % 9 == 0) {
+      ASSERT_TRUE(pak_host::makeDirectories(path(folder, "empty"), error)) << error;
+    }
+    if (f % 11 == 0) testing_support::writeFile(path(path(folder, "skip"), "s.txt"), "s");
+  }
+  const std::vector<std::string> args = {"create", "-v", "game.pak", "-C", "src", ".", "--exclude", "skip"};
+  std::vector<std::string> one = args;
+  one.insert(one.end(), {"-j", "1"});
+  const pak_test::Run serial = pak(one);
+  ASSERT_EQ(serial.code, 0) << serial.err;
+  const std::string bytes = testing_support::readFile("game.pak");
+  std::vector<std::string> many = args;
+  many.insert(many.end(), {"-j", "8"});
+  const pak_test::Run ahead = pak(many);
+  EXPECT_EQ(ahead.code, 0);
+  EXPECT_EQ(ahead.out, serial.out);
+  EXPECT_EQ(ahead.err, serial.err);
+  EXPECT_EQ(testing_support::readFile("game.pak"), bytes);
+  // A name that cannot be stored (Hangul has no code page 932 form), deep
+  // in the tree: refused the same way.
+  testing_support::writeFile(path(path("src", "f3_10"), "\xea\xb9\x80.txt"), "b");
+  const pak_test::Run badSerial = pak(one);
+  const pak_test::Run badAhead = pak(many);
+  EXPECT_NE(badSerial.code, 0);
+  EXPECT_EQ(badAhead.code, badSerial.code);
+  EXPECT_EQ(badAhead.err, badSerial.err);
 }
 
 // OUT found among the inputs: an old archive is left out and replaced, any

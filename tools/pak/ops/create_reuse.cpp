@@ -17,17 +17,17 @@ namespace {
 
 // Whether every byte of the input equals the inflated stream's, and the
 // input ends with it.
-bool sameBytes(EntryContents& contents, const Input& input) {
+// `buffer`: EntryContents::kPieceSize bytes.
+bool sameBytes(EntryContents& contents, const Input& input, unsigned char* buffer) {
   pak_host::SequentialReader file;
   std::string error;
   if (!file.open(input.source, error)) return false;
-  std::unique_ptr<unsigned char[]> buffer(new unsigned char[EntryContents::kPieceSize]);
   const unsigned char* piece = nullptr;
   size_t size = 0;
   while (contents.next(piece, size)) {
     size_t got = 0;
-    if (!file.read(buffer.get(), size, got, error) || got != size) return false;
-    if (std::memcmp(buffer.get(), piece, size) != 0) return false;
+    if (!file.read(buffer, size, got, error) || got != size) return false;
+    if (std::memcmp(buffer, piece, size) != 0) return false;
   }
   if (!contents.problem().empty()) return false;
   char extra;
@@ -85,9 +85,25 @@ struct ReuseChecker {
   std::unique_ptr<unsigned char[]> input;
   z_stream stream{};
   bool started = false;
+  // For larger entries, read piece by piece: kept too, so that a tree of
+  // them does not allocate and map three pieces' buffers per entry.
+  EntryContents::Buffers pieces;
+  std::unique_ptr<unsigned char[]> inputPiece;
 };
 
 namespace {
+
+// --trust-times: whether the input last changed before the old archive
+// was written (its time as the walk found it, else asked now).
+bool olderThanArchive(const Input& input, std::optional<int64_t> archiveTime) {
+  int64_t inputTime = 0;
+  if (input.time) {
+    inputTime = *input.time;
+  } else if (!pak_host::modificationTime(input.source, inputTime)) {
+    return false;
+  }
+  return archiveTime && inputTime < *archiveTime;
+}
 
 bool sameAsInput(const unsigned char* contents, size_t size, const Input& input, unsigned char* buffer) {
   pak_host::SequentialReader file;
@@ -103,35 +119,33 @@ bool sameAsInput(const unsigned char* contents, size_t size, const Input& input,
 bool provenUnchanged(pak_host::InputFile& file, const IndexEntry& entry, const Input& input, bool trustTimes,
                      std::optional<int64_t> archiveTime, ReuseChecker* checker) {
   if (entry.fields.size != input.size) return false;
-  if (trustTimes) {
-    int64_t inputTime = 0;
-    if (!archiveTime || !pak_host::modificationTime(input.source, inputTime) || inputTime >= *archiveTime) {
-      return false;
-    }
-  }
+  if (trustTimes && !olderThanArchive(input, archiveTime)) return false;
   if (checker != nullptr && entry.storedSize <= kWholeCheck && entry.fields.size <= kWholeCheck) {
     if (!checker->inflateWhole(file, entry)) return false;
     return trustTimes || sameAsInput(checker->contents.get(), entry.fields.size, input, checker->input.get());
   }
-  return provenUnchanged(file, entry, input, trustTimes, archiveTime);
+  if (checker == nullptr) return provenUnchanged(file, entry, input, trustTimes, archiveTime);
+  EntryContents contents(file, entry, checker->pieces);
+  if (trustTimes) return inflatesWhole(contents);
+  if (!checker->inputPiece) checker->inputPiece.reset(new unsigned char[EntryContents::kPieceSize]);
+  return sameBytes(contents, input, checker->inputPiece.get());
 }
 
 bool provenUnchanged(pak_host::InputFile& file, const IndexEntry& entry, const Input& input, bool trustTimes,
                      std::optional<int64_t> archiveTime) {
   if (entry.fields.size != input.size) return false;
   EntryContents contents(file, entry);
-  if (!trustTimes) return sameBytes(contents, input);
-  int64_t inputTime = 0;
-  if (!archiveTime || !pak_host::modificationTime(input.source, inputTime) || inputTime >= *archiveTime) {
-    return false;
+  if (!trustTimes) {
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[EntryContents::kPieceSize]);
+    return sameBytes(contents, input, buffer.get());
   }
+  if (!olderThanArchive(input, archiveTime)) return false;
   return inflatesWhole(contents);
 }
 
 ReusePlan planReuse(const std::string& path, const std::vector<Input>& inputs, const pak_writer::Settings& settings,
                     bool trustTimes, unsigned threads, OperationEvents& events, uint64_t total) {
   ReusePlan plan;
-  plan.entries.resize(inputs.size());
   // Only compressed entries are worth it: one stored plainly costs a copy
   // either way.
   if (!pak::allowsCompressedEntries(settings.version) || settings.compression == pak_writer::Compression::Never) {
@@ -155,13 +169,14 @@ ReusePlan planReuse(const std::string& path, const std::vector<Input>& inputs, c
     byName.emplace(e.fields.name, &e);  // the first of a name, as the lookup takes it
   }
   std::vector<size_t> candidates;
+  std::vector<const IndexEntry*> candidateEntries;
   for (size_t i = 0; i < inputs.size(); ++i) {
     const auto found = byName.find(inputs[i].name);
     if (found == byName.end()) continue;
     const IndexEntry& e = *found->second;
     if (!e.compressed() || e.fields.unused != signature || e.fields.size != inputs[i].size) continue;
-    plan.entries[i] = e;
     candidates.push_back(i);
+    candidateEntries.push_back(&e);
   }
   if (candidates.empty()) return plan;
 
@@ -184,7 +199,7 @@ ReusePlan planReuse(const std::string& path, const std::vector<Input>& inputs, c
           checkers[worker].reset(new ReuseChecker);
         }
         const size_t i = candidates[k];
-        proven[k] = provenUnchanged(*files[worker], *plan.entries[i], inputs[i], trustTimes, archiveTime,
+        proven[k] = provenUnchanged(*files[worker], *candidateEntries[k], inputs[i], trustTimes, archiveTime,
                                     checkers[worker].get())
                         ? 1
                         : 0;
@@ -205,11 +220,10 @@ ReusePlan planReuse(const std::string& path, const std::vector<Input>& inputs, c
   if (cancelled) throw Cancelled();
 
   for (size_t k = 0; k < candidates.size(); ++k) {
+    if (!proven[k]) continue;
     const size_t i = candidates[k];
-    if (!proven[k]) {
-      plan.entries[i].reset();
-      continue;
-    }
+    if (plan.entries.empty()) plan.entries.resize(inputs.size());
+    plan.entries[i] = StoredStream{candidateEntries[k]->position, candidateEntries[k]->storedSize};
     ++plan.count;
     plan.contents += inputs[i].size;
   }
@@ -217,11 +231,7 @@ ReusePlan planReuse(const std::string& path, const std::vector<Input>& inputs, c
     std::string error;
     plan.path = path;
     plan.archive.reset(new pak_host::InputFile);
-    if (!plan.archive->open(path, error)) {
-      // Gone since: nothing to copy from.
-      plan = ReusePlan();
-      plan.entries.resize(inputs.size());
-    }
+    if (!plan.archive->open(path, error)) plan = ReusePlan();  // gone since: nothing to copy from
   }
   return plan;
 }

@@ -44,9 +44,16 @@
 
 namespace pak_tool {
 
+// Where an old entry's stored stream lies in the old archive.
+struct StoredStream {
+  uint64_t position = 0;
+  uint64_t size = 0;
+};
+
 struct ReusePlan {
-  // Per input, in the inputs' order: the old entry to copy, if any.
-  std::vector<std::optional<IndexEntry>> entries;
+  // Per input, in the inputs' order: the old stream to copy, if any; empty
+  // when there is none.
+  std::vector<std::optional<StoredStream>> entries;
   size_t count = 0;         // entries to copy
   uint64_t contents = 0;    // their contents' bytes
   std::string path;                              // the old archive

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -270,6 +271,44 @@ TEST(CreateReuse, AcrossArchiveVersions) {
   options.version = 0;
   EXPECT_EQ(create(options).result.reused, 0u);
   EXPECT_EQ(contentsOf("game.pak"), fullCreate(options));
+}
+
+// Entries copied side by side into the new archive that did not lie side
+// by side in the old one (an input between them gone, or added) each come
+// from their own place.
+TEST(CreateReuse, InputsGoneOrAddedBetweenCopiedEntries) {
+  testing_support::ScopedTempDir dir;
+  makeInputs();
+  pak_tool::CreateOptions options = optionsFor("game.pak");
+  create(options);
+  fs::remove(path("src", "b.txt"));
+  EXPECT_EQ(create(options).result.reused, 2u);
+  EXPECT_EQ(contentsOf("game.pak"), fullCreate(options));
+  put(path("src", "an.txt"), text(3000, 4));
+  fs::last_write_time(fs::path(path("src", "an.txt")), fs::file_time_type::clock::now() - std::chrono::hours(2));
+  EXPECT_EQ(create(options).result.reused, 2u);
+  EXPECT_EQ(contentsOf("game.pak"), fullCreate(options));
+}
+
+// The copy of reused streams from the old archive into the new one: the
+// bytes asked for land where asked, the file goes on after them, and a
+// range the old archive does not hold fails without writing.
+TEST(CreateReuse, CopiesOldStreamsByPosition) {
+  testing_support::ScopedTempDir dir;
+  const std::string old = text(3 * (size_t{1} << 20) + 5, 9);
+  put("old.bin", old);
+  pak_host::InputFile from;
+  std::string error;
+  ASSERT_TRUE(from.open("old.bin", error)) << error;
+  FILE* out = std::fopen("new.bin", "w+b");
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(std::fwrite("head", 1, 4, out), 4u);
+  // Past a piece of the buffered copy, from and to odd positions.
+  ASSERT_TRUE(from.copyTo(3, old.size() - 4, out, 4));
+  ASSERT_EQ(std::fwrite("tail", 1, 4, out), 4u);
+  EXPECT_FALSE(from.copyTo(old.size() - 2, 3, out, 0));
+  std::fclose(out);
+  EXPECT_EQ(contentsOf("new.bin"), "head" + old.substr(3, old.size() - 4) + "tail");
 }
 
 }  // namespace

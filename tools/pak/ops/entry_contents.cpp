@@ -17,9 +17,15 @@ struct EntryContents::Inflater {
 };
 
 EntryContents::EntryContents(pak_host::InputFile& file, const IndexEntry& entry)
-    : file_(file), entry_(entry), input_(new unsigned char[kPieceSize]) {
+    : EntryContents(file, entry, own_) {}
+
+EntryContents::EntryContents(pak_host::InputFile& file, const IndexEntry& entry, Buffers& buffers)
+    : file_(file), entry_(entry) {
+  if (!buffers.input) buffers.input.reset(new unsigned char[kPieceSize]);
+  input_ = buffers.input.get();
   if (!entry.compressed()) return;
-  piece_.reset(new unsigned char[kPieceSize]);
+  if (!buffers.piece) buffers.piece.reset(new unsigned char[kPieceSize]);
+  piece_ = buffers.piece.get();
   inflater_.reset(new Inflater);
   // The launcher's reader: zlib's default window, the zlib header required.
   if (inflateInit(&inflater_->stream) != Z_OK) {
@@ -43,7 +49,7 @@ bool EntryContents::fail(const std::string& key, std::vector<std::string> args) 
 
 bool EntryContents::readChunk(size_t& got) {
   got = static_cast<size_t>(std::min<uint64_t>(kPieceSize, entry_.storedSize - storedRead_));
-  if (got > 0 && !file_.readAt(entry_.position + storedRead_, input_.get(), got)) {
+  if (got > 0 && !file_.readAt(entry_.position + storedRead_, input_, got)) {
     return fail("contents.unreadable");
   }
   storedRead_ += got;
@@ -54,7 +60,7 @@ bool EntryContents::nextStored(const unsigned char*& data, size_t& size) {
   size_t got = 0;
   if (!readChunk(got) || got == 0) return false;
   produced_ += got;
-  data = input_.get();
+  data = input_;
   size = got;
   return true;
 }
@@ -66,13 +72,13 @@ bool EntryContents::nextInflated(const unsigned char*& data, size_t& size) {
     if (stream.avail_in == 0 && storedRead_ < entry_.storedSize) {
       size_t got = 0;
       if (!readChunk(got)) return false;
-      stream.next_in = input_.get();
+      stream.next_in = input_;
       stream.avail_in = static_cast<uInt>(got);
     }
     // Never room for more than the entry's size: a stream that would
     // inflate to more stalls, as it does in the launcher's buffer.
     const size_t room = static_cast<size_t>(std::min<uint64_t>(kPieceSize, expected - produced_));
-    stream.next_out = piece_.get();
+    stream.next_out = piece_;
     stream.avail_out = static_cast<uInt>(room);
     const uInt inBefore = stream.avail_in;
     const int result = inflate(&stream, Z_NO_FLUSH);
@@ -88,7 +94,7 @@ bool EntryContents::nextInflated(const unsigned char*& data, size_t& size) {
     }
     if (made > 0) {
       produced_ += made;
-      data = piece_.get();
+      data = piece_;
       size = made;
       return true;
     }

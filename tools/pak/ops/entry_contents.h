@@ -37,6 +37,14 @@ class EntryContents {
   // Reads `entry` from `file`, the archive. The entry's record must place
   // its data inside the file (ArchiveReader::dataProblems() empty).
   EntryContents(pak_host::InputFile& file, const IndexEntry& entry);
+  // Buffers that one thread keeps from one entry to the next, so that
+  // reading many large entries allocates (and maps) them once.
+  struct Buffers {
+    std::unique_ptr<unsigned char[]> input;
+    std::unique_ptr<unsigned char[]> piece;
+  };
+  // The same, with `buffers`' (made here when empty) instead of its own.
+  EntryContents(pak_host::InputFile& file, const IndexEntry& entry, Buffers& buffers);
   ~EntryContents();
   EntryContents(const EntryContents&) = delete;
   EntryContents& operator=(const EntryContents&) = delete;
@@ -65,8 +73,9 @@ class EntryContents {
   const IndexEntry& entry_;
   uint64_t storedRead_ = 0;   // stored bytes read so far
   uint64_t produced_ = 0;     // content bytes handed out so far
-  std::unique_ptr<unsigned char[]> input_;
-  std::unique_ptr<unsigned char[]> piece_;
+  Buffers own_;             // unless the caller lends its own
+  unsigned char* input_ = nullptr;  // kPieceSize bytes each
+  unsigned char* piece_ = nullptr;
   std::unique_ptr<Inflater> inflater_;
   bool ended_ = false;        // the zlib stream has ended
   Message problem_;
