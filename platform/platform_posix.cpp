@@ -444,8 +444,11 @@ FileStamp stampOf(const char* path) {
   return stampFrom(st);
 }
 
-HeldFile holdFile(const char* path, bool, HoldFailure* why, FileStamp* stamp) {
-  const std::string sysPath = systemPath(path);
+HeldFile holdFile(const char* path, bool excludeWriters, HoldFailure* why, FileStamp* stamp) {
+  return holdFile(systemPath(path), excludeWriters, why, stamp);
+}
+
+HeldFile holdFile(const HostPath& sysPath, bool, HoldFailure* why, FileStamp* stamp) {
   const int descriptor = sysPath.empty() ? -1 : open(sysPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) {
     const int error = sysPath.empty() ? ENOENT : errno;
