@@ -43,9 +43,13 @@ void eachEntry(OCFile& file, const OCPakHeader& header, const Take& take) {
 }
 
 // The paths of the working folder's archives in lookup order, relative to
-// it: the file layer lists ".", and its ".\" is taken off.
+// it: the file layer lists ".", and its ".\" is taken off. None when the
+// launcher's search would find none there: a working folder longer than its
+// buffer (workingFolderForLookup) is not searched.
 std::vector<std::string> listArchivePaths() {
   std::vector<std::string> paths;
+  platform::HostPath folder;
+  if (!workingFolderForLookup(&folder)) return paths;
   for (const OCString& path : archivesOf(".")) {
     const std::string text = path.text();
     paths.push_back(text.compare(0, 2, ".\\") == 0 ? text.substr(2) : text);

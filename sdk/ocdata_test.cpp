@@ -30,6 +30,7 @@
 #include "file/pak_test_damage.h"
 #include "file/pak_name_match.h"
 #include "file/pak_writer.h"
+#include "platform/platform.h"
 #include "sdk/data_lookup.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
@@ -1219,3 +1220,63 @@ TEST(OcdThreads, LookupsAndReadsWhileTheFolderChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Makes and enters folders below the working folder until its path, as
+// code page 932 spells it, is `length` bytes: components of kanji (two
+// bytes in code page 932, three in UTF-8), the last one of ASCII letters.
+// False when the system cannot make or enter such a folder.
+bool enterFolderOfLength(size_t length) {
+  platform::HostPath folder;
+  if (!platform::workingFolder(&folder)) return false;
+  size_t now = platform::shown932FromHostPath(folder).size();
+  while (now < length) {
+    const size_t left = length - now - 1;  // after the separator
+    std::string component;
+    if (left > 200) {
+      for (int i = 0; i < 80; ++i) component += "\x8a\xbf";  // 漢
+    } else {
+      component.assign(left, 'a');
+    }
+    if (!platform::createDirectory(component.c_str())) return false;
+    std::error_code failed;
+    std::filesystem::current_path(std::filesystem::path(platform::hostPathFrom932(component.c_str())), failed);
+    if (failed) return false;
+    now += 1 + component.size();
+  }
+  return platform::workingFolder(&folder) && platform::shown932FromHostPath(folder).size() == length;
+}
+
+}  // namespace
+
+// The launcher's buffer for the working folder holds 511 bytes and the NUL
+// (measured in code page 932, whatever the host's own form is): in a
+// longer folder its lookup finds no archive entry, only loose files. The
+// data SDK serves what the launcher serves, there too.
+TEST(OcdView, AWorkingFolderTooLongForTheLaunchersBufferServesNoArchiveEntry) {
+  const struct {
+    size_t length;
+    bool archivesSearched;
+  } cases[] = {{511, true}, {512, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    GameFolder dir;
+    if (!enterFolderOfLength(c.length)) {
+      std::filesystem::current_path(dir.path());
+      GTEST_SKIP() << "the system cannot make a folder path of " << c.length << " bytes here";
+    }
+    testing_support::writeFile("data.pak", archiveOf(2, {entry("x.txt", "in the archive", true)}));
+    testing_support::writeFile("loose.txt", "loose");
+    for (const char* name : {"x.txt", "loose.txt"}) {
+      SCOPED_TRACE(name);
+      const Served launcher = throughFileLayer(name);
+      const Served sdk = throughSdk(name);
+      EXPECT_EQ(launcher.found, std::string(name) == "loose.txt" || c.archivesSearched);
+      EXPECT_EQ(sdk.found, launcher.found);
+      EXPECT_EQ(sdk.bytes, launcher.bytes);
+    }
+    ocd_unmount();
+    std::filesystem::current_path(dir.path());
+  }
+}
