@@ -124,6 +124,14 @@ class DirectoryListing {
   void* state_ = nullptr;
 };
 
+// The match of one code page 932 file name against the last component of
+// a listing's pattern, as FindFirstFileA matches the patterns the system
+// uses: `*` any run of characters, `?` any one character (a double-byte
+// character counts as one), ASCII letters without regard to case, a
+// double-byte character only itself; "*.*" matches names without a dot as
+// well. The POSIX listing matches with it; Win32 leaves it to the system.
+bool matchesWildcard(const char* pattern, const char* name);
+
 // ---------------------------------------------------------------------------
 // Paths as the host holds them
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "file/pak_index_reader.h"
 #include "file/pak_lookup.h"
 #include "file/pak_name_match.h"
+#include "platform/file_system.h"
 
 namespace ocdata {
 
@@ -125,7 +126,7 @@ void MountedView::readArchive(const std::string& path) {
     }
     std::shared_ptr<HeldArchive> archive = std::make_shared<HeldArchive>(path, held, stamp);
     OCFile file;
-    file.handle = platform::openStream(path.c_str(), "rb");
+    file.handle = platform::fileSystem().openStream(path.c_str(), "rb");
     if (file.handle == nullptr) {
       if (unreadable_.empty()) unreadable_ = path;
       return;
