@@ -200,6 +200,7 @@ uint32_t MemoryFileSystem::failure(Call call, const std::string& path) const {
 }
 
 void MemoryFileSystem::record(const char* call, const std::string& path, const char* extra) {
+  if (!recording_) return;
   std::string line = call;
   if (!path.empty()) line += " " + path;
   if (extra != nullptr) line += std::string(" ") + extra;

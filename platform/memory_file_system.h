@@ -73,6 +73,9 @@ class MemoryFileSystem final : public FileSystem {
   // Every call, one line each: its name and its resolved path, and for an
   // open its mode ("openStream C:\game\a.pak rb").
   const std::vector<std::string>& calls() const { return calls_; }
+  // Whether calls are recorded (from the start they are); a fuzzer's long
+  // run does without.
+  void recordCalls(bool record) { recording_ = record; }
   // Streams open now.
   size_t openStreams() const { return streams_.size(); }
 
@@ -122,6 +125,7 @@ class MemoryFileSystem final : public FileSystem {
   std::set<Stream*> streams_;
   FailureRule rule_;
   std::vector<std::string> calls_;
+  bool recording_ = true;
 };
 
 }  // namespace platform
