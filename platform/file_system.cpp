@@ -43,6 +43,16 @@ class SystemFileSystem final : public FileSystem {
   std::unique_ptr<FolderListing> list(const HostPath& pattern, DirectoryEntry* first) override {
     return startListing(pattern, first);
   }
+  HeldFile holdFile(const char* path, bool excludeWriters, HoldFailure* why, FileStamp* stamp) override {
+    return platform::holdFile(path, excludeWriters, why, stamp);
+  }
+  bool heldFilesExcludeWriters() override { return platform::heldFilesExcludeWriters(); }
+  FileStamp stampOf(const char* path) override { return platform::stampOf(path); }
+  FileStamp stampOfHeld(HeldFile file) override { return platform::stampOfHeld(file); }
+  size_t readHeld(HeldFile file, uint64_t offset, void* dest, size_t count) override {
+    return platform::readHeld(file, offset, dest, count);
+  }
+  void releaseHeld(HeldFile file) override { platform::releaseHeld(file); }
 };
 
 // Both constant-initialised: in place before any code of the program runs.

@@ -1,7 +1,8 @@
 // The file layer's door to the system, as one interface: every call that
 // opening, reading and finding a file makes (attributes, opening a stream,
 // reading, positioning, measuring, closing, listing a folder, making a
-// folder, the working folder). Two kinds stand behind it:
+// folder, the working folder), and the data SDK's held files (holding,
+// stamps, positioned reads). Two kinds stand behind it:
 //   the system's own      (fileSystem() by default): the calls of
 //                          platform.h, unchanged;
 //   MemoryFileSystem       (memory_file_system.h): files in memory for
@@ -63,6 +64,16 @@ class FileSystem {
   virtual std::unique_ptr<FolderListing> list(const char* pattern, DirectoryEntry* first) = 0;
   virtual std::unique_ptr<FolderListing> list(const HostPath& pattern, DirectoryEntry* first) = 0;
 
+  // Held files: holdFile, heldFilesExcludeWriters, stampOf, stampOfHeld,
+  // readHeld (which may be called by several threads at once on the
+  // system's own), releaseHeld. A held file is this file system's own.
+  virtual HeldFile holdFile(const char* path, bool excludeWriters, HoldFailure* why, FileStamp* stamp) = 0;
+  virtual bool heldFilesExcludeWriters() = 0;
+  virtual FileStamp stampOf(const char* path) = 0;
+  virtual FileStamp stampOfHeld(HeldFile file) = 0;
+  virtual size_t readHeld(HeldFile file, uint64_t offset, void* dest, size_t count) = 0;
+  virtual void releaseHeld(HeldFile file) = 0;
+
  protected:
   // Not destroyed through this interface: the default lives as long as the
   // program, a test's lives in the test.
@@ -77,7 +88,9 @@ FileSystem& fileSystem();
 FileSystem& systemFileSystem();
 
 // Puts `replacement` in place (null: the system's own) and gives the one
-// that was. Not for use while other threads open or read files.
+// that was. Not for use while other threads open or read files, nor while
+// anything opened through the one in place is still open (the data SDK's
+// view holds its archives: drop it with ocd_unmount first).
 FileSystem* replaceFileSystem(FileSystem* replacement);
 
 // `replacement` in place while the object lives; the one before it

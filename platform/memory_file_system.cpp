@@ -84,6 +84,7 @@ MemoryFileSystem::MemoryFileSystem() { setWorkingFolder("C:\\game"); }
 
 MemoryFileSystem::~MemoryFileSystem() {
   for (Stream* stream : streams_) delete stream;
+  for (Stream* held : held_) delete held;
 }
 
 // ---- Paths ------------------------------------------------------------------
@@ -156,7 +157,15 @@ void MemoryFileSystem::makeFolders(const std::string& resolved) {
   Node folder;
   folder.folder = true;
   folder.path = resolved;
+  folder.identity = ++made_;
   nodes_[keyOf(resolved)] = folder;
+  touch(resolved);
+}
+
+void MemoryFileSystem::touch(const std::string& resolved) {
+  ++changes_;
+  if (Node* node = find(resolved)) node->written = changes_;
+  if (Node* folder = find(parentOf(resolved))) folder->written = changes_;
 }
 
 // ---- What is there -------------------------------------------------------------
@@ -167,12 +176,19 @@ void MemoryFileSystem::addFile(const std::string& path, const std::string& bytes
   Node file;
   file.path = resolved;
   file.bytes = bytes;
+  // Another file in its place, as a rename over the old one makes.
+  file.identity = ++made_;
   nodes_[keyOf(resolved)] = file;
+  touch(resolved);
 }
 
 void MemoryFileSystem::addFolder(const std::string& path) { makeFolders(resolve(path)); }
 
-void MemoryFileSystem::remove(const std::string& path) { nodes_.erase(keyOf(resolve(path))); }
+void MemoryFileSystem::remove(const std::string& path) {
+  const std::string resolved = resolve(path);
+  nodes_.erase(keyOf(resolved));
+  touch(resolved);
+}
 
 void MemoryFileSystem::setWorkingFolder(const std::string& path) {
   workingFolder_ = path;
@@ -292,9 +308,12 @@ FILE* MemoryFileSystem::open(const std::string& resolved, const char* mode) {
     }
     Node file;
     file.path = resolved;
+    file.identity = ++made_;
     node = &(nodes_[keyOf(resolved)] = file);
+    touch(resolved);
   } else if (mode[0] == 'w') {
     node->bytes.clear();
+    touch(resolved);
   }
   auto* stream = new Stream;
   stream->key = keyOf(resolved);
@@ -410,6 +429,84 @@ std::unique_ptr<FolderListing> MemoryFileSystem::list(const char* pattern, Direc
 
 std::unique_ptr<FolderListing> MemoryFileSystem::list(const HostPath& pattern, DirectoryEntry* first) {
   return startListing(fromHost(pattern), first);
+}
+
+// ---- Held files ---------------------------------------------------------------------
+
+FileStamp MemoryFileSystem::stampOfNode(const Node* node) const {
+  FileStamp stamp;
+  if (node == nullptr) return stamp;
+  stamp.exists = true;
+  stamp.directory = node->folder;
+  stamp.size = node->folder ? 0 : node->bytes.size();
+  stamp.written = node->written;
+  stamp.identity = node->identity;
+  return stamp;
+}
+
+MemoryFileSystem::Stream* MemoryFileSystem::heldOf(HeldFile file) const {
+  auto* own = reinterpret_cast<Stream*>(file);
+  if (held_.count(own) == 0) {
+    fprintf(stderr, "MemoryFileSystem: not a held file of this file system\n");
+    abort();
+  }
+  return own;
+}
+
+HeldFile MemoryFileSystem::holdFile(const char* path, bool, HoldFailure* why, FileStamp* stamp) {
+  const std::string resolved = path != nullptr && *path != '\0' ? resolve(path) : std::string();
+  record("holdFile", resolved);
+  if (const uint32_t error = failure(Call::holdFile, resolved)) {
+    setLastError(error);
+    *why = error == 4 ? HoldFailure::tooMany : error == 32 ? HoldFailure::inUse : HoldFailure::denied;
+    return kNoHeldFile;
+  }
+  const Node* node = find(resolved);
+  if (node == nullptr || node->folder) {
+    setLastError(node != nullptr ? kErrorAccessDenied : kErrorFileNotFound);
+    *why = HoldFailure::missing;
+    return kNoHeldFile;
+  }
+  auto* held = new Stream;
+  held->key = keyOf(resolved);
+  held_.insert(held);
+  if (stamp != nullptr) *stamp = stampOfNode(node);
+  *why = HoldFailure::none;
+  return reinterpret_cast<HeldFile>(held);
+}
+
+FileStamp MemoryFileSystem::stampOf(const char* path) {
+  const std::string resolved = path != nullptr && *path != '\0' ? resolve(path) : std::string();
+  return stampOfNode(find(resolved));
+}
+
+FileStamp MemoryFileSystem::stampOfHeld(HeldFile file) {
+  const auto it = nodes_.find(heldOf(file)->key);
+  return stampOfNode(it != nodes_.end() ? &it->second : nullptr);
+}
+
+size_t MemoryFileSystem::readHeld(HeldFile file, uint64_t offset, void* dest, size_t count) {
+  const auto it = nodes_.find(heldOf(file)->key);
+  if (it == nodes_.end() || it->second.folder) return 0;
+  const Node& node = it->second;
+  record("readHeld", node.path);
+  if (const uint32_t error = failure(Call::readHeld, node.path)) {
+    setLastError(error);
+    return 0;
+  }
+  const uint64_t size = node.bytes.size();
+  const uint64_t readable = std::min<uint64_t>(size, node.readableBytes);
+  const size_t delivered = offset < readable ? static_cast<size_t>(std::min<uint64_t>(count, readable - offset)) : 0;
+  if (delivered > 0) memcpy(dest, node.bytes.data() + offset, delivered);
+  if (delivered < count && readable < size && offset + delivered < size) setLastError(kErrorReadFault);
+  return delivered;
+}
+
+void MemoryFileSystem::releaseHeld(HeldFile file) {
+  if (file == kNoHeldFile) return;
+  Stream* own = heldOf(file);
+  held_.erase(own);
+  delete own;
 }
 
 }  // namespace platform

@@ -54,13 +54,18 @@ class MemoryFileSystem final : public FileSystem {
 
   // ---- Failures on demand -----------------------------------------------------
 
-  enum class Call { fileAttributes, probeVolume, createDirectory, workingFolder, openStream, read, seek, list, listNext };
+  enum class Call {
+    fileAttributes, probeVolume, createDirectory, workingFolder, openStream, read, seek, list, listNext,
+    holdFile, readHeld,
+  };
   // Asked before each call: the call, the path it concerns as resolved
-  // (for read and seek the stream's file; for listNext the entry it is
+  // (for read, seek and readHeld the file's; for listNext the entry it is
   // about to deliver; empty for workingFolder). A result other than 0 makes
   // the call fail with that last-error code: fileAttributes gives
-  // kInvalidFileAttributes, openStream and list null, read 0 bytes, seek
-  // -1, listNext the end of the listing, the others false.
+  // kInvalidFileAttributes, openStream and list null, read and readHeld 0
+  // bytes, seek -1, listNext the end of the listing, holdFile kNoHeldFile
+  // (HoldFailure::tooMany for ERROR_TOO_MANY_OPEN_FILES, inUse for
+  // ERROR_SHARING_VIOLATION, denied otherwise), the others false.
   using FailureRule = std::function<uint32_t(Call call, const std::string& path)>;
   void failWhen(FailureRule rule);
   // Reads of `path` deliver no byte from `offset` on, as a read failing
@@ -76,8 +81,9 @@ class MemoryFileSystem final : public FileSystem {
   // Whether calls are recorded (from the start they are); a fuzzer's long
   // run does without.
   void recordCalls(bool record) { recording_ = record; }
-  // Streams open now.
+  // Streams open now, and files held.
   size_t openStreams() const { return streams_.size(); }
+  size_t heldFiles() const { return held_.size(); }
 
   // ---- FileSystem ---------------------------------------------------------------
   uint32_t fileAttributes(const char* path) override;
@@ -93,6 +99,14 @@ class MemoryFileSystem final : public FileSystem {
   void close(FILE* stream) override;
   std::unique_ptr<FolderListing> list(const char* pattern, DirectoryEntry* first) override;
   std::unique_ptr<FolderListing> list(const HostPath& pattern, DirectoryEntry* first) override;
+  // Held files keep nobody out (as on POSIX): a file changed while held
+  // shows in its stamp.
+  HeldFile holdFile(const char* path, bool excludeWriters, HoldFailure* why, FileStamp* stamp) override;
+  bool heldFilesExcludeWriters() override { return false; }
+  FileStamp stampOf(const char* path) override;
+  FileStamp stampOfHeld(HeldFile file) override;
+  size_t readHeld(HeldFile file, uint64_t offset, void* dest, size_t count) override;
+  void releaseHeld(HeldFile file) override;
 
  private:
   struct Node {
@@ -100,6 +114,8 @@ class MemoryFileSystem final : public FileSystem {
     std::string path;   // as resolved, in the case it was made with
     std::string bytes;
     uint64_t readableBytes = UINT64_MAX;
+    uint64_t written = 0;   // the stamp's last write: a count of changes
+    uint64_t identity = 0;  // one for each file or folder made
   };
   struct Stream;
   class Listing;
@@ -119,10 +135,17 @@ class MemoryFileSystem final : public FileSystem {
   uint32_t attributesOf(const std::string& resolved);
   FILE* open(const std::string& resolved, const char* mode);
   std::unique_ptr<FolderListing> startListing(const std::string& resolvedPattern, DirectoryEntry* first);
+  // Marks `resolved` and its folder as written now.
+  void touch(const std::string& resolved);
+  FileStamp stampOfNode(const Node* node) const;
+  Stream* heldOf(HeldFile file) const;
 
   std::map<std::string, Node> nodes_;  // by key
   std::string workingFolder_;
   std::set<Stream*> streams_;
+  std::set<Stream*> held_;  // a held file is a stream read only at offsets
+  uint64_t changes_ = 0;
+  uint64_t made_ = 0;
   FailureRule rule_;
   std::vector<std::string> calls_;
   bool recording_ = true;

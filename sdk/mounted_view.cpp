@@ -63,13 +63,13 @@ std::vector<std::string> listArchivePaths() {
 // ---- HeldArchive --------------------------------------------------------------
 
 HeldArchive::HeldArchive(std::string path, platform::HeldFile file, const platform::FileStamp& stamp)
-    : path_(std::move(path)), file_(file), stamp_(stamp), checkEachRead_(!platform::heldFilesExcludeWriters()) {}
+    : path_(std::move(path)), file_(file), stamp_(stamp), checkEachRead_(!platform::fileSystem().heldFilesExcludeWriters()) {}
 
-HeldArchive::~HeldArchive() { platform::releaseHeld(file_); }
+HeldArchive::~HeldArchive() { platform::fileSystem().releaseHeld(file_); }
 
 size_t HeldArchive::readAt(uint64_t offset, void* dest, size_t count, const char** fault) {
-  const size_t got = platform::readHeld(file_, offset, dest, count);
-  if (checkEachRead_ && platform::stampOfHeld(file_) != stamp_) {
+  const size_t got = platform::fileSystem().readHeld(file_, offset, dest, count);
+  if (checkEachRead_ && platform::fileSystem().stampOfHeld(file_) != stamp_) {
     *fault = kArchiveChanged;
     return 0;
   }
@@ -79,10 +79,10 @@ size_t HeldArchive::readAt(uint64_t offset, void* dest, size_t count, const char
 size_t HeldLooseFile::readAt(uint64_t offset, void* dest, size_t count, const char** fault) {
   const uint32_t before = platform::lastError();
   platform::setLastError(0);
-  const size_t got = platform::readHeld(file_, offset, dest, count);
+  const size_t got = platform::fileSystem().readHeld(file_, offset, dest, count);
   // A short read is the end of the file unless the system said otherwise.
   if (got < count && platform::lastError() != 0) {
-    const platform::FileStamp now = platform::stampOfHeld(file_);
+    const platform::FileStamp now = platform::fileSystem().stampOfHeld(file_);
     if (!now.exists || offset + got < now.size) *fault = kReadFailed;
   }
   if (*fault == nullptr) platform::setLastError(before);
@@ -96,10 +96,10 @@ std::shared_ptr<const MountedView> MountedView::read(const std::string& folderKe
   view->folderKey_ = folderKey;
   // The stamp before the listing: a change during the listing makes the
   // next check read again.
-  view->folderStamp_ = platform::stampOf(".");
+  view->folderStamp_ = platform::fileSystem().stampOf(".");
   view->listed_ = listArchivePaths();
   for (const std::string& path : view->listed_) {
-    view->listedStamps_.push_back(platform::stampOf(path.c_str()));
+    view->listedStamps_.push_back(platform::fileSystem().stampOf(path.c_str()));
     if (view->damagedArchive_.empty()) view->readArchive(path);
   }
   view->buildIndex();
@@ -114,7 +114,7 @@ void MountedView::readArchive(const std::string& path) {
   for (int reading = 1;; ++reading) {
     platform::HoldFailure why = platform::HoldFailure::none;
     platform::FileStamp stamp;
-    const platform::HeldFile held = platform::holdFile(path.c_str(), true, &why, &stamp);
+    const platform::HeldFile held = platform::fileSystem().holdFile(path.c_str(), true, &why, &stamp);
     if (held == platform::kNoHeldFile) {
       // As the launcher: an archive that cannot be opened reads as empty.
       if (unreadable_.empty()) {
@@ -167,8 +167,8 @@ void MountedView::readArchive(const std::string& path) {
     } catch (const OCStatusCode&) {
       damaged = true;
     }
-    if (!platform::heldFilesExcludeWriters() && reading < kIndexReadings &&
-        platform::stampOfHeld(held) != stamp) {
+    if (!platform::fileSystem().heldFilesExcludeWriters() && reading < kIndexReadings &&
+        platform::fileSystem().stampOfHeld(held) != stamp) {
       entries_.resize(entriesBefore);
       names_.resize(namesBefore);
       continue;
@@ -261,7 +261,7 @@ bool MountedView::stillCurrent(const std::string& folderKey, const platform::Fil
   // archive opens, each lookup reads the folder again, as the launcher does.
   if (!unreadable_.empty()) return false;
   for (size_t i = 0; i < listed_.size(); ++i) {
-    if (platform::stampOf(listed_[i].c_str()) != listedStamps_[i]) return false;
+    if (platform::fileSystem().stampOf(listed_[i].c_str()) != listedStamps_[i]) return false;
   }
   if (!racyFolder_.load(std::memory_order_relaxed)) return true;
   const uint64_t checkedAt = platform::stampTimeNow();

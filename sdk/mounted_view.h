@@ -39,6 +39,7 @@
 
 #include "file/entry_stream.h"
 #include "file/seek_points.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 
 namespace ocdata {
@@ -74,7 +75,7 @@ class HeldArchive : public EntrySource {
 class HeldLooseFile : public EntrySource {
  public:
   explicit HeldLooseFile(platform::HeldFile file) : file_(file) {}
-  ~HeldLooseFile() override { platform::releaseHeld(file_); }
+  ~HeldLooseFile() override { platform::fileSystem().releaseHeld(file_); }
   HeldLooseFile(const HeldLooseFile&) = delete;
   HeldLooseFile& operator=(const HeldLooseFile&) = delete;
   size_t readAt(uint64_t offset, void* dest, size_t count, const char** fault) override;
