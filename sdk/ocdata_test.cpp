@@ -30,6 +30,7 @@
 #include "file/pak_test_damage.h"
 #include "file/pak_name_match.h"
 #include "file/pak_writer.h"
+#include "platform/memory_file_system.h"
 #include "platform/platform.h"
 #include "sdk/data_lookup.h"
 #include "tests/support/scripted_message_box.h"
@@ -1279,4 +1280,62 @@ TEST(OcdView, AWorkingFolderTooLongForTheLaunchersBufferServesNoArchiveEntry) {
     ocd_unmount();
     std::filesystem::current_path(dir.path());
   }
+}
+
+// The system's refusals a real folder cannot give on demand (on POSIX none
+// of them): through the in-memory file system, each reaches the engine as
+// its own reason.
+TEST(OcdOnMemory, TheSystemsRefusalsAreNamed) {
+  using Call = platform::MemoryFileSystem::Call;
+  const struct {
+    const char* what;
+    Call refused;
+    uint32_t systemError;
+    int expected;
+  } cases[] = {
+      {"another program writes the archive", Call::holdFile, 32, OCD_E_ARCHIVE_IN_USE},
+      {"the system's limit of open files", Call::holdFile, 4, OCD_E_SYSTEM_LIMIT},
+      {"access denied", Call::holdFile, 5, OCD_E_ARCHIVE_UNREADABLE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ocd_unmount();
+    platform::MemoryFileSystem files;
+    platform::UseFileSystem inPlace(files);
+    files.addFile("data.pak", archiveOf(2, {entry("x.txt", "in the archive", true)}));
+    files.failWhen([&c](Call call, const std::string& path) -> uint32_t {
+      return call == c.refused && path == "C:\\game\\data.pak" ? c.systemError : 0;
+    });
+    EXPECT_EQ(ocd_open("x.txt"), nullptr);
+    EXPECT_EQ(ocd_last_error_code(), c.expected) << ocd_last_error();
+    files.failWhen(nullptr);
+    EXPECT_EQ(throughSdk("x.txt").bytes, "in the archive") << "read again once the system lets it";
+    ocd_unmount();
+    EXPECT_EQ(files.heldFiles(), 0u);
+    EXPECT_EQ(files.openStreams(), 0u);
+  }
+}
+
+// A loose file whose read fails midway: no byte from the failure on, and
+// the reason says the system could not read it; it does not pass for the
+// file's end. (The SDK reads ahead in pieces: what came before the failure
+// in the same piece may be held back too.)
+TEST(OcdOnMemory, ALooseFileWhoseReadFailsMidway) {
+  ocd_unmount();
+  platform::MemoryFileSystem files;
+  platform::UseFileSystem inPlace(files);
+  files.addFile("loose.bin", std::string(10000, 'x'));
+  files.cutReadsAt("loose.bin", 6000);
+  ocd_file* f = ocd_open("loose.bin");
+  ASSERT_NE(f, nullptr) << ocd_last_error();
+  EXPECT_EQ(ocd_size(f), 10000);
+  std::string got(10000, '\0');
+  size_t total = 0;
+  for (size_t step; (step = ocd_read(f, &got[total], 1000)) > 0;) total += step;
+  EXPECT_LE(total, 6000u);
+  EXPECT_EQ(got.substr(0, total), std::string(total, 'x'));
+  EXPECT_EQ(ocd_last_error_code(), OCD_E_READ_FAILED) << ocd_last_error();
+  ocd_close(f);
+  ocd_unmount();
+  EXPECT_EQ(files.heldFiles(), 0u);
 }
