@@ -63,13 +63,17 @@ std::vector<std::string> listArchivePaths() {
 // ---- HeldArchive --------------------------------------------------------------
 
 HeldArchive::HeldArchive(std::string path, platform::HeldFile file, const platform::FileStamp& stamp)
-    : path_(std::move(path)), file_(file), stamp_(stamp), checkEachRead_(!platform::fileSystem().heldFilesExcludeWriters()) {}
+    : path_(std::move(path)),
+      file_(file),
+      stamp_(stamp),
+      files_(platform::fileSystem()),
+      checkEachRead_(!files_.heldFilesExcludeWriters()) {}
 
-HeldArchive::~HeldArchive() { platform::fileSystem().releaseHeld(file_); }
+HeldArchive::~HeldArchive() { files_.releaseHeld(file_); }
 
 size_t HeldArchive::readAt(uint64_t offset, void* dest, size_t count, const char** fault) {
-  const size_t got = platform::fileSystem().readHeld(file_, offset, dest, count);
-  if (checkEachRead_ && platform::fileSystem().stampOfHeld(file_) != stamp_) {
+  const size_t got = files_.readHeld(file_, offset, dest, count);
+  if (checkEachRead_ && files_.stampOfHeld(file_) != stamp_) {
     *fault = kArchiveChanged;
     return 0;
   }
@@ -79,10 +83,10 @@ size_t HeldArchive::readAt(uint64_t offset, void* dest, size_t count, const char
 size_t HeldLooseFile::readAt(uint64_t offset, void* dest, size_t count, const char** fault) {
   const uint32_t before = platform::lastError();
   platform::setLastError(0);
-  const size_t got = platform::fileSystem().readHeld(file_, offset, dest, count);
+  const size_t got = files_.readHeld(file_, offset, dest, count);
   // A short read is the end of the file unless the system said otherwise.
   if (got < count && platform::lastError() != 0) {
-    const platform::FileStamp now = platform::fileSystem().stampOfHeld(file_);
+    const platform::FileStamp now = files_.stampOfHeld(file_);
     if (!now.exists || offset + got < now.size) *fault = kReadFailed;
   }
   if (*fault == nullptr) platform::setLastError(before);
