@@ -3,7 +3,7 @@
 // demand (a read that stops in the middle of an index, a listing that ends
 // early, an open refused while other archives open, a folder that cannot
 // be made, a working folder that cannot be asked), and after each one no
-// stream left open.
+// stream left open; and what one open asks of the system.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -198,6 +198,47 @@ TEST(FileLayerOnMemory, AWorkingFolderThatCannotBeAsked) {
   EXPECT_EQ(served("x.txt"), "<none>");
   EXPECT_EQ(served("y.txt"), "patch:y.txt");
   EXPECT_EQ(served("loose.txt"), "loose");
+  EXPECT_EQ(folder.files.openStreams(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The calls from `from` on that begin with `start` and hold `part`.
+size_t countOf(const std::vector<std::string>& calls, size_t from, const std::string& start,
+               const std::string& part = "") {
+  size_t count = 0;
+  for (size_t i = from; i < calls.size(); ++i) {
+    count += calls[i].compare(0, start.size(), start) == 0 && calls[i].find(part) != std::string::npos ? 1 : 0;
+  }
+  return count;
+}
+
+// How the lookup uses the system, as the launcher's does: a loose file is
+// opened without a listing; a name in the archives lists the folder once
+// and opens each archive up to the one that holds it once; a miss opens
+// every archive once.
+TEST(FileLayerOnMemory, WhatOneOpenAsksOfTheSystem) {
+  MemoryFolder folder;
+  fileSettings::silentReadFailures = 1;
+  folder.files.addFile("loose.txt", "loose");
+  for (const char* archive : {"a.pak", "b.pak", "c.pak"}) {
+    folder.files.addFile(archive, archiveOf(2, {std::string(archive) + ".txt"}));
+  }
+  const auto& calls = folder.files.calls();
+  const struct {
+    const char* name;
+    size_t listings;
+    size_t archivesOpened;
+  } cases[] = {{"loose.txt", 0, 0}, {"b.pak.txt", 1, 2}, {"missing.txt", 1, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t from = calls.size();
+    served(c.name);
+    EXPECT_EQ(countOf(calls, from, "list "), c.listings);
+    EXPECT_EQ(countOf(calls, from, "openStream ", ".pak rb"), c.archivesOpened);
+  }
   EXPECT_EQ(folder.files.openStreams(), 0u);
 }
 
