@@ -72,11 +72,20 @@ HeldArchive::HeldArchive(std::string path, platform::HeldFile file, const platfo
 HeldArchive::~HeldArchive() { files_.releaseHeld(file_); }
 
 size_t HeldArchive::readAt(uint64_t offset, void* dest, size_t count, const char** fault) {
+  const uint32_t before = platform::lastError();
+  platform::setLastError(0);
   const size_t got = files_.readHeld(file_, offset, dest, count);
   if (checkEachRead_ && files_.stampOfHeld(file_) != stamp_) {
     *fault = kArchiveChanged;
     return 0;
   }
+  // A short read before the archive's end is the system failing to read
+  // it, not an archive that ends inside the entry.
+  if (got < count && platform::lastError() != 0 && offset + got < stamp_.size) {
+    *fault = kReadFailed;
+    return got;
+  }
+  platform::setLastError(before);
   return got;
 }
 

@@ -1339,3 +1339,31 @@ TEST(OcdOnMemory, ALooseFileWhoseReadFailsMidway) {
   ocd_unmount();
   EXPECT_EQ(files.heldFiles(), 0u);
 }
+
+// The same inside an archive, stored plainly or compressed: a read that
+// fails before the archive's end says so; only an archive that really ends
+// inside the entry is a truncated one.
+TEST(OcdOnMemory, AnArchiveWhoseReadFailsMidwayIsNoTruncatedOne) {
+  const std::string data(20000, 'y');
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed);
+    for (const bool cutFile : {false, true}) {
+      SCOPED_TRACE(cutFile ? "the archive ends inside the entry" : "a read fails inside the entry");
+      ocd_unmount();
+      platform::MemoryFileSystem files;
+      platform::UseFileSystem inPlace(files);
+      const std::string archive = archiveOf(2, {entry("x.bin", data, compressed)});
+      // The entry's data is the archive's end; its middle lies this far in.
+      const size_t middle = archive.size() - (compressed ? 30 : data.size() / 2);
+      files.addFile("data.pak", cutFile ? archive.substr(0, middle) : archive);
+      if (!cutFile) files.cutReadsAt("data.pak", middle);
+      ocd_file* f = ocd_open("x.bin");
+      ASSERT_NE(f, nullptr) << ocd_last_error();
+      readAll(f);
+      EXPECT_EQ(ocd_last_error_code(), cutFile ? OCD_E_TRUNCATED : OCD_E_READ_FAILED) << ocd_last_error();
+      ocd_close(f);
+      ocd_unmount();
+      EXPECT_EQ(files.heldFiles(), 0u);
+    }
+  }
+}
