@@ -1,7 +1,10 @@
 // The one narrow door between the system and the operating system.
 //
-// Every call the file layer, the text layer and the error objects make to
-// the platform goes through this header. Two implementations stand behind it:
+// Every call the launcher, the file layer, the data SDK, the text layer and
+// the error objects make to the platform goes through this header (the file
+// layer's and the SDK's file calls by way of file_system.h, whose default
+// is these calls and which tests replace). Two implementations stand
+// behind it:
 //   platform_win32.cpp  calls the real Win32 API (the wide calls, with the
 //                       text converted from code page 932 explicitly);
 //   platform_posix.cpp  our own code for the native build (fast tests,
