@@ -8,8 +8,6 @@
 // 932 on random files.
 #include "exebase/game_settings.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -31,10 +29,7 @@ constexpr size_t kPieceBytes = 64 * 1024;
 // old end-of-file mark).
 bool isProfileSpace(wchar_t c) { return (c >= 0x09 && c <= 0x0D) || c == 0x1A || c == 0x20; }
 
-bool equalNoCase(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                              TRUE) == CSTR_EQUAL;
-}
+bool equalNoCase(const std::wstring& a, const std::wstring& b) { return platform::equalOrdinalNoCase(a, b); }
 
 std::wstring trimmed(const std::wstring& text) {
   size_t begin = 0;
@@ -139,12 +134,10 @@ class ProfileText {
 
   void decode(const std::string& bytes, std::wstring& out) const {
     switch (encoding_) {
-      case Encoding::Utf8: {
-        const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-        out.assign(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), &out[0], n);
+      case Encoding::Utf8:
+        // Bytes that are no UTF-8 become U+FFFD, as the profile call reads them.
+        out = platform::wideFromUtf8(bytes);
         return;
-      }
       case Encoding::Utf16Little:
       case Encoding::Utf16Big: {
         const bool big = encoding_ == Encoding::Utf16Big;
@@ -425,26 +418,23 @@ std::string settingFrom(const std::optional<std::string>& fileBytes, const char*
 std::string readGameSetting(const char* key, const char* defaultValue) {
   // A bare file name: the profile call looks for it in the Windows
   // directory.
-  std::vector<wchar_t> directory(MAX_PATH + 1);
-  UINT length = GetWindowsDirectoryW(directory.data(), static_cast<UINT>(directory.size()));
-  if (length >= directory.size()) {
-    directory.resize(length + 1);
-    length = GetWindowsDirectoryW(directory.data(), static_cast<UINT>(directory.size()));
-  }
-  if (length == 0 || length >= directory.size()) return settingFrom(static_cast<const ByteSource*>(nullptr), "設定", key, defaultValue);
-  const std::wstring path = std::wstring(directory.data(), length) + L"\\game.ini";
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return settingFrom(static_cast<const ByteSource*>(nullptr), "設定", key, defaultValue);
+  platform::HostPath folder;
+  platform::HoldFailure why = platform::HoldFailure::none;
+  const platform::HeldFile file =
+      platform::windowsFolder(&folder)
+          ? platform::holdFile(platform::joinHostPath(folder, "game.ini"), false, &why, nullptr)
+          : platform::kNoHeldFile;
+  if (file == platform::kNoHeldFile) return settingFrom(static_cast<const ByteSource*>(nullptr), "設定", key, defaultValue);
   // Read as far as the search needs, a piece at a time; a read that fails
   // ends the text there, as the end of the file would.
+  uint64_t at = 0;
   const ByteSource source = [&](char* dest, size_t room) -> size_t {
-    DWORD got = 0;
-    if (!ReadFile(file, dest, static_cast<DWORD>(room), &got, nullptr)) return 0;
+    const size_t got = platform::readHeld(file, at, dest, room);
+    at += got;
     return got;
   };
   const std::string value = settingFrom(&source, "設定", key, defaultValue);
-  CloseHandle(file);
+  platform::releaseHeld(file);
   return value;
 }
 

@@ -1,19 +1,19 @@
 #include "exebase/run_engine.h"
 
-#include <windows.h>
-
 #include "platform/platform.h"
 
 namespace {
 
-using EngineEntry = int(WINAPI*)(HINSTANCE, int, const char*);
+// The engine's entry: a standard-call function (WINAPI). The keyword means
+// nothing to the x86-64 build, which has one calling convention.
+using EngineEntry = int(__stdcall*)(HINSTANCE__*, int, const char*);
 
 }  // namespace
 
-void runEngine(HINSTANCE hInstance, int nCmdShow, const char* title) {
-  HMODULE engine = GetModuleHandleA("system.dll");
+void runEngine(HINSTANCE__* hInstance, int nCmdShow, const char* title) {
+  platform::ModuleHandle engine = platform::loadedLibrary("system.dll");
   const bool loadedHere = engine == nullptr;
-  if (loadedHere) engine = LoadLibraryExA("system.dll", nullptr, 0);
+  if (loadedHere) engine = platform::loadLibrary("system.dll");
   if (engine == nullptr) {
     // Through the platform's box: the Japanese text shows as Japanese on
     // every Windows (converted from code page 932 for MessageBoxW).
@@ -21,11 +21,8 @@ void runEngine(HINSTANCE hInstance, int nCmdShow, const char* title) {
     return;
   }
 
-  // FARPROC has no parameters; going through void* keeps GCC from warning
-  // about the cast between function types.
-  const auto run = reinterpret_cast<EngineEntry>(
-      reinterpret_cast<void*>(GetProcAddress(engine, kEngineEntryName)));
+  const auto run = reinterpret_cast<EngineEntry>(platform::libraryEntry(engine, kEngineEntryName));
   if (run != nullptr) run(hInstance, nCmdShow, title);
 
-  if (loadedHere) FreeLibrary(engine);
+  if (loadedHere) platform::releaseLibrary(engine);
 }

@@ -2,9 +2,8 @@
 // the single-instance guard and the hand-off to the engine. One pass, one
 // thread; the exit code is 0 on every path that returns. Nothing is caught:
 // an error thrown by the gate's file or text operations ends the process
-// through the runtime's handling of uncaught exceptions.
-
-#include <windows.h>
+// through the runtime's handling of uncaught exceptions. Every system call
+// goes through the platform layer (platform/platform.h).
 
 #include <string>
 
@@ -13,7 +12,7 @@
 #include "exebase/product_identity.h"
 #include "exebase/run_engine.h"
 #include "file/oc_file.h"
-#include "platform/wide_text_win32.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -22,18 +21,19 @@ namespace {
 // bytes) or with the texts converted from code page 932 to UTF-16 (the same
 // reading on a Japanese Windows, the right one on any other). Both are
 // looked for.
-HWND findRunningWindow(const std::string& name, const std::string& title) {
-  const std::wstring wideName = platform::wideFrom932(name);
-  const std::wstring wideTitle = platform::wideFrom932(title);
-  HWND window = FindWindowW(wideName.c_str(), wideTitle.c_str());
-  if (window == nullptr) window = FindWindowA(name.c_str(), title.c_str());
+platform::WindowHandle findRunningWindow(const std::string& name, const std::string& title) {
+  platform::WindowHandle window = platform::findWindow(name.c_str(), title.c_str());
+  if (window == nullptr) window = platform::findWindowInAnsiCodePage(name.c_str(), title.c_str());
   return window;
 }
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPSTR /*lpCmdLine*/,
-                   int nCmdShow) {
+// The GUI program's entry, as the runtime calls it (the declaration of
+// <windows.h>: C linkage, standard call, STRICT handles), declared here so
+// that no Win32 header comes into the launcher's own code.
+extern "C" int __stdcall WinMain(HINSTANCE__* hInstance, HINSTANCE__* /*hPrevInstance*/, char* /*lpCmdLine*/,
+                                 int nCmdShow) {
   // Which product this program is: read once, from its own version block
   // (product_identity.h), where the build or `pak brand` wrote it. A
   // program without one accepts no data, without a word, as a mismatch.
@@ -55,16 +55,16 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPSTR /*lpC
   // Manual reset, initially signalled; never waited on: only its existence
   // counts. Its name is the Name text as it is, without a prefix, read as
   // code page 932 (a trail byte 0x5C stays part of its character).
-  const std::wstring eventName = platform::wideFrom932(name);
-  HANDLE event = CreateEventW(nullptr, TRUE, TRUE, eventName.c_str());
-  if (event != nullptr && GetLastError() != ERROR_ALREADY_EXISTS) {
+  bool anotherCopy = false;
+  platform::EventHandle event = platform::openNamedEvent(name.c_str(), &anotherCopy);
+  if (event != nullptr && !anotherCopy) {
     runEngine(hInstance, nCmdShow, title.c_str());
   } else {
     // Another copy runs (or the event could not be made): bring its window
     // to the front, if it has one yet, and end.
-    HWND running = findRunningWindow(name, title);
-    if (running != nullptr) SetForegroundWindow(running);
+    platform::WindowHandle running = findRunningWindow(name, title);
+    if (running != nullptr) platform::bringToFront(running);
   }
-  if (event != nullptr) CloseHandle(event);
+  platform::closeNamedEvent(event);
   return 0;
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/file_system.h"
+
 namespace {
 
 // Streams are positioned with 32-bit offsets: only the low 32 bits of a
@@ -18,10 +20,11 @@ long streamOffset(uint64_t offset) {
 // The bytes of the stream from its current offset to its end; the offset is
 // kept.
 uint32_t streamBytesLeft(FILE* stream) {
-  const long here = ftell(stream);
-  if (here < 0 || fseek(stream, 0, SEEK_END) != 0) return 0;
-  const long end = ftell(stream);
-  fseek(stream, here, SEEK_SET);
+  platform::FileSystem& files = platform::fileSystem();
+  const long here = files.tell(stream);
+  if (here < 0 || files.seek(stream, 0, SEEK_END) != 0) return 0;
+  const long end = files.tell(stream);
+  files.seek(stream, here, SEEK_SET);
   return end > here ? static_cast<uint32_t>(end - here) : 0;
 }
 
@@ -78,8 +81,7 @@ OCFile::~OCFile() {
 
 void OCFile::close() {
   if (handle != nullptr) {
-    fflush(handle);
-    fclose(handle);
+    platform::fileSystem().close(handle);
     handle = nullptr;
     path.clear();
   }
@@ -97,9 +99,10 @@ void OCFile::close() {
 int32_t OCFile::size() {
   if (inMemory == 1 || inArchive == 1) return static_cast<int32_t>(entry->size);
   if (handle == nullptr) return 0;
-  const long here = ftell(handle);
-  fseek(handle, 0, SEEK_END);
-  const long end = ftell(handle);
+  platform::FileSystem& files = platform::fileSystem();
+  const long here = files.tell(handle);
+  files.seek(handle, 0, SEEK_END);
+  const long end = files.tell(handle);
   seek(static_cast<int32_t>(here));
   return static_cast<int32_t>(end);
 }
@@ -114,7 +117,7 @@ uint32_t OCFile::read(void* dest, uint32_t count) {
     return delivered;
   }
   if (handle != nullptr) {
-    const size_t delivered = fread(dest, 1, count, handle);
+    const size_t delivered = platform::fileSystem().read(handle, dest, count);
     position += static_cast<int64_t>(delivered);
     return static_cast<uint32_t>(delivered);
   }
@@ -128,13 +131,13 @@ void OCFile::seek(int32_t offset) {
     return;
   }
   if (handle == nullptr) return;
+  platform::FileSystem& files = platform::fileSystem();
   if (dataOffset != 0) {
     position = offset;
-    fseek(handle, streamOffset(dataOffset + static_cast<uint64_t>(static_cast<int64_t>(offset))),
-          SEEK_SET);
+    files.seek(handle, streamOffset(dataOffset + static_cast<uint64_t>(static_cast<int64_t>(offset))), SEEK_SET);
   } else {
-    fseek(handle, offset, SEEK_SET);
-    position = ftell(handle);
+    files.seek(handle, offset, SEEK_SET);
+    position = files.tell(handle);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "file/oc_file.h"
 #include "file/pak_lookup.h"
 #include "file/path_helpers.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 #include "text/text_helpers.h"
 
@@ -64,14 +65,14 @@ void openLooseFile(OCFile& file, const char* name, const OpenMode& mode) {
     if (cut != name) {
       OCString directory;
       directory.assign(name, static_cast<int32_t>(cut - name));
-      const uint32_t attributes = platform::fileAttributes(directory.text());
+      const uint32_t attributes = platform::fileSystem().fileAttributes(directory.text());
       if (attributes == platform::kInvalidFileAttributes || attributes == 0) {
         createDirectories(directory.text());
       }
     }
   }
   file.name.assign(name);
-  file.handle = platform::openStream(name, mode.streamMode);
+  file.handle = platform::fileSystem().openStream(name, mode.streamMode);
   file.inArchive = 0;
   file.dataOffset = 0;
   file.compressed = 0;
@@ -92,7 +93,7 @@ void searchArchives(OCFile& file, const char* text, const OpenMode& mode) {
 }
 
 void plainAttempt(OCFile& file, const char* name, const OpenMode& mode) {
-  const uint32_t attributes = platform::fileAttributes(name);
+  const uint32_t attributes = platform::fileSystem().fileAttributes(name);
   if ((attributes != platform::kInvalidFileAttributes && attributes != 0) || mode.writeClass) {
     openLooseFile(file, name, mode);
   } else {
@@ -105,9 +106,9 @@ void wildcardAttempt(OCFile& file, const char* star, const OpenMode& mode) {
   file.path.setCursor(static_cast<int32_t>(star - file.path.text()));
 
   bool matched = false;
-  platform::DirectoryListing listing;
+  platform::FileSystem& files = platform::fileSystem();
   platform::DirectoryEntry found;
-  if (listing.first(file.path.text(), &found)) {
+  if (const std::unique_ptr<platform::FolderListing> listing = files.list(file.path.text(), &found)) {
     do {
       if (found.attributes & platform::kAttributeDirectory) continue;
       // The directory part of the pattern, then the name found. A pattern
@@ -123,15 +124,14 @@ void wildcardAttempt(OCFile& file, const char* star, const OpenMode& mode) {
       }
       file.path.assign(composed);
       file.name.assign(composed);
-      file.handle = platform::openStream(file.path.text(), mode.streamMode);
+      file.handle = files.openStream(file.path.text(), mode.streamMode);
       file.inArchive = 0;
       file.dataOffset = 0;
       file.compressed = 0;
       matched = true;  // only the first file is tried, opened or not
       break;
-    } while (listing.next(&found));
+    } while (listing->next(&found));
   }
-  listing.close();
   if (matched) return;
 
   // Nothing matched: the archives are searched for the text before the `*`.
@@ -225,10 +225,11 @@ int openArchiveFile(OCFile& file, const ArchiveFile& archive) {
   file.inMemory = 0;
   preparePath(file, shown.text());
   for (;;) {
-    const uint32_t attributes = platform::fileAttributes(archive.path);
+    platform::FileSystem& files = platform::fileSystem();
+    const uint32_t attributes = files.fileAttributes(archive.path);
     if (attributes != platform::kInvalidFileAttributes && attributes != 0) {
       file.name.assign(shown);
-      file.handle = platform::openStream(archive.path, mode.streamMode);
+      file.handle = files.openStream(archive.path, mode.streamMode);
       file.inArchive = 0;
       file.dataOffset = 0;
       file.compressed = 0;

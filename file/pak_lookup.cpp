@@ -10,6 +10,7 @@
 #include "file/pak_index_reader.h"
 #include "file/pak_name_match.h"
 #include "file/path_helpers.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 #include "text/text_helpers.h"
 
@@ -117,9 +118,9 @@ void openEntry(OCFile& file, const OCPakHeader& header) {
 std::vector<ArchiveFile> listArchives(const platform::HostPath& folder, const OCString& shownFolder,
                                       bool shownIsExact) {
   std::vector<ArchiveFile> archives;
-  platform::DirectoryListing listing;
   platform::DirectoryEntry found;
-  if (listing.first(platform::joinHostPath(folder, "*.pak"), &found)) {
+  if (const std::unique_ptr<platform::FolderListing> listing =
+          platform::fileSystem().list(platform::joinHostPath(folder, "*.pak"), &found)) {
     do {
       if (found.attributes & platform::kAttributeDirectory) continue;
       ArchiveFile archive;
@@ -127,9 +128,8 @@ std::vector<ArchiveFile> listArchives(const platform::HostPath& folder, const OC
       archive.shown.format("%s\\%s", shownFolder.text(), found.name);
       archive.shownIsExact = shownIsExact;
       archives.push_back(std::move(archive));
-    } while (listing.next(&found));
+    } while (listing->next(&found));
   }
-  listing.close();
   // The folder part is the same for all: this is the order of the file
   // names.
   std::sort(archives.begin(), archives.end(), [](const ArchiveFile& a, const ArchiveFile& b) {
@@ -207,7 +207,7 @@ std::vector<OCString> archivesOf(const char* directory) {
 }
 
 std::vector<ArchiveFile> archiveFilesOf(const platform::HostPath& folder) {
-  if (platform::fileAttributes(folder) == platform::kInvalidFileAttributes) return {};
+  if (platform::fileSystem().fileAttributes(folder) == platform::kInvalidFileAttributes) return {};
   std::string exact;
   const bool shownIsExact = platform::exact932FromHostPath(folder, &exact);
   return listArchives(folder, shownFolderOf(folder), shownIsExact);
@@ -224,7 +224,7 @@ std::string archiveFileNameOf(const OCFile& file, const platform::HostPath& fold
 }
 
 bool workingFolderForLookup(platform::HostPath* folder) {
-  if (!platform::workingFolder(folder)) return false;
+  if (!platform::fileSystem().workingFolder(folder)) return false;
   if (platform::shown932FromHostPath(*folder).size() + 1 > kLauncherFolderBuffer) {
     folder->clear();
     return false;

@@ -1,5 +1,6 @@
 #include "file/path_helpers.h"
 
+#include "platform/file_system.h"
 #include "platform/platform.h"
 #include "text/oc_string.h"
 #include "text/text_helpers.h"
@@ -9,7 +10,7 @@ namespace {
 // The attribute query: anything but the invalid value means the path is
 // there (a directory, and the value 0, included).
 int attributesSayExists(const char* path) {
-  return platform::fileAttributes(path) != platform::kInvalidFileAttributes ? 1 : 0;
+  return platform::fileSystem().fileAttributes(path) != platform::kInvalidFileAttributes ? 1 : 0;
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ int pathExists(const char* path) {
   copy.cursorToNextChar();
   copy.cursorToNextChar();
   copy.erase(0, -1);
-  if (!platform::probeVolume(copy.text())) return 0;
+  if (!platform::fileSystem().probeVolume(copy.text())) return 0;
   return attributesSayExists(path);
 }
 
@@ -53,7 +54,7 @@ void createDirectories(const char* path) {
   OCString accumulated;
   while (nextToken(rest, component, "\\", 0) != nullptr) {
     accumulated.append(component.text());
-    if (!isAbsolutePath(component.text())) platform::createDirectory(accumulated.text());
+    if (!isAbsolutePath(component.text())) platform::fileSystem().createDirectory(accumulated.text());
     accumulated.append("\\");
   }
 }

@@ -1,19 +1,19 @@
 // Fuzz target for the data SDK (sdk/include/ocdata.h): the input is the
-// whole of one archive, the only file of the working folder. A few names
+// whole of one archive, the only file of the working folder, a folder of
+// the in-memory file system (no file is written per input; the SDK's every
+// call to the system goes through that file system). A few names
 // are opened through ocd_open; each entry found is read in pieces, with
 // seeks back and forth, and the names below a prefix are listed.
 //
 // Every answer is a documented one (NULL, 0, -1 and a reason): a crash, a
 // read outside a buffer, a leak, a hang or a dialog is a finding.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/fuzz_work_directory.h"
+#include "platform/memory_file_system.h"
 #include "platform/platform.h"
 #include "sdk/include/ocdata.h"
 
@@ -26,6 +26,12 @@ const char* const kNames[] = {
     "\x95\x5c\\README.TXT",
     "s",
 };
+
+// In place for the whole run; never destroyed (the process ends with it).
+platform::MemoryFileSystem& files() {
+  static platform::MemoryFileSystem* made = new platform::MemoryFileSystem;
+  return *made;
+}
 
 int noDialog(platform::WindowHandle, const char*, const char*, unsigned) { abort(); }
 
@@ -64,17 +70,17 @@ void readInPieces(ocd_file* f) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::setMessageBoxHandler(&noDialog);
-  const std::string& directory = fuzz_support::makeWorkDirectory("ocdata-fuzz");
-  if (chdir(directory.c_str()) != 0) abort();
+  files().recordCalls(false);
+  platform::replaceFileSystem(&files());
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Each input is a new archive in the same place, written faster than the
-  // file system's clock ticks: the view of the last one is dropped rather
-  // than left to its stamps.
+  // Each input is a new archive in the same place: the view of the last
+  // one is dropped (its held archive with it) rather than left to its
+  // stamps.
   ocd_unmount();
-  if (!fuzz_support::writeInput(fuzz_support::workDirectory() + "/input.pak", data, size)) return 0;
+  files().addFile("input.pak", std::string(reinterpret_cast<const char*>(data), size));
   for (const char* name : kNames) {
     if (ocd_file* f = ocd_open(name)) {
       readInPieces(f);

@@ -1,6 +1,9 @@
 // Fuzz target for the archive lookup: the input is the whole of one archive
-// file. It is written into a directory of its own, a few names are looked
-// up in it with findInArchives, and each entry found is read whole.
+// file. It is the one archive of a folder of the in-memory file system (no
+// file is written per input; the lookup's every call to the system goes
+// through that file system as it goes through the real one), a few names
+// are looked up in it with findInArchives, and each entry found is read
+// whole.
 //
 // The lookup may throw what it is documented to throw (the inflate error,
 // the no-memory status, an allocation failure); anything else, a crash, a
@@ -17,11 +20,20 @@
 #include "file/memory_block.h"
 #include "file/oc_file.h"
 #include "file/pak_lookup.h"
-#include "fuzz/fuzz_work_directory.h"
+#include "platform/memory_file_system.h"
 #include "platform/platform.h"
 
 namespace {
 
+// The folder the archive lies in.
+constexpr char kFolder[] = "C:\\fuzz";
+constexpr char kArchive[] = "C:\\fuzz\\input.pak";
+
+// In place for the whole run; never destroyed (the process ends with it).
+platform::MemoryFileSystem& files() {
+  static platform::MemoryFileSystem* made = new platform::MemoryFileSystem;
+  return *made;
+}
 
 // Names that hit entries of the seed archives, a prefix, the empty name
 // (the first entry) and one of double-byte characters.
@@ -67,19 +79,19 @@ void readEntryWhole(OCFile& file) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::setMessageBoxHandler(&answerIgnore);
   fileSettings::silentReadFailures = 1;
-  fuzz_support::makeWorkDirectory("pak-lookup-fuzz");
+  files().recordCalls(false);
+  files().addFolder(kFolder);
+  platform::replaceFileSystem(&files());
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& workDirectory = fuzz_support::workDirectory();
-  const std::string archive = workDirectory + "/input.pak";
-  if (!fuzz_support::writeInput(archive, data, size)) return 0;
+  files().addFile(kArchive, std::string(reinterpret_cast<const char*>(data), size));
 
   for (const char* name : kNames) {
     OCFile file;
     try {
-      if (findInArchives(file, workDirectory.c_str(), name)) {
+      if (findInArchives(file, kFolder, name)) {
         // As open() leaves a file it found in an archive.
         file.position = 0;
         readEntryWhole(file);

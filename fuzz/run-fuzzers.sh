@@ -31,8 +31,7 @@ cmake --preset fuzz -B "$build" >/dev/null
 # shellcheck disable=SC2086
 cmake --build "$build" -j "$jobs" --target $names
 
-# Absolute, since a target may change its working directory (ocdata_fuzz
-# works in a folder of its own, as a game does).
+# Absolute, so that a target may change its working directory.
 build=$(cd "$build" && pwd)
 
 # Each target runs alone on one core, so as many run at once as there are

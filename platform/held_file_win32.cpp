@@ -36,8 +36,12 @@ FileStamp stampOf(const char* path) {
 }
 
 HeldFile holdFile(const char* path, bool excludeWriters, HoldFailure* why, FileStamp* stamp) {
+  return holdFile(wideFrom932(path), excludeWriters, why, stamp);
+}
+
+HeldFile holdFile(const HostPath& path, bool excludeWriters, HoldFailure* why, FileStamp* stamp) {
   const DWORD share = excludeWriters ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
-  HANDLE handle = CreateFileW(wideFrom932(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     switch (GetLastError()) {

@@ -1,7 +1,10 @@
 // The one narrow door between the system and the operating system.
 //
-// Every call the file layer, the text layer and the error objects make to
-// the platform goes through this header. Two implementations stand behind it:
+// Every call the launcher, the file layer, the data SDK, the text layer and
+// the error objects make to the platform goes through this header (the file
+// layer's and the SDK's file calls by way of file_system.h, whose default
+// is these calls and which tests replace). Two implementations stand
+// behind it:
 //   platform_win32.cpp  calls the real Win32 API (the wide calls, with the
 //                       text converted from code page 932 explicitly);
 //   platform_posix.cpp  our own code for the native build (fast tests,
@@ -123,6 +126,14 @@ class DirectoryListing {
  private:
   void* state_ = nullptr;
 };
+
+// The match of one code page 932 file name against the last component of
+// a listing's pattern, as FindFirstFileA matches the patterns the system
+// uses: `*` any run of characters, `?` any one character (a double-byte
+// character counts as one), ASCII letters without regard to case, a
+// double-byte character only itself; "*.*" matches names without a dot as
+// well. The POSIX listing matches with it; Win32 leaves it to the system.
+bool matchesWildcard(const char* pattern, const char* name);
 
 // ---------------------------------------------------------------------------
 // Paths as the host holds them
@@ -347,6 +358,9 @@ size_t readHeld(HeldFile file, uint64_t offset, void* dest, size_t count);
 
 void releaseHeld(HeldFile file);
 
+// The same for a path as the host holds it (CreateFileW; open).
+HeldFile holdFile(const HostPath& path, bool excludeWriters, HoldFailure* why, FileStamp* stamp);
+
 // The user's interface language is Japanese (Win32: the primary language
 // of GetUserDefaultUILanguage, not the code page or the formats: a Japanese
 // user of an English Windows with the Japanese code page for old programs
@@ -358,5 +372,75 @@ bool userInterfaceIsJapanese();
 // tests): the first non-empty one decides, Japanese when it begins with
 // "ja".
 bool localeIsJapanese(const char* lcAll, const char* lcMessages, const char* lang);
+
+// ---------------------------------------------------------------------------
+// The launcher's process: its own version block, the Windows folder, the
+// engine library, the single-instance event and the running copy's window.
+// Names are code page 932 text, converted to UTF-16 for the wide calls.
+// ---------------------------------------------------------------------------
+
+// A module of the process (HINSTANCE / HMODULE); null for none.
+using ModuleHandle = void*;
+
+// The value `name` (ASCII) of the module's version block (VS_VERSION_INFO),
+// in the string table its Translation names first, up to its NUL or its
+// counted length, whichever comes first (resource compilers count it
+// differently). The block is read where the module lies mapped: no file is
+// opened. False when the module has no version block, no such value, an
+// empty one, or one without an exact code page 932 form; `value` is then
+// empty. POSIX programs carry no version block: always false.
+bool versionValueOf(ModuleHandle module, const char* name, std::string* value);
+
+// The Windows folder (GetWindowsDirectoryW), where a bare profile file name
+// lies. POSIX has none: false, with ERROR_PATH_NOT_FOUND.
+bool windowsFolder(HostPath* out);
+
+// GetModuleHandleW: the library `name` when it is mapped into the process
+// already, else null. The library is not loaded, and the handle is not
+// counted (do not release it). POSIX: dlopen with RTLD_NOLOAD, whose count
+// is given back at once.
+ModuleHandle loadedLibrary(const char* name);
+
+// LoadLibraryExW(name, NULL, 0): maps the library `name` with the
+// standard search (a bare name: the program's folder first, then the
+// system's) and counts one use. Null, with the last-error code set, when
+// it cannot be loaded. POSIX: dlopen (a name without `/` is looked for by
+// the loader's own search).
+ModuleHandle loadLibrary(const char* name);
+
+// GetProcAddress / dlsym: the exported `entry` (its name exactly as
+// exported, decorations included), or null.
+void* libraryEntry(ModuleHandle library, const char* entry);
+
+// FreeLibrary / dlclose: gives back one use counted by loadLibrary.
+void releaseLibrary(ModuleHandle library);
+
+// A named event of the system (HANDLE of CreateEventW).
+using EventHandle = void*;
+
+// CreateEventW(NULL, manual reset, initially signalled, name): the event
+// `name`, made or, when one of that name exists, opened; `existed` says
+// which (ERROR_ALREADY_EXISTS). Null when it can be neither (the last-error
+// code says why; `existed` is then false). The name is taken as it is: no
+// prefix is added. POSIX: the names are this process's own, which is what
+// the native build's tests need; a name exists while a handle to it is open.
+EventHandle openNamedEvent(const char* name, bool* existed);
+
+// CloseHandle of an event; null is ignored.
+void closeNamedEvent(EventHandle event);
+
+// FindWindowW(class, caption) of the two texts read as code page 932: a
+// top-level window whose class and caption are those texts; null when
+// there is none. POSIX has no windows: always null.
+WindowHandle findWindow(const char* windowClass, const char* caption);
+
+// FindWindowA(class, caption): the same with the texts read in the user's
+// ANSI code page, as a program that made its window with the `A` calls
+// registered them (on a Japanese Windows the same as findWindow). POSIX:
+// always null.
+WindowHandle findWindowInAnsiCodePage(const char* windowClass, const char* caption);
+
+// SetForegroundWindow: true when the window was brought to the front.
+bool bringToFront(WindowHandle window);
 
 }  // namespace platform

@@ -201,41 +201,6 @@ namespace {
 
 char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Wildcard match of one name: `*` any run of characters, `?` one character
-// (a double-byte character counts as one), ASCII letters without case.
-bool wildcardMatch(const char* pattern, const char* name) {
-  const char* starPattern = nullptr;
-  const char* starName = nullptr;
-  while (*name != '\0') {
-    if (*pattern == '*') {
-      starPattern = ++pattern;
-      starName = name;
-    } else if (*pattern == '?') {
-      ++pattern;
-      name = charNext(name);
-    } else if (isLeadByte(static_cast<unsigned char>(*pattern)) && pattern[1] != '\0' &&
-               pattern[0] == name[0] && pattern[1] == name[1]) {
-      // A double-byte character matches only itself.
-      pattern += 2;
-      name += 2;
-    } else if (*pattern != '\0' && !isLeadByte(static_cast<unsigned char>(*pattern)) &&
-               foldAscii(*pattern) == foldAscii(*name)) {
-      ++pattern;
-      ++name;
-    } else if (starPattern != nullptr) {
-      pattern = starPattern;
-      name = charNext(starName);
-      starName = name;
-    } else {
-      return false;
-    }
-  }
-  while (*pattern == '*') ++pattern;
-  // "*.*" matches names without a dot as well, as it does on Windows.
-  if (strcmp(pattern, ".*") == 0) return true;
-  return *pattern == '\0';
-}
-
 struct Listing {
   std::vector<DirectoryEntry> entries;
   size_t next = 0;
@@ -283,7 +248,7 @@ bool DirectoryListing::first(const HostPath& sysPattern, DirectoryEntry* entry) 
     std::string name;
     if (!exact932FromUtf8(d->d_name, &name)) continue;
     if (name.size() >= sizeof entry->name) continue;
-    if (!wildcardMatch(namePattern.c_str(), name.c_str())) continue;
+    if (!matchesWildcard(namePattern.c_str(), name.c_str())) continue;
     DirectoryEntry found{};
     strcpy(found.name, name.c_str());
     const std::string full = directory + "/" + d->d_name;
@@ -444,8 +409,11 @@ FileStamp stampOf(const char* path) {
   return stampFrom(st);
 }
 
-HeldFile holdFile(const char* path, bool, HoldFailure* why, FileStamp* stamp) {
-  const std::string sysPath = systemPath(path);
+HeldFile holdFile(const char* path, bool excludeWriters, HoldFailure* why, FileStamp* stamp) {
+  return holdFile(systemPath(path), excludeWriters, why, stamp);
+}
+
+HeldFile holdFile(const HostPath& sysPath, bool, HoldFailure* why, FileStamp* stamp) {
   const int descriptor = sysPath.empty() ? -1 : open(sysPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) {
     const int error = sysPath.empty() ? ENOENT : errno;

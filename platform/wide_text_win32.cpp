@@ -102,4 +102,9 @@ bool exactly932FromUtf8(const std::string& utf8, std::string* out) {
   return exactly932From(wide, out);
 }
 
+bool equalOrdinalNoCase(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace platform

@@ -61,4 +61,11 @@ inline std::string utf8FromWide(const std::wstring& wide) { return utf8FromWide(
 // exactly932From); `out` is then empty.
 bool exactly932FromUtf8(const std::string& utf8, std::string* out);
 
+// ---- Comparing UTF-16 text ---------------------------------------------------
+
+// CompareStringOrdinal(a, b, ignoring case) == CSTR_EQUAL: the same units
+// once each is taken to its upper case by the system's table (no locale,
+// no collation).
+bool equalOrdinalNoCase(const std::wstring& a, const std::wstring& b);
+
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include "file/file_settings.h"
 #include "file/pak_lookup.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 #include "sdk/include/ocdata.h"
 #include "text/oc_string.h"
@@ -24,7 +25,7 @@ std::string folderKeyOf(const platform::FileStamp& folder) {
 #ifdef _WIN32
   (void)folder;
   platform::HostPath path;
-  if (!platform::workingFolder(&path)) return std::string();
+  if (!platform::fileSystem().workingFolder(&path)) return std::string();
   return std::string(reinterpret_cast<const char*>(path.data()), path.size() * sizeof(path[0]));
 #else
   return std::to_string(folder.identity);
@@ -84,7 +85,7 @@ enum class Attempt { found, missing, failed };
 Attempt attempt(const char* name, FoundData& found, Failure& why) {
   // The launcher asks GetFileAttributesA; its stamp tells the same (a
   // file or folder there, and which).
-  const platform::FileStamp loose = platform::stampOf(name);
+  const platform::FileStamp loose = platform::fileSystem().stampOf(name);
   if (loose.exists) {
     if (loose.directory) {
       why = {OCD_E_IS_FOLDER, name};
@@ -153,7 +154,7 @@ void dropView() {
 
 std::shared_ptr<const MountedView> currentView(Failure& why) {
   try {
-    const platform::FileStamp folder = platform::stampOf(".");
+    const platform::FileStamp folder = platform::fileSystem().stampOf(".");
     if (!folder.exists) {
       why = {OCD_E_FOLDER_UNUSABLE, ""};
       return nullptr;
@@ -164,7 +165,7 @@ std::shared_ptr<const MountedView> currentView(Failure& why) {
     ViewCache& c = cache();
     const std::lock_guard<std::mutex> reading(c.reading);
     view = cachedView(key);
-    if (view != nullptr && view->stillCurrent(key, platform::stampOf("."))) return view;
+    if (view != nullptr && view->stillCurrent(key, platform::fileSystem().stampOf("."))) return view;
     // The old view goes when its last handle closes.
     view = MountedView::read(key);
     readings().fetch_add(1);

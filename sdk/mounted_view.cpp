@@ -11,6 +11,7 @@
 #include "file/pak_index_reader.h"
 #include "file/pak_lookup.h"
 #include "file/pak_name_match.h"
+#include "platform/file_system.h"
 
 namespace ocdata {
 
@@ -43,9 +44,13 @@ void eachEntry(OCFile& file, const OCPakHeader& header, const Take& take) {
 }
 
 // The paths of the working folder's archives in lookup order, relative to
-// it: the file layer lists ".", and its ".\" is taken off.
+// it: the file layer lists ".", and its ".\" is taken off. None when the
+// launcher's search would find none there: a working folder longer than its
+// buffer (workingFolderForLookup) is not searched.
 std::vector<std::string> listArchivePaths() {
   std::vector<std::string> paths;
+  platform::HostPath folder;
+  if (!workingFolderForLookup(&folder)) return paths;
   for (const OCString& path : archivesOf(".")) {
     const std::string text = path.text();
     paths.push_back(text.compare(0, 2, ".\\") == 0 ? text.substr(2) : text);
@@ -58,26 +63,39 @@ std::vector<std::string> listArchivePaths() {
 // ---- HeldArchive --------------------------------------------------------------
 
 HeldArchive::HeldArchive(std::string path, platform::HeldFile file, const platform::FileStamp& stamp)
-    : path_(std::move(path)), file_(file), stamp_(stamp), checkEachRead_(!platform::heldFilesExcludeWriters()) {}
+    : path_(std::move(path)),
+      file_(file),
+      stamp_(stamp),
+      files_(platform::fileSystem()),
+      checkEachRead_(!files_.heldFilesExcludeWriters()) {}
 
-HeldArchive::~HeldArchive() { platform::releaseHeld(file_); }
+HeldArchive::~HeldArchive() { files_.releaseHeld(file_); }
 
 size_t HeldArchive::readAt(uint64_t offset, void* dest, size_t count, const char** fault) {
-  const size_t got = platform::readHeld(file_, offset, dest, count);
-  if (checkEachRead_ && platform::stampOfHeld(file_) != stamp_) {
+  const uint32_t before = platform::lastError();
+  platform::setLastError(0);
+  const size_t got = files_.readHeld(file_, offset, dest, count);
+  if (checkEachRead_ && files_.stampOfHeld(file_) != stamp_) {
     *fault = kArchiveChanged;
     return 0;
   }
+  // A short read before the archive's end is the system failing to read
+  // it, not an archive that ends inside the entry.
+  if (got < count && platform::lastError() != 0 && offset + got < stamp_.size) {
+    *fault = kReadFailed;
+    return got;
+  }
+  platform::setLastError(before);
   return got;
 }
 
 size_t HeldLooseFile::readAt(uint64_t offset, void* dest, size_t count, const char** fault) {
   const uint32_t before = platform::lastError();
   platform::setLastError(0);
-  const size_t got = platform::readHeld(file_, offset, dest, count);
+  const size_t got = files_.readHeld(file_, offset, dest, count);
   // A short read is the end of the file unless the system said otherwise.
   if (got < count && platform::lastError() != 0) {
-    const platform::FileStamp now = platform::stampOfHeld(file_);
+    const platform::FileStamp now = files_.stampOfHeld(file_);
     if (!now.exists || offset + got < now.size) *fault = kReadFailed;
   }
   if (*fault == nullptr) platform::setLastError(before);
@@ -91,10 +109,10 @@ std::shared_ptr<const MountedView> MountedView::read(const std::string& folderKe
   view->folderKey_ = folderKey;
   // The stamp before the listing: a change during the listing makes the
   // next check read again.
-  view->folderStamp_ = platform::stampOf(".");
+  view->folderStamp_ = platform::fileSystem().stampOf(".");
   view->listed_ = listArchivePaths();
   for (const std::string& path : view->listed_) {
-    view->listedStamps_.push_back(platform::stampOf(path.c_str()));
+    view->listedStamps_.push_back(platform::fileSystem().stampOf(path.c_str()));
     if (view->damagedArchive_.empty()) view->readArchive(path);
   }
   view->buildIndex();
@@ -109,7 +127,7 @@ void MountedView::readArchive(const std::string& path) {
   for (int reading = 1;; ++reading) {
     platform::HoldFailure why = platform::HoldFailure::none;
     platform::FileStamp stamp;
-    const platform::HeldFile held = platform::holdFile(path.c_str(), true, &why, &stamp);
+    const platform::HeldFile held = platform::fileSystem().holdFile(path.c_str(), true, &why, &stamp);
     if (held == platform::kNoHeldFile) {
       // As the launcher: an archive that cannot be opened reads as empty.
       if (unreadable_.empty()) {
@@ -121,7 +139,7 @@ void MountedView::readArchive(const std::string& path) {
     }
     std::shared_ptr<HeldArchive> archive = std::make_shared<HeldArchive>(path, held, stamp);
     OCFile file;
-    file.handle = platform::openStream(path.c_str(), "rb");
+    file.handle = platform::fileSystem().openStream(path.c_str(), "rb");
     if (file.handle == nullptr) {
       if (unreadable_.empty()) unreadable_ = path;
       return;
@@ -159,8 +177,8 @@ void MountedView::readArchive(const std::string& path) {
     } catch (const OCStatusCode&) {
       damaged = true;
     }
-    if (!platform::heldFilesExcludeWriters() && reading < kIndexReadings &&
-        platform::stampOfHeld(held) != stamp) {
+    if (!platform::fileSystem().heldFilesExcludeWriters() && reading < kIndexReadings &&
+        platform::fileSystem().stampOfHeld(held) != stamp) {
       entries_.resize(entriesBefore);
       names_.resize(namesBefore);
       continue;
@@ -253,7 +271,7 @@ bool MountedView::stillCurrent(const std::string& folderKey, const platform::Fil
   // archive opens, each lookup reads the folder again, as the launcher does.
   if (!unreadable_.empty()) return false;
   for (size_t i = 0; i < listed_.size(); ++i) {
-    if (platform::stampOf(listed_[i].c_str()) != listedStamps_[i]) return false;
+    if (platform::fileSystem().stampOf(listed_[i].c_str()) != listedStamps_[i]) return false;
   }
   if (!racyFolder_.load(std::memory_order_relaxed)) return true;
   const uint64_t checkedAt = platform::stampTimeNow();

@@ -39,6 +39,7 @@
 
 #include "file/entry_stream.h"
 #include "file/seek_points.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 
 namespace ocdata {
@@ -67,20 +68,25 @@ class HeldArchive : public EntrySource {
   std::string path_;
   platform::HeldFile file_;
   platform::FileStamp stamp_;
+  // The file system that held it (the one in place then), which alone
+  // reads and releases it.
+  platform::FileSystem& files_;
   bool checkEachRead_;
 };
 
 // A loose file held open for one handle.
 class HeldLooseFile : public EntrySource {
  public:
-  explicit HeldLooseFile(platform::HeldFile file) : file_(file) {}
-  ~HeldLooseFile() override { platform::releaseHeld(file_); }
+  // `file` held through the file system in place now.
+  explicit HeldLooseFile(platform::HeldFile file) : file_(file), files_(platform::fileSystem()) {}
+  ~HeldLooseFile() override { files_.releaseHeld(file_); }
   HeldLooseFile(const HeldLooseFile&) = delete;
   HeldLooseFile& operator=(const HeldLooseFile&) = delete;
   size_t readAt(uint64_t offset, void* dest, size_t count, const char** fault) override;
 
  private:
   platform::HeldFile file_;
+  platform::FileSystem& files_;
 };
 
 // One entry of a view's archives.

@@ -17,6 +17,7 @@
 #include "file/pak_lookup.h"
 #include "file/pak_name_match.h"
 #include "file/seek_points.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 #include "sdk/data_lookup.h"
 #include "sdk/error_texts.h"
@@ -166,7 +167,7 @@ ocd_file* openFound(std::unique_ptr<OpenData> file) {
   if (!found.inArchive) {
     platform::HoldFailure why = platform::HoldFailure::none;
     platform::FileStamp stamp;
-    const platform::HeldFile held = platform::holdFile(found.path.c_str(), false, &why, &stamp);
+    const platform::HeldFile held = platform::fileSystem().holdFile(found.path.c_str(), false, &why, &stamp);
     if (held == platform::kNoHeldFile) {
       setError(why == platform::HoldFailure::tooMany  ? OCD_E_SYSTEM_LIMIT
                : why == platform::HoldFailure::missing ? OCD_E_NOT_FOUND
@@ -226,7 +227,7 @@ int statName(const char* name, bool utf8, ocd_stat_info* info) {
     info->origin = OCD_FROM_ARCHIVE;
     info->entry = keptText(found.entryName);
   } else {
-    const platform::FileStamp stamp = platform::stampOf(checked);
+    const platform::FileStamp stamp = platform::fileSystem().stampOf(checked);
     info->size = static_cast<long long>(stamp.size);
     info->stored_size = info->size;
     info->compressed = 0;
@@ -368,10 +369,9 @@ long long listFolder(const char* folderName, bool utf8, ocd_folder_callback call
 
   // Loose files and folders, as the system lists them.
   {
-    platform::DirectoryListing listing;
     platform::DirectoryEntry entry;
     const std::string pattern = base + "*";
-    if (listing.first(pattern.c_str(), &entry)) {
+    if (const std::unique_ptr<platform::FolderListing> listing = platform::fileSystem().list(pattern.c_str(), &entry)) {
       do {
         const std::string name = entry.name;
         if (name == "." || name == "..") continue;
@@ -381,7 +381,7 @@ long long listFolder(const char* folderName, bool utf8, ocd_folder_callback call
           clearError();
           return count;
         }
-      } while (listing.next(&entry));
+      } while (listing->next(&entry));
     }
   }
 
@@ -400,7 +400,7 @@ long long listFolder(const char* folderName, bool utf8, ocd_folder_callback call
     if (given.count(key) != 0) continue;
     const std::string path = base + component;
     // A loose file or folder of the name answers it, whatever its case.
-    const uint32_t attributes = platform::fileAttributes(path.c_str());
+    const uint32_t attributes = platform::fileSystem().fileAttributes(path.c_str());
     if (attributes != platform::kInvalidFileAttributes && attributes != 0) continue;
     if (!isFolder) {
       // Only what ocd_open of the name serves as this very name.

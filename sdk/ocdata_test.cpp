@@ -30,6 +30,8 @@
 #include "file/pak_test_damage.h"
 #include "file/pak_name_match.h"
 #include "file/pak_writer.h"
+#include "platform/memory_file_system.h"
+#include "platform/platform.h"
 #include "sdk/data_lookup.h"
 #include "tests/support/scripted_message_box.h"
 #include "tests/support/temp_dir.h"
@@ -1219,3 +1221,149 @@ TEST(OcdThreads, LookupsAndReadsWhileTheFolderChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Makes and enters folders below the working folder until its path, as
+// code page 932 spells it, is `length` bytes: components of kanji (two
+// bytes in code page 932, three in UTF-8), the last one of ASCII letters.
+// False when the system cannot make or enter such a folder.
+bool enterFolderOfLength(size_t length) {
+  platform::HostPath folder;
+  if (!platform::workingFolder(&folder)) return false;
+  size_t now = platform::shown932FromHostPath(folder).size();
+  while (now < length) {
+    const size_t left = length - now - 1;  // after the separator
+    std::string component;
+    if (left > 200) {
+      for (int i = 0; i < 80; ++i) component += "\x8a\xbf";  // 漢
+    } else {
+      component.assign(left, 'a');
+    }
+    if (!platform::createDirectory(component.c_str())) return false;
+    std::error_code failed;
+    std::filesystem::current_path(std::filesystem::path(platform::hostPathFrom932(component.c_str())), failed);
+    if (failed) return false;
+    now += 1 + component.size();
+  }
+  return platform::workingFolder(&folder) && platform::shown932FromHostPath(folder).size() == length;
+}
+
+}  // namespace
+
+// The launcher's buffer for the working folder holds 511 bytes and the NUL
+// (measured in code page 932, whatever the host's own form is): in a
+// longer folder its lookup finds no archive entry, only loose files. The
+// data SDK serves what the launcher serves, there too.
+TEST(OcdView, AWorkingFolderTooLongForTheLaunchersBufferServesNoArchiveEntry) {
+  const struct {
+    size_t length;
+    bool archivesSearched;
+  } cases[] = {{511, true}, {512, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    GameFolder dir;
+    if (!enterFolderOfLength(c.length)) {
+      std::filesystem::current_path(dir.path());
+      GTEST_SKIP() << "the system cannot make a folder path of " << c.length << " bytes here";
+    }
+    testing_support::writeFile("data.pak", archiveOf(2, {entry("x.txt", "in the archive", true)}));
+    testing_support::writeFile("loose.txt", "loose");
+    for (const char* name : {"x.txt", "loose.txt"}) {
+      SCOPED_TRACE(name);
+      const Served launcher = throughFileLayer(name);
+      const Served sdk = throughSdk(name);
+      EXPECT_EQ(launcher.found, std::string(name) == "loose.txt" || c.archivesSearched);
+      EXPECT_EQ(sdk.found, launcher.found);
+      EXPECT_EQ(sdk.bytes, launcher.bytes);
+    }
+    ocd_unmount();
+    std::filesystem::current_path(dir.path());
+  }
+}
+
+// The system's refusals a real folder cannot give on demand (on POSIX none
+// of them): through the in-memory file system, each reaches the engine as
+// its own reason.
+TEST(OcdOnMemory, TheSystemsRefusalsAreNamed) {
+  using Call = platform::MemoryFileSystem::Call;
+  const struct {
+    const char* what;
+    Call refused;
+    uint32_t systemError;
+    int expected;
+  } cases[] = {
+      {"another program writes the archive", Call::holdFile, 32, OCD_E_ARCHIVE_IN_USE},
+      {"the system's limit of open files", Call::holdFile, 4, OCD_E_SYSTEM_LIMIT},
+      {"access denied", Call::holdFile, 5, OCD_E_ARCHIVE_UNREADABLE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ocd_unmount();
+    platform::MemoryFileSystem files;
+    platform::UseFileSystem inPlace(files);
+    files.addFile("data.pak", archiveOf(2, {entry("x.txt", "in the archive", true)}));
+    files.failWhen([&c](Call call, const std::string& path) -> uint32_t {
+      return call == c.refused && path == "C:\\game\\data.pak" ? c.systemError : 0;
+    });
+    EXPECT_EQ(ocd_open("x.txt"), nullptr);
+    EXPECT_EQ(ocd_last_error_code(), c.expected) << ocd_last_error();
+    files.failWhen(nullptr);
+    EXPECT_EQ(throughSdk("x.txt").bytes, "in the archive") << "read again once the system lets it";
+    ocd_unmount();
+    EXPECT_EQ(files.heldFiles(), 0u);
+    EXPECT_EQ(files.openStreams(), 0u);
+  }
+}
+
+// A loose file whose read fails midway: no byte from the failure on, and
+// the reason says the system could not read it; it does not pass for the
+// file's end. (The SDK reads ahead in pieces: what came before the failure
+// in the same piece may be held back too.)
+TEST(OcdOnMemory, ALooseFileWhoseReadFailsMidway) {
+  ocd_unmount();
+  platform::MemoryFileSystem files;
+  platform::UseFileSystem inPlace(files);
+  files.addFile("loose.bin", std::string(10000, 'x'));
+  files.cutReadsAt("loose.bin", 6000);
+  ocd_file* f = ocd_open("loose.bin");
+  ASSERT_NE(f, nullptr) << ocd_last_error();
+  EXPECT_EQ(ocd_size(f), 10000);
+  std::string got(10000, '\0');
+  size_t total = 0;
+  for (size_t step; (step = ocd_read(f, &got[total], 1000)) > 0;) total += step;
+  EXPECT_LE(total, 6000u);
+  EXPECT_EQ(got.substr(0, total), std::string(total, 'x'));
+  EXPECT_EQ(ocd_last_error_code(), OCD_E_READ_FAILED) << ocd_last_error();
+  ocd_close(f);
+  ocd_unmount();
+  EXPECT_EQ(files.heldFiles(), 0u);
+}
+
+// The same inside an archive, stored plainly or compressed: a read that
+// fails before the archive's end says so; only an archive that really ends
+// inside the entry is a truncated one.
+TEST(OcdOnMemory, AnArchiveWhoseReadFailsMidwayIsNoTruncatedOne) {
+  const std::string data(20000, 'y');
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed);
+    for (const bool cutFile : {false, true}) {
+      SCOPED_TRACE(cutFile ? "the archive ends inside the entry" : "a read fails inside the entry");
+      ocd_unmount();
+      platform::MemoryFileSystem files;
+      platform::UseFileSystem inPlace(files);
+      const std::string archive = archiveOf(2, {entry("x.bin", data, compressed)});
+      // The entry's data is the archive's end; its middle lies this far in.
+      const size_t middle = archive.size() - (compressed ? 30 : data.size() / 2);
+      files.addFile("data.pak", cutFile ? archive.substr(0, middle) : archive);
+      if (!cutFile) files.cutReadsAt("data.pak", middle);
+      ocd_file* f = ocd_open("x.bin");
+      ASSERT_NE(f, nullptr) << ocd_last_error();
+      readAll(f);
+      EXPECT_EQ(ocd_last_error_code(), cutFile ? OCD_E_TRUNCATED : OCD_E_READ_FAILED) << ocd_last_error();
+      ocd_close(f);
+      ocd_unmount();
+      EXPECT_EQ(files.heldFiles(), 0u);
+    }
+  }
+}
