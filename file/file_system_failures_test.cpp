@@ -83,7 +83,7 @@ TEST(FileLayerOnMemory, AReadThatStopsInTheMiddleOfAnIndex) {
         served("first.txt");
         ADD_FAILURE() << "a packed index that stops was inflated";
       } catch (const OCErrorException& error) {
-        EXPECT_EQ(file_test::textOf(error.message), "データ解凍に失敗しました。");
+        EXPECT_EQ(std::string(error.message.text()), "データ解凍に失敗しました。");
       }
     }
     EXPECT_EQ(folder.files.openStreams(), 0u);
@@ -137,7 +137,7 @@ TEST(FileLayerOnMemory, AnArchiveThatCannotBeOpened) {
       served("x.txt");
       ADD_FAILURE() << "Abort did not end the open";
     } catch (const OCErrorException& error) {
-      EXPECT_EQ(file_test::textOf(error.message), "ファイル " + archive + " が開けませんでした。");
+      EXPECT_EQ(std::string(error.message.text()), "ファイル " + archive + " が開けませんでした。");
       EXPECT_EQ(error.code, kErrorSharingViolation);
     }
   }
