@@ -60,6 +60,11 @@ done
 
 wine64=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
+# wine64 without address-space randomization where the machine allows it:
+# now and then the kernel puts the loader's heap where Wine must map a fixed
+# page, and the program ends before it runs (as the tests' wine-run.sh says).
+norandom=""
+if setarch "$(uname -m)" -R true 2>/dev/null; then norandom="setarch $(uname -m) -R"; fi
 if reason=$(cmake/wine/probe-32bit.sh wine); then
   preset=windows-x86
   loader=/usr/lib/wine/wine
@@ -133,14 +138,14 @@ if [ -f "$WINEPREFIX/.oc-ready" ] && [ "$preset" = windows-x86 ] &&
 fi
 if [ ! -f "$WINEPREFIX/.oc-ready" ]; then
   echo "Creating the Wine prefix $WINEPREFIX"
-  "$wine64" wineboot -i </dev/null >/dev/null 2>&1 || true
+  $norandom "$wine64" wineboot -i </dev/null >/dev/null 2>&1 || true
   "$wineserver" -w
   touch "$WINEPREFIX/.oc-ready"
 fi
 # Without a window manager (Xvfb) Wine's windows are unmanaged, or every
 # process that had a window waits about two seconds before it exits.
 if [ "$headless" = yes ]; then managed=N; else managed=Y; fi
-"$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$managed" /f </dev/null >/dev/null 2>&1
+$norandom "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$managed" /f </dev/null >/dev/null 2>&1
 "$wineserver" -w
 
 game="$WINEPREFIX/drive_c/OCSample"
@@ -153,12 +158,12 @@ cd "$game"
 if [ "$headless" = no ]; then
   echo "Starting the sample game on $DISPLAY; close its window to end it."
   status=0
-  "$loader" launcher.exe </dev/null || status=$?
+  $norandom "$loader" launcher.exe </dev/null || status=$?
   echo "The launcher ended with exit code $status."
   exit "$status"
 fi
 
-"$loader" launcher.exe </dev/null >"$sample/launcher.log" 2>&1 &
+$norandom "$loader" launcher.exe </dev/null >"$sample/launcher.log" 2>&1 &
 launcher_pid=$!
 
 # The launcher's top-level windows as "ID NAME" lines, leaving out the 1x1
@@ -174,7 +179,7 @@ launcher_windows() {
 report_failure() {
   echo "The game window (caption \"$title\") did not appear: $1." >&2
   echo "On the screen:" >&2
-  shown=$("$loader" "$root/$build/sample/window_report.exe" </dev/null 2>/dev/null || true)
+  shown=$($norandom "$loader" "$root/$build/sample/window_report.exe" </dev/null 2>/dev/null || true)
   if [ -n "$shown" ]; then printf '%s\n' "$shown" | sed 's/^/  /' >&2; else echo "  no window" >&2; fi
   if [ -s "$sample/launcher.log" ]; then
     echo "The launcher's output:" >&2
@@ -214,7 +219,7 @@ echo "Screenshot: $screenshot"
 
 # Close the window as a user would: taskkill without /F sends WM_CLOSE to
 # the process's windows, the engine's run returns and the launcher ends.
-"$wine64" taskkill /IM launcher.exe </dev/null >/dev/null 2>&1 || true
+$norandom "$wine64" taskkill /IM launcher.exe </dev/null >/dev/null 2>&1 || true
 i=0
 while kill -0 "$launcher_pid" 2>/dev/null; do
   i=$((i + 1))
