@@ -234,16 +234,23 @@ bool truncateStream(FILE* stream, uint64_t size);
 std::optional<std::string> fileIdentity(const std::string& path);
 
 // The folders that one thread's extract files go into, kept open from one
-// file to the next, so that a file in the folder of the one before opens
-// and checks none of them again (Windows: the held handles of
-// TempFile::createBelow and their final paths; POSIX: nothing). Let go when
-// the object goes. One per thread, used by one TempFile at a time.
+// file to the next, so that a file in the folder of the one before opens,
+// makes and checks none of them again (Windows: the held handles of
+// TempFile::createBelow and their final paths; POSIX: their descriptors,
+// each opened relative to the one before). Let go when the object goes or
+// release() is called. One per thread, used by one TempFile at a time.
 class HeldFolders {
  public:
   HeldFolders();
   ~HeldFolders();
   HeldFolders(const HeldFolders&) = delete;
   HeldFolders& operator=(const HeldFolders&) = delete;
+
+  // Lets every folder go: the next file opens its way from the root
+  // again. (On POSIX a folder held open can be moved by another program
+  // and takes the files made in it along: extract lets go after each
+  // folder's run of files, so that a move reaches no more than those.)
+  void release();
 
   struct State;
   State* state() const { return state_; }
@@ -333,6 +340,8 @@ class TempFile {
  private:
   bool openTemporary(std::string& error);
   bool commitBelow(std::string& error, bool replace);  // Windows: a file of createBelow()
+  bool commitUnnamed(std::string& error, bool replace);  // POSIX: an unnamed file of createBelow()
+  bool nameTemporary(std::string& error);                 // POSIX: the unnamed file under a temporary name
   void closeFolders();                                 // Windows: lets the held folders go
 
   FILE* stream_ = nullptr;
@@ -349,6 +358,7 @@ class TempFile {
   const void* writtenByContext_ = nullptr;
   int pendingSlot_ = -1;    // its place in the list the interrupt handler removes
   bool flushToDisk_ = true; // create(): commit() flushes to the disk first
+  bool unnamed_ = false;    // POSIX, createBelow(): a file without a name yet (O_TMPFILE), named by commit()
 };
 
 // Writes `data` to the file below `root` whose path is `components`

@@ -737,6 +737,7 @@ HeldFolders::~HeldFolders() {
   state_->clear();
   delete state_;
 }
+void HeldFolders::release() { state_->clear(); }
 
 TempFile::~TempFile() { discard(); }
 
