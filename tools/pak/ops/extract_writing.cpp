@@ -55,7 +55,7 @@ std::vector<PlannedRun> plannedRuns(const std::vector<PlannedFile>& plan) {
   const std::vector<std::string>* folderOfRun = nullptr;
   uint64_t bytes = 0;
   const auto sameFolder = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end() - 1, b.begin());
+    return !a.empty() && a.size() == b.size() && std::equal(a.begin(), a.end() - 1, b.begin());
   };
   for (size_t i = 0; i < plan.size(); ++i) {
     const std::vector<std::string>& components = plan[i].components;
@@ -79,7 +79,7 @@ WrittenFiles writePlannedFiles(const std::string& archive, const std::vector<Pla
   const std::vector<PlannedRun> runs = plannedRuns(plan);
   std::vector<std::unique_ptr<pak_host::InputFile>> files(threads);
   // Each worker's folders, kept from one of its files to the next; let go
-  // when the run ends.
+  // after each run of files.
   std::vector<std::unique_ptr<pak_host::HeldFolders>> folders(threads);
   std::vector<EntryOutcome> outcomes(plan.size());
   std::atomic<uint64_t> done{0};
