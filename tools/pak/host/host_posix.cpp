@@ -709,11 +709,17 @@ bool TempFile::createBelow(const std::string& root, const std::vector<std::strin
     where = joinPath(where, name);
     const int dir = chain.fds.back();
     // O_NOFOLLOW: a link in the way fails here instead of being entered.
-    // Opened first and made only when missing, so that a folder that
-    // exists costs one call.
     constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int next = openat(dir, name.c_str(), kFolderFlags);
-    if (next < 0 && errno == ENOENT) {
+    // Making a folder, even one that exists (EEXIST), and looking up a name
+    // still missing both wait for the lock of the folder above while other
+    // threads make their folders in it. The file's own folder is mostly new
+    // when its run of files begins (extract gives each folder's files to
+    // one thread), so it is made first, then opened; the folders above it
+    // are shared by many runs and mostly exist, so they are opened first
+    // and made only when missing.
+    const bool ownFolder = i + 2 == components.size();
+    int next = ownFolder ? -1 : openat(dir, name.c_str(), kFolderFlags);
+    if (ownFolder || (next < 0 && errno == ENOENT)) {
       if (mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) {
         error = describeErrno(where);
         discard();
