@@ -262,8 +262,13 @@ class HeldFolders {
 // The one way the tool writes a file: a new file under a name of its own in
 // the folder of the final name, renamed to the final name by commit() in
 // one step, so that until then the final name is untouched and a failed run
-// leaves no part of a file. The temporary file is removed on every other
-// way out: the object going without a commit (a return, an exception), an
+// leaves no part of a file. (On Linux, where the file system makes unnamed
+// files, an extract file of createBelow() has no name at all until
+// commit() gives it the final one, which fails when the name exists and
+// never follows a link there; only a name taken goes the temporary name's
+// way. So nothing of it is left whatever ends the run, SIGKILL included.)
+// The temporary file is removed on every other way out: the object going
+// without a commit (a return, an exception), an
 // interrupting signal on POSIX (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
 // SIGXFSZ; one that is ignored stays ignored), and on Windows a console
 // Ctrl-C, Ctrl-Break or close. A file replaced by commit() hands its

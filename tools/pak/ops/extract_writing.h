@@ -3,19 +3,21 @@
 //
 // Files go to the workers by runs: planned files next to each other in the
 // plan (the index's order) with one folder, each run written by one
-// worker, file after file. Making a file and naming it take the lock of
-// its folder, so workers writing into one folder queue behind each other
-// there: 50,000 small files in 250 folders took 2.6 s on 15 threads with
-// each file to the next free worker, 0.21 s with each folder's files to
-// one (1.7 s on one thread). A run ends at kRunFiles files or kRunBytes of
-// contents, so that one large folder still spreads over the workers.
+// worker, file after file, with its folders held open. Making a file and
+// naming it take the lock of its folder, so workers writing into one folder
+// queue behind each other there: a test program that made 50,000 small
+// files in 250 folders as extract did (a temporary file, renamed) took
+// 2.6 s on 15 threads with each file to the next free worker, 0.21 s with
+// each folder's files to one (1.7 s on one thread). A run ends at
+// kRunFiles files or kRunBytes of contents, so that one large folder
+// still spreads over the workers.
 //
 // Each entry is read piece by piece (entry_contents.h) into a temporary
-// file below DIR (pak_host::TempFile::createBelow) and renamed into place
-// once whole, so memory stays bounded whatever the entries' sizes and an
-// entry whose data turns out bad leaves no file. Entries go to -j threads,
-// each with a handle of its own on the archive; messages and -v's list
-// come out in the entries' order (entry_workers.h). Within an entry the
+// file below DIR (pak_host::TempFile::createBelow; on Linux one without a
+// name) and named once whole, so memory stays bounded whatever the
+// entries' sizes and an entry whose data turns out bad leaves no file.
+// The runs go to -j threads, each with a handle of its own on the archive;
+// messages and -v's list come out in the entries' order (entry_workers.h). Within an entry the
 // system reads ahead (sequential reads) and writes behind (the page cache)
 // on its own: a thread of ours that inflated ahead of the writing bought
 // nothing measurable on a 256 MiB entry (1.12 s either way).
