@@ -304,9 +304,11 @@ class TempFile {
   // landed elsewhere all the same is removed. A link in the final name's
   // place is replaced, never written through.
   // `held`: the folders kept from this thread's file before (none: opened
-  // for this file alone).
+  // for this file alone). `nameTaken`: the final name was found taken (a
+  // file to be replaced), so the file is given a temporary name at once
+  // (POSIX) instead of finding the name taken at commit().
   bool createBelow(const std::string& root, const std::vector<std::string>& components,
-                   std::string& error, HeldFolders* held = nullptr);
+                   std::string& error, HeldFolders* held = nullptr, bool nameTaken = false);
 
   // A key for the file this will be, the same for every name the file
   // system takes for it (POSIX: its device and inode, which the rename

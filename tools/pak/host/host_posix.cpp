@@ -673,7 +673,7 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
 }
 
 bool TempFile::createBelow(const std::string& root, const std::vector<std::string>& components,
-                           std::string& error, HeldFolders* held) {
+                           std::string& error, HeldFolders* held, bool nameTaken) {
   discard();
   flushToDisk_ = false;
   if (held == nullptr) {
@@ -738,7 +738,10 @@ bool TempFile::createBelow(const std::string& root, const std::vector<std::strin
     chain.names.push_back(name);
   }
   folderFd_ = chain.fds.back();
-  const int fd = openUnnamed(folderFd_);
+  // A file that replaces another is renamed over it in any case: a
+  // temporary name at once spares it the link that would find its name
+  // taken.
+  const int fd = nameTaken ? -1 : openUnnamed(folderFd_);
   if (fd < 0) return openTemporary(error);
   stream_ = fdopen(fd, "w+b");
   if (stream_ == nullptr) {

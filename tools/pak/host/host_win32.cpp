@@ -831,7 +831,7 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
 }
 
 bool TempFile::createBelow(const std::string& root, const std::vector<std::string>& components,
-                           std::string& error, HeldFolders* held) {
+                           std::string& error, HeldFolders* held, bool /*nameTaken*/) {
   discard();
   flushToDisk_ = false;
   below_ = true;

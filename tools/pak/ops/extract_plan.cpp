@@ -352,6 +352,7 @@ bool planTargets(const std::vector<IndexEntry>& entries, const std::vector<const
     if (kind == pak_host::NodeKind::Directory) {
       refuse(*p.entry, {"extract.exists_as_folder", {pak_host::hostForTerminal(target)}});
     } else if (kind != pak_host::NodeKind::Missing) {
+      p.exists = true;
       p.keep = options.keep;
       if (!options.keep) existing.push_back(&p);
     }

@@ -106,7 +106,10 @@ WrittenFiles writePlannedFiles(const std::string& archive, const std::vector<Pla
     }
     pak_host::TempFile out;
     if (!folders[worker]) folders[worker].reset(new pak_host::HeldFolders);
-    if (!out.createBelow(options.directory, planned.components, outcome.error, folders[worker].get())) return;
+    if (!out.createBelow(options.directory, planned.components, outcome.error, folders[worker].get(),
+                         planned.exists)) {
+      return;
+    }
     outcome.path = out.path();
     if (const std::optional<std::string> identity = out.identity()) made.add(*identity);
     out.checkWrittenBy(&FilesOfThisRun::has, &made);
