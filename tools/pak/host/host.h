@@ -260,16 +260,23 @@ bool truncateStream(FILE* stream, uint64_t size);
 std::optional<std::string> fileIdentity(const std::string& path);
 
 // The folders that one thread's extract files go into, kept open from one
-// file to the next, so that a file in the folder of the one before opens
-// and checks none of them again (Windows: the held handles of
-// TempFile::createBelow and their final paths; POSIX: nothing). Let go when
-// the object goes. One per thread, used by one TempFile at a time.
+// file to the next, so that a file in the folder of the one before opens,
+// makes and checks none of them again (Windows: the held handles of
+// TempFile::createBelow and their final paths; POSIX: their descriptors,
+// each opened relative to the one before). Let go when the object goes or
+// release() is called. One per thread, used by one TempFile at a time.
 class HeldFolders {
  public:
   HeldFolders();
   ~HeldFolders();
   HeldFolders(const HeldFolders&) = delete;
   HeldFolders& operator=(const HeldFolders&) = delete;
+
+  // Lets every folder go: the next file opens its way from the root
+  // again. (On POSIX a folder held open can be moved by another program
+  // and takes the files made in it along: extract lets go after each
+  // folder's run of files, so that a move reaches no more than those.)
+  void release();
 
   struct State;
   State* state() const { return state_; }
@@ -281,8 +288,13 @@ class HeldFolders {
 // The one way the tool writes a file: a new file under a name of its own in
 // the folder of the final name, renamed to the final name by commit() in
 // one step, so that until then the final name is untouched and a failed run
-// leaves no part of a file. The temporary file is removed on every other
-// way out: the object going without a commit (a return, an exception), an
+// leaves no part of a file. (On Linux, where the file system makes unnamed
+// files, an extract file of createBelow() has no name at all until
+// commit() gives it the final one, which fails when the name exists and
+// never follows a link there; only a name taken goes the temporary name's
+// way. So nothing of it is left whatever ends the run, SIGKILL included.)
+// The temporary file is removed on every other way out: the object going
+// without a commit (a return, an exception), an
 // interrupting signal on POSIX (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
 // SIGXFSZ; one that is ignored stays ignored), and on Windows a console
 // Ctrl-C, Ctrl-Break or close. A file replaced by commit() hands its
@@ -318,9 +330,11 @@ class TempFile {
   // landed elsewhere all the same is removed. A link in the final name's
   // place is replaced, never written through.
   // `held`: the folders kept from this thread's file before (none: opened
-  // for this file alone).
+  // for this file alone). `nameTaken`: the final name was found taken (a
+  // file to be replaced), so the file is given a temporary name at once
+  // (POSIX) instead of finding the name taken at commit().
   bool createBelow(const std::string& root, const std::vector<std::string>& components,
-                   std::string& error, HeldFolders* held = nullptr);
+                   std::string& error, HeldFolders* held = nullptr, bool nameTaken = false);
 
   // A key for the file this will be, the same for every name the file
   // system takes for it (POSIX: its device and inode, which the rename
@@ -359,6 +373,8 @@ class TempFile {
  private:
   bool openTemporary(std::string& error);
   bool commitBelow(std::string& error, bool replace);  // Windows: a file of createBelow()
+  bool commitUnnamed(std::string& error, bool replace);  // POSIX: an unnamed file of createBelow()
+  bool nameTemporary(std::string& error);                 // POSIX: the unnamed file under a temporary name
   void closeFolders();                                 // Windows: lets the held folders go
 
   FILE* stream_ = nullptr;
@@ -375,6 +391,7 @@ class TempFile {
   const void* writtenByContext_ = nullptr;
   int pendingSlot_ = -1;    // its place in the list the interrupt handler removes
   bool flushToDisk_ = true; // create(): commit() flushes to the disk first
+  bool unnamed_ = false;    // POSIX, createBelow(): a file without a name yet (O_TMPFILE), named by commit()
 };
 
 // Writes `data` to the file below `root` whose path is `components`

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -621,9 +622,92 @@ NodeKind nodeKindNoFollow(const std::string& path) {
   return NodeKind::Other;
 }
 
-struct HeldFolders::State {};
-HeldFolders::HeldFolders() = default;
-HeldFolders::~HeldFolders() = default;
+// ---- Unnamed files ---------------------------------------------------------------
+//
+// Linux makes a file without a name in a folder (O_TMPFILE) and gives it
+// one later with linkat, which fails when the name exists and never
+// follows a link there. Extract writes each file so: until it is whole it
+// has no name, so a run that fails, however it ends (SIGKILL, a crash of
+// the machine before the name is written included), leaves no part of a
+// file, and there is no temporary name to remove; and a file whose name
+// was free costs no rename (a rename of a temporary file searched and
+// changed its folder twice: 18 % of extracting 50,000 small files).
+
+// How an unnamed file gets its name here: linkat by the descriptor
+// (AT_EMPTY_PATH) needs CAP_DAC_READ_SEARCH; by /proc/self/fd/N it needs
+// /proc. Found once, by the first unnamed file.
+enum class LinkWay { Unknown, ByDescriptor, ByProc, None };
+std::atomic<LinkWay> g_linkWay{LinkWay::Unknown};
+std::mutex g_linkWayLock;
+
+int linkUnnamed(int fd, int folder, const char* name, LinkWay way) {
+  if (way == LinkWay::ByDescriptor) return linkat(fd, "", folder, name, AT_EMPTY_PATH);
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  return linkat(AT_FDCWD, path, folder, name, AT_SYMLINK_FOLLOW);
+}
+
+// An unnamed file in `folder` open for reading and writing, or -1 when
+// the system or this folder's file system makes none (the caller then
+// makes a named temporary file). The first call tries the ways to name one
+// on a file of its own, named and removed at once.
+int openUnnamed(int folder) {
+#ifdef O_TMPFILE
+  constexpr int kFlags = O_TMPFILE | O_RDWR | O_CLOEXEC;
+  if (g_linkWay.load() == LinkWay::Unknown) {
+    const std::lock_guard<std::mutex> lock(g_linkWayLock);
+    if (g_linkWay.load() == LinkWay::Unknown) {
+      const int probe = openat(folder, ".", kFlags, 0600);
+      if (probe < 0) return -1;  // not here; another folder may still have them
+      const std::string name = ".pak-" + std::to_string(getpid()) + "-link";
+      LinkWay found = LinkWay::None;
+      for (const LinkWay way : {LinkWay::ByDescriptor, LinkWay::ByProc}) {
+        if (linkUnnamed(probe, folder, name.c_str(), way) == 0) {
+          unlinkat(folder, name.c_str(), 0);
+          found = way;
+          break;
+        }
+      }
+      close(probe);
+      g_linkWay.store(found);
+    }
+  }
+  if (g_linkWay.load() == LinkWay::None) return -1;
+  return openat(folder, ".", kFlags, 0666);
+#else
+  (void)folder;
+  return -1;
+#endif
+}
+
+// The chain of open folders: [0] the root as given, then one per
+// component, each opened relative to the one before without following a
+// link.
+struct HeldFolders::State {
+  std::string root;
+  std::vector<std::string> names;  // the components below the root
+  std::vector<int> fds;            // the root's, then one per name
+  void keep(size_t count) {        // keeps the root and `count` names
+    while (fds.size() > count + 1) {
+      close(fds.back());
+      fds.pop_back();
+      if (names.size() > count) names.pop_back();
+    }
+  }
+  void clear() {
+    keep(0);
+    if (!fds.empty()) close(fds.front());
+    fds.clear();
+    names.clear();
+    root.clear();
+  }
+};
+HeldFolders::HeldFolders() : state_(new State) {}
+HeldFolders::~HeldFolders() {
+  state_->clear();
+  delete state_;
+}
+void HeldFolders::release() { state_->clear(); }
 
 TempFile::~TempFile() { discard(); }
 
@@ -687,45 +771,139 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
 }
 
 bool TempFile::createBelow(const std::string& root, const std::vector<std::string>& components,
-                           std::string& error, HeldFolders*) {
+                           std::string& error, HeldFolders* held, bool nameTaken) {
   discard();
   flushToDisk_ = false;
+  if (held == nullptr) {
+    ownFolders_ = std::make_unique<HeldFolders>();
+    held = ownFolders_.get();
+  }
+  folders_ = held;
+  HeldFolders::State& chain = *held->state();
   std::string where = root;
   for (const std::string& c : components) where = joinPath(where, c);
   finalPath_ = where;
   finalName_ = components.back();
-  int dir = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) {
-    error = describeErrno(root);
-    return false;
-  }
-  where = root;
-  for (size_t i = 0; i + 1 < components.size(); ++i) {
-    const std::string& name = components[i];
-    where = joinPath(where, name);
-    if (mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) {
-      error = describeErrno(where);
-      close(dir);
+  if (chain.fds.empty() || chain.root != root) {
+    chain.clear();
+    const int dir = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+      error = describeErrno(root);
+      discard();
       return false;
     }
+    chain.root = root;
+    chain.fds.push_back(dir);
+  }
+  // The folders the file before went into, as far as this one goes the
+  // same way: each is made (when missing) and opened once for them all.
+  size_t same = 0;
+  while (same < chain.names.size() && same + 1 < components.size() && chain.names[same] == components[same]) ++same;
+  chain.keep(same);
+  where = root;
+  for (size_t i = 0; i < same; ++i) where = joinPath(where, components[i]);
+  for (size_t i = same; i + 1 < components.size(); ++i) {
+    const std::string& name = components[i];
+    where = joinPath(where, name);
+    const int dir = chain.fds.back();
     // O_NOFOLLOW: a link in the way fails here instead of being entered.
-    const int next = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int openErrno = errno;
-    close(dir);
+    constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    // Making a folder, even one that exists (EEXIST), and looking up a name
+    // still missing both wait for the lock of the folder above while other
+    // threads make their folders in it. The file's own folder is mostly new
+    // when its run of files begins (extract gives each folder's files to
+    // one thread), so it is made first, then opened; the folders above it
+    // are shared by many runs and mostly exist, so they are opened first
+    // and made only when missing.
+    const bool ownFolder = i + 2 == components.size();
+    int next = ownFolder ? -1 : openat(dir, name.c_str(), kFolderFlags);
+    if (ownFolder || (next < 0 && errno == ENOENT)) {
+      if (mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) {
+        error = describeErrno(where);
+        discard();
+        return false;
+      }
+      next = openat(dir, name.c_str(), kFolderFlags);
+    }
     if (next < 0) {
-      errno = openErrno;
       error = errno == ELOOP || errno == ENOTDIR
                   ? hostForTerminal(where) + ": exists and is not a folder (links are not followed)"
                   : describeErrno(where);
+      discard();
       return false;
     }
-    dir = next;
+    chain.fds.push_back(next);
+    chain.names.push_back(name);
   }
-  folderFd_ = dir;
-  return openTemporary(error);
+  folderFd_ = chain.fds.back();
+  // A file that replaces another is renamed over it in any case: a
+  // temporary name at once spares it the link that would find its name
+  // taken.
+  const int fd = nameTaken ? -1 : openUnnamed(folderFd_);
+  if (fd < 0) return openTemporary(error);
+  stream_ = fdopen(fd, "w+b");
+  if (stream_ == nullptr) {
+    error = describeErrno(finalPath_);
+    close(fd);
+    discard();
+    return false;
+  }
+  unnamed_ = true;
+  return true;
+}
+
+bool TempFile::nameTemporary(std::string& error) {
+  static std::atomic<unsigned> counter{0};
+  const int fd = fileno(stream_);
+  const LinkWay way = g_linkWay.load();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempName_ = ".pak-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    if (linkUnnamed(fd, folderFd_, tempName_.c_str(), way) == 0) {
+      pendingSlot_ = notePending(folderFd_, tempName_);
+      unnamed_ = false;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  error = describeErrno(finalPath_);
+  tempName_.clear();
+  return false;
+}
+
+bool TempFile::commitUnnamed(std::string& error, bool replace) {
+  if (fflush(stream_) != 0) {
+    error = describeErrno(finalPath_);
+    discard();
+    return false;
+  }
+  if (linkUnnamed(fileno(stream_), folderFd_, finalName_.c_str(), g_linkWay.load()) == 0) {
+    // Named, the name having been free: nothing replaced, nothing to hand on.
+    unnamed_ = false;
+    const bool closed = fclose(stream_) == 0;
+    stream_ = nullptr;
+    if (!closed) {
+      error = describeErrno(finalPath_);
+      unlinkat(folderFd_, finalName_.c_str(), 0);
+    }
+    discard();
+    return closed;
+  }
+  if (errno != EEXIST) {
+    error = describeErrno(finalPath_);
+    discard();
+    return false;
+  }
+  // The name is taken (an old file, a link, another name of a file of this
+  // run): under a temporary name, the file goes the way of a named one.
+  if (!nameTemporary(error)) {
+    discard();
+    return false;
+  }
+  return commit(error, replace);
 }
 
 bool TempFile::commit(std::string& error, bool replace) {
+  if (unnamed_) return commitUnnamed(error, replace);
   const std::string& shown = finalPath_;
   // The permissions of the file replaced go to the new one.
   struct stat st;
@@ -768,16 +946,21 @@ bool TempFile::commit(std::string& error, bool replace) {
 }
 
 void TempFile::discard() {
-  if (stream_ != nullptr) fclose(stream_);
+  if (stream_ != nullptr) fclose(stream_);  // an unnamed file goes with it
   stream_ = nullptr;
+  unnamed_ = false;
   if (!tempName_.empty()) {
     unlinkat(folderFd_, tempName_.c_str(), 0);
     tempName_.clear();
   }
   clearPending(pendingSlot_);
   pendingSlot_ = -1;
-  if (folderFd_ >= 0) close(folderFd_);
+  // A held folder stays open for the thread's next file; create()'s own
+  // folder goes.
+  if (folderFd_ >= 0 && folders_ == nullptr) close(folderFd_);
   folderFd_ = -1;
+  folders_ = nullptr;
+  ownFolders_.reset();
 }
 
 bool writeBelow(const std::string& root, const std::vector<std::string>& components,

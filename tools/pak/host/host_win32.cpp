@@ -809,6 +809,7 @@ HeldFolders::~HeldFolders() {
   state_->clear();
   delete state_;
 }
+void HeldFolders::release() { state_->clear(); }
 
 TempFile::~TempFile() { discard(); }
 
@@ -902,7 +903,7 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
 }
 
 bool TempFile::createBelow(const std::string& root, const std::vector<std::string>& components,
-                           std::string& error, HeldFolders* held) {
+                           std::string& error, HeldFolders* held, bool /*nameTaken*/) {
   discard();
   flushToDisk_ = false;
   below_ = true;

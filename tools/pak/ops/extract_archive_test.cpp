@@ -1,17 +1,28 @@
 // pak extract as an operation: the result as data, a cancel request, and
-// the command line's Japanese rendering of its refusals.
+// the command line's Japanese rendering of its refusals; and its writing:
+// the runs of files given to the workers, and how a file below DIR is made
+// (held folders, no part of a file under any name until it is whole, a
+// name taken while it was written).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "file/pak_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pak/cli/pak_test_support.h"
 #include "tools/pak/ops/extract_archive.h"
+#include "tools/pak/ops/extract_writing.h"
 
 namespace {
 
 using pak_test::filesBelow;
+using pak_test::namesIn;
 
 class Events : public pak_tool::OperationEvents {
  public:
@@ -176,6 +187,180 @@ TEST(ExtractArchive, TheCommandLineRefusesInJapanese) {
   r = pak_test::pak({"--lang", "ja", "extract", "game.pak", "nothing"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, u8"pak: nothing: そのようなエントリはありません\npak: 何も書き込みませんでした\n");
+}
+
+// ---- Writing ------------------------------------------------------------------
+
+// Runs hold one folder's files, next to each other in the plan, and end at
+// their bounds; files kept count no bytes.
+TEST(ExtractWriting, RunsKeepToOneFolderWithinTheirBounds) {
+  std::vector<pak_tool::IndexEntry> entries(2 * pak_tool::kRunFiles + 8);
+  for (pak_tool::IndexEntry& e : entries) e.fields.size = 100;
+  struct File {
+    std::vector<std::string> components;
+    uint32_t size;
+    bool keep;
+  };
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    std::vector<size_t> runEnds;  // where each run ends
+  };
+  const uint32_t half = static_cast<uint32_t>(pak_tool::kRunBytes / 2);
+  std::vector<File> many;
+  for (size_t i = 0; i < pak_tool::kRunFiles + 1; ++i) many.push_back({{"d", "f" + std::to_string(i)}, 1, false});
+  const Case cases[] = {
+      {"top level, then a folder, then the top again",
+       {{{"a"}, 1, false}, {{"b"}, 1, false}, {{"d", "c"}, 1, false}, {{"e"}, 1, false}},
+       {2, 3, 4}},
+      // A folder and its subfolder, or two folders with one name in
+      // different places, are different folders.
+      {"nested and alike",
+       {{{"d", "a"}, 1, false}, {{"d", "e", "a"}, 1, false}, {{"x", "d", "a"}, 1, false}, {{"x", "d", "b"}, 1, false}},
+       {1, 2, 4}},
+      {"one file too many", many, {pak_tool::kRunFiles, pak_tool::kRunFiles + 1}},
+      {"the bytes reached",
+       {{{"d", "a"}, half, false}, {{"d", "b"}, half, false}, {{"d", "c"}, 1, false}, {{"d", "e"}, 1, false}},
+       {2, 4}},
+      {"kept files count no bytes",
+       {{{"d", "a"}, half, true}, {{"d", "b"}, half, true}, {{"d", "c"}, half, false}, {{"d", "e"}, 1, false}},
+       {4}},
+      {"nothing", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<pak_tool::PlannedFile> plan;
+    for (size_t i = 0; i < c.files.size(); ++i) {
+      entries[i].fields.size = c.files[i].size;
+      plan.push_back({&entries[i], c.files[i].components, c.files[i].keep});
+    }
+    std::vector<size_t> ends;
+    size_t expectedFirst = 0;
+    for (const pak_tool::PlannedRun& run : pak_tool::plannedRuns(plan)) {
+      EXPECT_EQ(run.first, expectedFirst);
+      expectedFirst = run.end;
+      ends.push_back(run.end);
+    }
+    EXPECT_EQ(ends, c.runEnds);
+  }
+}
+
+std::string written(pak_host::TempFile& file, const std::string& bytes) {
+  EXPECT_TRUE(pak_host::writeAll(file.stream(), bytes.data(), bytes.size()));
+  return file.path();
+}
+
+// One thread's folders, held from file to file: each file lands in its own
+// folder whichever folder the file before went into, and after a release
+// a folder that became a link is refused, not entered.
+TEST(ExtractWriting, HeldFoldersFollowEachFilesPath) {
+  testing_support::ScopedTempDir dir;
+  testing_support::makeDirectories("out");
+  pak_host::HeldFolders held;
+  const std::vector<std::vector<std::string>> paths = {
+      {"a", "b", "1"}, {"a", "c", "2"}, {"a", "b", "3"}, {"4"}, {"a", "b", "c", "d", "5"}, {"a", "6"}, {"a", "b", "7"}};
+  for (const std::vector<std::string>& components : paths) {
+    SCOPED_TRACE(components.back());
+    pak_host::TempFile file;
+    std::string error;
+    ASSERT_TRUE(file.createBelow("out", components, error, &held)) << error;
+    written(file, "file " + components.back());
+    ASSERT_TRUE(file.commit(error)) << error;
+  }
+  EXPECT_EQ(filesBelow("out"), (std::vector<std::string>{"4", "a/6", "a/b/1", "a/b/3", "a/b/7", "a/b/c/d/5", "a/c/2"}));
+  EXPECT_EQ(testing_support::readFile("out/a/b/3"), "file 3");
+#ifndef _WIN32
+  held.release();
+  testing_support::makeDirectories("outside");
+  std::filesystem::rename("out/a", "out/a.moved");
+  ASSERT_EQ(symlink("../outside", "out/a"), 0);
+  pak_host::TempFile file;
+  std::string error;
+  EXPECT_FALSE(file.createBelow("out", {"a", "8"}, error, &held));
+  EXPECT_NE(error.find("links are not followed"), std::string::npos) << error;
+  EXPECT_TRUE(filesBelow("outside").empty());
+#endif
+}
+
+// Until commit() a file has no part under its final name (and on Linux,
+// where it has no name at all, nothing in its folder); discarded, it
+// leaves nothing.
+TEST(ExtractWriting, AFileIsNamedOnlyWhenWhole) {
+  testing_support::ScopedTempDir dir;
+  testing_support::makeDirectories("out");
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    std::filesystem::remove_all("out/d");
+    pak_host::TempFile file;
+    std::string error;
+    ASSERT_TRUE(file.createBelow("out", {"d", "f.txt"}, error)) << error;
+    written(file, std::string(100000, 'x'));
+    const std::vector<std::string> during = namesIn("out/d");
+    EXPECT_TRUE(std::find(during.begin(), during.end(), "f.txt") == during.end());
+#ifdef __linux__
+    EXPECT_TRUE(during.empty()) << during.front();
+#endif
+    if (keep) {
+      file.discard();
+      EXPECT_TRUE(namesIn("out/d").empty());
+    } else {
+      ASSERT_TRUE(file.commit(error)) << error;
+      EXPECT_EQ(namesIn("out/d"), std::vector<std::string>{"f.txt"});
+      EXPECT_EQ(testing_support::readFile("out/d/f.txt"), std::string(100000, 'x'));
+    }
+  }
+}
+
+// A name that another program takes while the file is written: kept when
+// commit() may not replace (--keep), else replaced, with the old file's
+// permissions, and a link there is replaced, not written through.
+TEST(ExtractWriting, ANameTakenWhileTheFileWasWritten) {
+  testing_support::ScopedTempDir dir;
+  testing_support::makeDirectories("out");
+  testing_support::makeDirectories("outside");
+  struct Case {
+    const char* what;
+    bool link;     // the name taken by a link to outside/secret.txt
+    bool replace;  // commit()'s
+  };
+  const Case cases[] = {{"kept", false, false}, {"replaced", false, true}, {"a link replaced", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+#ifdef _WIN32
+    if (c.link) continue;
+#endif
+    std::filesystem::remove_all("out/d");
+    testing_support::writeFile("outside/secret.txt", "secret");
+    pak_host::TempFile file;
+    std::string error;
+    ASSERT_TRUE(file.createBelow("out", {"d", "f.txt"}, error)) << error;
+    written(file, "new");
+#ifndef _WIN32
+    if (c.link) {
+      ASSERT_EQ(symlink("../../outside/secret.txt", "out/d/f.txt"), 0);
+    } else {
+      testing_support::writeFile("out/d/f.txt", "old");
+      ASSERT_EQ(chmod("out/d/f.txt", 0640), 0);
+    }
+#else
+    testing_support::writeFile("out/d/f.txt", "old");
+#endif
+    EXPECT_EQ(file.commit(error, c.replace), c.replace) << error;
+    EXPECT_EQ(namesIn("out/d"), std::vector<std::string>{"f.txt"});
+    EXPECT_EQ(testing_support::readFile("out/d/f.txt"), c.replace ? "new" : "old");
+    EXPECT_EQ(testing_support::readFile("outside/secret.txt"), "secret");
+    if (!c.replace) {
+      EXPECT_NE(error.find("exists, kept"), std::string::npos) << error;
+    }
+#ifndef _WIN32
+    struct stat st;
+    ASSERT_EQ(lstat("out/d/f.txt", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    if (!c.link) {
+      EXPECT_EQ(st.st_mode & 0777, 0640u);
+    }
+#endif
+  }
 }
 
 }  // namespace

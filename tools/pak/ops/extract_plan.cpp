@@ -326,21 +326,26 @@ bool planTargets(const std::vector<IndexEntry>& entries, const std::vector<const
   std::vector<PlannedFile*> existing;  // files in the way, without --keep
   for (PlannedFile& p : plan) {
     bool blocked = false;
+    bool folderMissing = false;
     for (size_t length = 1; length < p.components.size() && !blocked; ++length) {
       const std::string folder = joined(options.directory, p.components, length);
       const pak_host::NodeKind kind = kindOf(folder);
-      if (kind == pak_host::NodeKind::Missing) break;
+      if (kind == pak_host::NodeKind::Missing) {
+        folderMissing = true;
+        break;
+      }
       if (kind != pak_host::NodeKind::Directory) {
         refuse(*p.entry, {"extract.not_a_folder", {pak_host::hostForTerminal(folder)}});
         blocked = true;
       }
     }
-    if (blocked) continue;
+    if (blocked || folderMissing) continue;  // in a folder still to be made, nothing is in the way
     const std::string target = joined(options.directory, p.components, p.components.size());
-    const pak_host::NodeKind kind = kindOf(target);
+    const pak_host::NodeKind kind = pak_host::nodeKindNoFollow(target);  // each target once: not kept
     if (kind == pak_host::NodeKind::Directory) {
       refuse(*p.entry, {"extract.exists_as_folder", {pak_host::hostForTerminal(target)}});
     } else if (kind != pak_host::NodeKind::Missing) {
+      p.exists = true;
       p.keep = options.keep;
       if (!options.keep) existing.push_back(&p);
     }

@@ -48,6 +48,7 @@ struct PlannedFile {
   const IndexEntry* entry = nullptr;
   std::vector<std::string> components;  // host names below DIR
   bool keep = false;                    // --keep, and the file exists: not written
+  bool exists = false;                  // something was at the target when planned (to be replaced)
 };
 
 // The host names of an entry's target, or false with why extract refuses

@@ -1,5 +1,6 @@
 #include "tools/pak/ops/extract_writing.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -48,14 +49,36 @@ class FilesOfThisRun {
 
 }  // namespace
 
+std::vector<PlannedRun> plannedRuns(const std::vector<PlannedFile>& plan) {
+  std::vector<PlannedRun> runs;
+  const std::vector<std::string>* folderOfRun = nullptr;
+  uint64_t bytes = 0;
+  const auto sameFolder = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    return !a.empty() && a.size() == b.size() && std::equal(a.begin(), a.end() - 1, b.begin());
+  };
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const std::vector<std::string>& components = plan[i].components;
+    const bool full = !runs.empty() && (runs.back().end - runs.back().first >= kRunFiles || bytes >= kRunBytes);
+    if (runs.empty() || full || !sameFolder(*folderOfRun, components)) {
+      runs.push_back({i, i});
+      folderOfRun = &components;
+      bytes = 0;
+    }
+    runs.back().end = i + 1;
+    bytes += plan[i].keep ? 0 : plan[i].entry->fields.size;
+  }
+  return runs;
+}
+
 WrittenFiles writePlannedFiles(const std::string& archive, const std::vector<PlannedFile>& plan,
                                const ExtractOptions& options, OperationEvents& events) {
   const unsigned threads = threadsFor(options.threads);
   uint64_t total = 0;
   for (const PlannedFile& p : plan) total += p.keep ? 0 : p.entry->fields.size;
+  const std::vector<PlannedRun> runs = plannedRuns(plan);
   std::vector<std::unique_ptr<pak_host::InputFile>> files(threads);
   // Each worker's folders, kept from one of its files to the next; let go
-  // when the run ends.
+  // after each run of files.
   std::vector<std::unique_ptr<pak_host::HeldFolders>> folders(threads);
   std::vector<EntryOutcome> outcomes(plan.size());
   std::atomic<uint64_t> done{0};
@@ -67,7 +90,8 @@ WrittenFiles writePlannedFiles(const std::string& archive, const std::vector<Pla
   events.stageStarted(Stage::Extracting, total);
 
   std::function<void()> tick;
-  auto work = [&](size_t index, unsigned worker) {
+  // One planned file, on worker `worker`.
+  auto writeOne = [&](size_t index, unsigned worker) {
     const PlannedFile& planned = plan[index];
     if (planned.keep || stop) return;
     EntryOutcome& outcome = outcomes[index];
@@ -81,7 +105,10 @@ WrittenFiles writePlannedFiles(const std::string& archive, const std::vector<Pla
     }
     pak_host::TempFile out;
     if (!folders[worker]) folders[worker].reset(new pak_host::HeldFolders);
-    if (!out.createBelow(options.directory, planned.components, outcome.error, folders[worker].get())) return;
+    if (!out.createBelow(options.directory, planned.components, outcome.error, folders[worker].get(),
+                         planned.exists)) {
+      return;
+    }
     outcome.path = out.path();
     if (const std::optional<std::string> identity = out.identity()) made.add(*identity);
     out.checkWrittenBy(&FilesOfThisRun::has, &made);
@@ -103,7 +130,7 @@ WrittenFiles writePlannedFiles(const std::string& archive, const std::vector<Pla
     if (stop) return;
     if (out.commit(outcome.error, !options.keep)) outcome.written = true;
   };
-  auto report = [&](size_t index) {
+  auto reportOne = [&](size_t index) {
     const PlannedFile& planned = plan[index];
     const IndexEntry& entry = *planned.entry;
     const EntryOutcome& outcome = outcomes[index];
@@ -124,13 +151,21 @@ WrittenFiles writePlannedFiles(const std::string& archive, const std::vector<Pla
       events.itemDone(pak_host::hostForTerminal(outcome.path));
     }
     events.working(pak_host::forTerminal(entry.name));
+  };
+  // A run's files one after the other on one worker, and told in order.
+  auto work = [&](size_t run, unsigned worker) {
+    for (size_t i = runs[run].first; i < runs[run].end && !stop; ++i) writeOne(i, worker);
+    if (folders[worker]) folders[worker]->release();
+  };
+  auto report = [&](size_t run) {
+    for (size_t i = runs[run].first; i < runs[run].end; ++i) reportOne(i);
     tick();
   };
   tick = [&] {
     if (!stop && events.cancelRequested()) stop = true;
     events.progress(done, total);
   };
-  runInOrder(plan.size(), threads, work, report, tick);
+  runInOrder(runs.size(), threads, work, report, tick);
   events.progressEnded();
   result.cancelled = stop;
   return result;

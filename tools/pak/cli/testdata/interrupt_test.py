@@ -3,11 +3,13 @@
 
     interrupt_test.py PAK WORKDIR [EMULATOR ...]
 
-The run is stopped at a known point, not after a guessed time: pak extract
--v prints each file's name once its temporary file exists, and its standard
-output here is a pipe filled to the brim, so the print blocks with the file
-open. The test then waits for the temporary file, sends SIGINT and checks
-that the run ended by the signal and left only folders behind.
+The run is stopped while it writes its one file of 64 MiB: its standard
+output here is a pipe filled to the brim, so that its first print blocks
+and the run cannot end. The test waits until the file is being written,
+sends SIGINT and checks that the run ended by the signal and left only
+folders behind. The file being written is a temporary file by its name,
+or on Linux an unnamed file (O_TMPFILE), which has no name until it is
+whole and shows only among the run's open descriptors in /proc.
 
 Under Wine (EMULATOR given) the signal reaches the program's console control
 handler, which deletes the open file (it goes at its last close); Wine then
@@ -43,6 +45,29 @@ def files_below(root):
     return found
 
 
+def unnamed_file_open(pid, out):
+    """Whether process `pid` holds open a file without a name in a folder
+    below `out` (Linux shows it as "FOLDER/#INODE (deleted)")."""
+    fds = "/proc/%d/fd" % pid
+    try:
+        names = os.listdir(fds)
+    except OSError:
+        return False
+    for n in names:
+        try:
+            target = os.readlink(os.path.join(fds, n))
+        except OSError:
+            continue
+        if target.startswith(out + os.sep) and target.endswith(" (deleted)"):
+            return True
+    return False
+
+
+def being_written(run, out):
+    return (any(os.path.basename(p).startswith(".pak-") for p in files_below(out))
+            or unnamed_file_open(run.pid, os.path.realpath(out)))
+
+
 def main():
     pak, work, emulator = sys.argv[1], sys.argv[2], sys.argv[3:]
     shutil.rmtree(work, ignore_errors=True)
@@ -62,10 +87,9 @@ def main():
                                stdout=write_end, stderr=errors)
     os.close(write_end)
 
-    # The run now blocks in its print with the temporary file open; the
-    # deadline only keeps a broken build from hanging the test.
+    # The deadline only keeps a broken build from hanging the test.
     deadline = time.monotonic() + 120
-    while not any(os.path.basename(p).startswith(".pak-") for p in files_below(out)):
+    while not being_written(run, out):
         if run.poll() is not None or time.monotonic() > deadline:
             print("the run ended or never began its file: exit", run.returncode, files_below(out))
             return 1
