@@ -205,6 +205,71 @@ TEST_F(PakwTest, TheSplitterSharesTheWidth) {
   closeAndWait(process);
 }
 
+// The list fits the window as Explorer's does: a name cut at its column's
+// edge shows whole in a tip, the columns together fill the list's width
+// whatever the window's (the name column takes the change, so no
+// horizontal scroll bar appears), and the window cannot be made smaller
+// than the size it asks for.
+TEST_F(PakwTest, TheListFitsTheWindow) {
+  writeGameData(work_ + L"\\data");
+  const std::wstring archive = work_ + L"\\data.pak";
+  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  PakwProcess process(pakwProgram(), quoted(archive), work_);
+  ASSERT_TRUE(findWindow(process));
+  ASSERT_TRUE(waitForRows(37));
+  const auto extended = static_cast<DWORD>(SendMessageW(list_, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+  EXPECT_NE(extended & LVS_EX_LABELTIP, 0u);
+
+  HWND header = reinterpret_cast<HWND>(SendMessageW(list_, LVM_GETHEADER, 0, 0));
+  ASSERT_NE(header, nullptr);
+  const int columns = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+  ASSERT_EQ(columns, 4);
+  auto widthOf = [&](int column) { return static_cast<int>(SendMessageW(list_, LVM_GETCOLUMNWIDTH, column, 0)); };
+  auto listWidth = [&] {
+    RECT inside;
+    GetClientRect(list_, &inside);
+    return static_cast<int>(inside.right);
+  };
+  std::vector<int> othersBefore;
+  for (int i = 1; i < columns; ++i) othersBefore.push_back(widthOf(i));
+  int lastName = 0;
+  int lastList = 0;
+  // Wider, then narrower than pakw starts (800 by 560 at 96 dots per inch),
+  // both with room for every column.
+  for (int width : {1100, 720}) {
+    SCOPED_TRACE(width);
+    SetWindowPos(window_, nullptr, 0, 0, width, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    int sum = 0;
+    for (int i = 0; i < columns; ++i) sum += widthOf(i);
+    EXPECT_NEAR(sum, listWidth(), 2);
+    EXPECT_EQ(GetWindowLongW(list_, GWL_STYLE) & WS_HSCROLL, 0);
+    for (int i = 1; i < columns; ++i) EXPECT_EQ(widthOf(i), othersBefore[static_cast<size_t>(i - 1)]) << i;
+    if (lastList != 0) {
+      EXPECT_EQ(lastName - widthOf(0), lastList - listWidth());
+    }
+    lastName = widthOf(0);
+    lastList = listWidth();
+  }
+  EXPECT_GT(lastName, 0);
+
+  // The smallest size the window asks for, at its dots per inch.
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  SetWindowPos(window_, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT small = {};
+  GetWindowRect(window_, &small);
+  EXPECT_GE(small.right - small.left, MulDiv(420, dpi, 96));
+  EXPECT_GE(small.bottom - small.top, MulDiv(260, dpi, 96));
+  closeAndWait(process);
+  // Back to the size every other test starts at.
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\OCGame\\pakw", 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    RegDeleteValueW(key, L"WindowPlacement");
+    RegCloseKey(key);
+  }
+}
+
 // `pakw --associate`: .pak files open in pakw from Explorer for this user,
 // with the extract verb; another program's .pak stays its own (pakw is then
 // among its "Open with" programs); `--unassociate` takes back exactly that.
