@@ -296,8 +296,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-      info->ptMinTrackSize = {MulDiv(kWindowMinimumWidth, static_cast<int>(dpi_), 96),
-                              MulDiv(kWindowMinimumHeight, static_cast<int>(dpi_), 96)};
+      const int least = MulDiv(kWindowMinimumWidth, static_cast<int>(dpi_), 96);
+      const int fit = widthForEveryColumn();
+      info->ptMinTrackSize = {fit > least ? fit : least, MulDiv(kWindowMinimumHeight, static_cast<int>(dpi_), 96)};
       return 0;
     }
     case WM_CLOSE:
@@ -370,6 +371,21 @@ void MainWindow::applyDpi() {
     font_ = font;
   }
   for (int i = 0; i < 4; ++i) ListView_SetColumnWidth(list_, i, MulDiv(kColumnWidths[i], static_cast<int>(dpi_), 96));
+}
+
+int MainWindow::widthForEveryColumn() const {
+  // The tree at its narrowest, the splitter, and the list's columns at their
+  // least (the name at half its width) beside a vertical scroll bar, inside
+  // the list's edge: narrower, the list would scroll sideways.
+  int columns = kColumnWidths[0] / 2;
+  for (int i = 1; i < 4; ++i) columns += kColumnWidths[i];
+  RECT room = {0, 0,
+               MulDiv(kTreeMinimum + kSplitterWidth + columns, static_cast<int>(dpi_), 96) +
+                   2 * GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXVSCROLL),
+               0};
+  AdjustWindowRectEx(&room, static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE)), TRUE,
+                     static_cast<DWORD>(GetWindowLongW(window_, GWL_EXSTYLE)));
+  return room.right - room.left;
 }
 
 bool MainWindow::onSplitter(int x, int y) const {

@@ -93,6 +93,8 @@ class MainWindow {
   void onCreate();
   void applyDpi();
   void layout();
+  // The window's least width that leaves every column room beside the tree.
+  int widthForEveryColumn() const;
   // Whether a point of the client area lies on the splitter between tree
   // and list.
   bool onSplitter(int x, int y) const;

@@ -252,7 +252,8 @@ TEST_F(PakwTest, TheListFitsTheWindow) {
   }
   EXPECT_GT(lastName, 0);
 
-  // The smallest size the window asks for, at its dots per inch.
+  // The window stops at its least size (at its dots per inch), which
+  // still leaves every column room: no scroll bar sideways even there.
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
   ReleaseDC(nullptr, screen);
@@ -260,7 +261,12 @@ TEST_F(PakwTest, TheListFitsTheWindow) {
   RECT small = {};
   GetWindowRect(window_, &small);
   EXPECT_GE(small.right - small.left, MulDiv(420, dpi, 96));
+  EXPECT_LT(small.right - small.left, 720);
   EXPECT_GE(small.bottom - small.top, MulDiv(260, dpi, 96));
+  int sum = 0;
+  for (int i = 0; i < columns; ++i) sum += widthOf(i);
+  EXPECT_NEAR(sum, listWidth(), 2);
+  EXPECT_EQ(GetWindowLongW(list_, GWL_STYLE) & WS_HSCROLL, 0);
   closeAndWait(process);
   // Back to the size every other test starts at.
   HKEY key = nullptr;
