@@ -143,6 +143,10 @@ class PakwTest : public ::testing::Test {
     work_ = std::wstring(current) + L"\\pakw_e2e\\" + name + L"." + std::to_wstring(GetCurrentProcessId());
     removeTree(work_);
     makeFolders(work_);
+    // Every test starts as pakw's first start does: a test that stopped
+    // halfway must not leave its pack options, window size or recent
+    // archives to the next one.
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\OCGame\\pakw");
   }
   void TearDown() override { removeTree(work_); }
 
