@@ -222,6 +222,7 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"writer.zlib_cannot_compress", "zlib cannot compress"},
     {"writer.index_does_not_fit", "the compressed index does not fit the room left for it"},
     {"writer.read_past_entry", "read past the end of an entry"},
+    {"writer.no_stored_stream", "no stored stream to copy"},
     {"writer.version_0_cannot_compress", "version 0 stores every entry plainly: it cannot compress"},
     {"writer.index_too_large", "the index would reach 2 GiB, beyond what the format can address"},
     {"writer.entry_too_large", "the entry would reach 2 GiB, beyond what the format can address"},

@@ -227,6 +227,7 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"writer.zlib_cannot_compress", u8"zlib で圧縮できません"},
     {"writer.index_does_not_fit", u8"圧縮したインデックスが、そのために空けた領域に収まりません"},
     {"writer.read_past_entry", u8"エントリの終わりを越えて読もうとしました"},
+    {"writer.no_stored_stream", u8"写すための圧縮済みのストリームがありません"},
     {"writer.version_0_cannot_compress", u8"バージョン 0 のアーカイブはすべてのエントリをそのまま格納するため、圧縮できません"},
     {"writer.index_too_large", u8"インデックスが 2 GiB に達し、形式で扱える範囲を超えてしまいます"},
     {"writer.entry_too_large", u8"エントリが 2 GiB に達し、形式で扱える範囲を超えてしまいます"},
