@@ -753,7 +753,7 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
     // Written through, as tar does: the file the link points to is replaced.
     char* resolved = realpath(target.c_str(), nullptr);
     if (resolved == nullptr) {
-      error = hostForTerminal(finalPath) + ": a symbolic link to nothing (" + systemErrorText(errno) + ")";
+      error = detail::describe(finalPath, {"host.reason.dangling_symlink", {systemErrorText(errno)}});
       return false;
     }
     target = resolved;
@@ -827,7 +827,7 @@ bool TempFile::createBelow(const std::string& root, const std::vector<std::strin
     }
     if (next < 0) {
       error = errno == ELOOP || errno == ENOTDIR
-                  ? hostForTerminal(where) + ": exists and is not a folder (links are not followed)"
+                  ? detail::describe(where, {"host.reason.not_a_folder_unfollowed"})
                   : describeErrno(where);
       discard();
       return false;
@@ -934,7 +934,7 @@ bool TempFile::commit(std::string& error, bool replace) {
     if (ok) unlinkat(folderFd_, tempName_.c_str(), 0);
   }
   if (!ok) {
-    error = errno == EEXIST ? hostForTerminal(shown) + ": exists, kept" : describeErrno(shown);
+    error = errno == EEXIST ? detail::describe(shown, {"host.reason.exists_kept"}) : describeErrno(shown);
     discard();
     return false;
   }

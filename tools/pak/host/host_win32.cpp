@@ -767,10 +767,16 @@ void removeByHandle(HANDLE handle) {
 }
 
 std::string elsewhere(const std::string& path, const std::wstring& actual) {
-  std::wstring shown = actual.empty() ? L"a place it cannot name" : actual;
-  if (shown.compare(0, 4, L"\\\\?\\") == 0) shown.erase(0, 4);
-  return pak_tool::render(systemTextLanguage(),
-                          {"host.extract.elsewhere", {hostForTerminal(path), hostForTerminal(utf8FromWide(shown))}});
+  const pak_tool::Language language = systemTextLanguage();
+  std::string shown;
+  if (actual.empty()) {
+    shown = pak_tool::render(language, {"host.extract.unnamed_place"});
+  } else {
+    std::wstring name = actual;
+    if (name.compare(0, 4, L"\\\\?\\") == 0) name.erase(0, 4);
+    shown = hostForTerminal(utf8FromWide(name));
+  }
+  return pak_tool::render(language, {"host.extract.elsewhere", {hostForTerminal(path), shown}});
 }
 
 // Commits that find their name taken go one at a time: the look at the
@@ -890,7 +896,7 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
                              : GetFinalPathNameByHandleW(handle, resolved, MAX_PATH * 2, FILE_NAME_NORMALIZED);
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     if (length == 0 || length >= MAX_PATH * 2) {
-      error = hostForTerminal(finalPath) + ": a link to nothing";
+      error = detail::describe(finalPath, {"host.reason.dangling_link"});
       return false;
     }
     target = utf8FromWide(resolved, length);
@@ -1027,11 +1033,11 @@ bool TempFile::commitBelow(std::string& error, bool replace) {
       // refuses).
       error = pak_tool::render(systemTextLanguage(), {"host.extract.written_twice", {hostForTerminal(finalPath_)}});
     } else if (directory) {
-      error = hostForTerminal(finalPath_) + ": exists and is a folder";
+      error = detail::describe(finalPath_, {"host.reason.exists_as_folder"});
     } else if (!link && !sameWithoutCase(therePath, expected)) {
       error = elsewhere(finalPath_, therePath);
     } else if (!replace) {
-      error = hostForTerminal(finalPath_) + ": exists, kept";
+      error = detail::describe(finalPath_, {"host.reason.exists_kept"});
     } else {
       // A read-only file cannot be replaced; its attributes are put on the
       // new file instead, as POSIX keeps the mode.
@@ -1134,7 +1140,7 @@ bool TempFile::commit(std::string& error, bool replace) {
     const bool held = heldByAnother();
     if (replacingFile) SetFileAttributesW(final.c_str(), old);
     SetLastError(code);
-    error = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? hostForTerminal(finalPath_) + ": exists, kept"
+    error = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? detail::describe(finalPath_, {"host.reason.exists_kept"})
             : held ? pak_tool::render(systemTextLanguage(), {"host.held_by_another", {hostForTerminal(finalPath_)}})
                    : describeLastError(finalPath_);
     discard();

@@ -527,6 +527,13 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"host.reason.file_too_large", "2 GiB or larger, beyond what an archive can hold"},
     {"host.reason.not_read_whole", "cannot be read whole"},
     {"host.reason.windows_error", "Windows error {1}"},
+    // Why extract's writing of one file stopped, in "path: reason".
+    {"host.reason.dangling_symlink", "a symbolic link to nothing ({1})"},
+    {"host.reason.dangling_link", "a link to nothing"},
+    {"host.reason.not_a_folder_unfollowed", "exists and is not a folder (links are not followed)"},
+    {"host.reason.exists_kept", "exists, kept"},
+    {"host.reason.exists_as_folder", "exists and is a folder"},
+    {"host.extract.unnamed_place", "a place it cannot name"},
 };
 
 }  // namespace

@@ -535,6 +535,13 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"host.reason.file_too_large", u8"2 GiB 以上あり、アーカイブに収められる大きさを超えています"},
     {"host.reason.not_read_whole", u8"全体を読めません"},
     {"host.reason.windows_error", u8"Windows のエラー {1}"},
+    // Why extract's writing of one file stopped, in "path: reason".
+    {"host.reason.dangling_symlink", u8"リンク先のないシンボリックリンクです（{1}）"},
+    {"host.reason.dangling_link", u8"リンク先のないリンクです"},
+    {"host.reason.not_a_folder_unfollowed", u8"フォルダーではないものがあります（リンクはたどりません）"},
+    {"host.reason.exists_kept", u8"すでにあるので、そのままにしました"},
+    {"host.reason.exists_as_folder", u8"同じ名前のフォルダーがあります"},
+    {"host.extract.unnamed_place", u8"名前を示せない場所"},
 };
 
 }  // namespace
