@@ -79,10 +79,11 @@ inline std::vector<std::string> filesBelow(const std::string& root, const std::s
 // host layer (a host path is UTF-8 on Windows too).
 inline void put(const std::string& path, const std::string& bytes) {
   const size_t cut = path.rfind(pak_host::separator());
-  std::string error;
   if (cut != std::string::npos && cut > 0) {
-    ASSERT_TRUE(pak_host::makeDirectories(path.substr(0, cut), error)) << error;
+    pak_tool::Message made;
+    ASSERT_TRUE(pak_host::makeDirectories(path.substr(0, cut), made)) << pak_tool::render(pak_tool::Language::English, made);
   }
+  std::string error;
   pak_host::TempFile file;
   ASSERT_TRUE(file.create(path, error)) << error;
   ASSERT_TRUE(pak_host::writeAll(file.stream(), bytes.data(), bytes.size()));

@@ -146,6 +146,16 @@ pak_tool::Language systemTextLanguage();
 // above.
 std::string systemErrorText(int errnoValue);
 
+// Reasons as Messages, for the functions below that report one: the front
+// end renders them in its user's language, and nothing is rendered here.
+//
+// What the system says of errno value `errnoValue`: its English words and
+// its Japanese ones, as described above, both taken now (the system's text
+// cannot be asked for later, once the call that failed is gone).
+pak_tool::Message systemReason(int errnoValue);
+// "path: reason", the path made safe for a terminal.
+pak_tool::Message pathReason(const std::string& path, pak_tool::Message reason);
+
 // The names in directory `path` (not "." and ".."), in no particular order.
 bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error);
 
@@ -169,7 +179,7 @@ struct ListedNode {
 bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, std::string& error);
 
 // Creates `path` and the directories above it that are missing.
-bool makeDirectories(const std::string& path, std::string& error);
+bool makeDirectories(const std::string& path, pak_tool::Message& error);
 
 // The whole content of a file.
 bool readFile(const std::string& path, std::string& out, std::string& error);

@@ -398,18 +398,18 @@ bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes,
   return ok;
 }
 
-bool makeDirectories(const std::string& path, std::string& error) {
+bool makeDirectories(const std::string& path, pak_tool::Message& error) {
   for (size_t i = 1; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '/') continue;
     const std::string prefix = path.substr(0, i);
     if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
-      error = describeErrno(prefix);
+      error = pathReason(prefix, systemReason(errno));
       return false;
     }
   }
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    error = detail::describe(path, {"host.reason.not_a_directory"});
+    error = pathReason(path, {"host.reason.not_a_directory"});
     return false;
   }
   return true;

@@ -45,16 +45,15 @@ std::string describeErrno(const std::string& path) {
   return hostForTerminal(path) + ": " + systemErrorText(code);
 }
 
-// The system's words for the last error, in the language chosen.
-std::string lastErrorText() {
+// The system's words for Win32 error `code` in `language`.
+std::string lastErrorTextIn(pak_tool::Language language, DWORD code) {
   wchar_t text[512] = L"";
-  const DWORD code = GetLastError();
   // The language chosen (English unless a front end chose): the
   // catalogue's words for the common codes, whatever languages the system
   // has; else the system's text, through the wide call, so that no code
   // page stands between the text and the tool.
   DWORD length = 0;
-  const bool japanese = systemTextLanguage() == pak_tool::Language::Japanese;
+  const bool japanese = language == pak_tool::Language::Japanese;
   if (japanese) {
     if (const std::optional<pak_tool::Message> known = pak_tool::win32Reason(code)) {
       return pak_tool::render(pak_tool::Language::Japanese, *known);
@@ -73,10 +72,21 @@ std::string lastErrorText() {
     length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                             512, nullptr);
   }
-  if (length == 0) return pak_tool::render(systemTextLanguage(), {"host.reason.windows_error", {std::to_string(code)}});
+  if (length == 0) return pak_tool::render(language, {"host.reason.windows_error", {std::to_string(code)}});
   std::string message = utf8FromWide(text, length);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
   return hostForTerminal(message);
+}
+
+// The system's words for the last error, in the language chosen.
+std::string lastErrorText() { return lastErrorTextIn(systemTextLanguage(), GetLastError()); }
+
+// The last error as a Message, in either language (the English and the
+// Japanese text both taken now).
+pak_tool::Message lastErrorReason() {
+  const DWORD code = GetLastError();
+  return detail::systemTexts(lastErrorTextIn(pak_tool::Language::English, code),
+                             lastErrorTextIn(pak_tool::Language::Japanese, code));
 }
 
 std::string describeLastError(const std::string& path) {
@@ -476,7 +486,7 @@ bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes,
   return true;
 }
 
-bool makeDirectories(const std::string& path, std::string& error) {
+bool makeDirectories(const std::string& path, pak_tool::Message& error) {
   for (size_t i = 0; i <= path.size(); ++i) {
     if (i == path.size() || (i > 0 && isSeparatorAt(path, i))) {
       const std::string prefix = path.substr(0, i);
@@ -484,13 +494,13 @@ bool makeDirectories(const std::string& path, std::string& error) {
       const bool drive = prefix.size() == 2 && prefix[1] == ':';
       if (!drive && !prefix.empty() && attributesOf(prefix) == INVALID_FILE_ATTRIBUTES &&
           !CreateDirectoryW(wideFromUtf8(prefix).c_str(), nullptr)) {
-        error = describeLastError(prefix);
+        error = pathReason(prefix, lastErrorReason());
         return false;
       }
     }
   }
   if (nodeKind(path) != NodeKind::Directory) {
-    error = detail::describe(path, {"host.reason.not_a_directory"});
+    error = pathReason(path, {"host.reason.not_a_directory"});
     return false;
   }
   return true;
@@ -770,7 +780,7 @@ std::string elsewhere(const std::string& path, const std::wstring& actual) {
   const pak_tool::Language language = systemTextLanguage();
   std::string shown;
   if (actual.empty()) {
-    shown = pak_tool::render(language, {"host.extract.unnamed_place"});
+    shown = pak_tool::render(language, pak_tool::Message("host.extract.unnamed_place"));
   } else {
     std::wstring name = actual;
     if (name.compare(0, 4, L"\\\\?\\") == 0) name.erase(0, 4);

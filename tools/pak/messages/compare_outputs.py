@@ -98,6 +98,7 @@ def cases(launcher):
         ["extract", "missing.pak"],
         ["extract", "cut.pak", "-C", "outcut"],
         ["extract", "good.pak", "-C", "afile"],
+        ["extract", "good.pak", "-C", "afile/sub"],
         ["extract", "good.pak", "-C", "out1", "nosuch.txt"],
         ["extract", "good.pak", "-C", "in"],
         ["find", "missing", "x.txt"],

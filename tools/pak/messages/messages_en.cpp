@@ -534,6 +534,10 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"host.reason.exists_kept", "exists, kept"},
     {"host.reason.exists_as_folder", "exists and is a folder"},
     {"host.extract.unnamed_place", "a place it cannot name"},
+    // A reason the host reports as a Message: "path: reason", and the
+    // system's own words, taken in both languages when the call failed.
+    {"host.path_reason", "{1}: {2}"},
+    {"host.system_text", "{1}"},
 };
 
 }  // namespace

@@ -542,6 +542,10 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"host.reason.exists_kept", u8"すでにあるので、そのままにしました"},
     {"host.reason.exists_as_folder", u8"同じ名前のフォルダーがあります"},
     {"host.extract.unnamed_place", u8"名前を示せない場所"},
+    // A reason the host reports as a Message: "path: reason", and the
+    // system's own words, taken in both languages when the call failed.
+    {"host.path_reason", u8"{1}: {2}"},
+    {"host.system_text", u8"{2}"},
 };
 
 }  // namespace
