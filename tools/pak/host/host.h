@@ -240,7 +240,7 @@ class SequentialReader {
 // collects every input's size first and opens each once, when it reads it
 // (a file that cannot be opened then fails the run, with nothing written).
 // False with `error` (the path and the system's reason).
-bool probeInput(const std::string& path, uint64_t& size, std::string& error);
+bool probeInput(const std::string& path, uint64_t& size, pak_tool::Message& error);
 
 // When the file at `path` was last modified, in the system's own units
 // (nanoseconds since 1970 on POSIX, 100 ns since 1601 on Windows): values
@@ -251,7 +251,7 @@ bool modificationTime(const std::string& path, int64_t& time);
 // Whether an archive can be written at `path`: it is no directory, and the
 // folder it goes into exists and is a folder. False with `error` (the path
 // as given and the system's reason).
-bool checkOutputPath(const std::string& path, std::string& error);
+bool checkOutputPath(const std::string& path, pak_tool::Message& error);
 
 // Writes all `size` bytes to `stream`, a file written through this
 // function only: on POSIX straight to its descriptor, one system call per

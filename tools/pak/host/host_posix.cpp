@@ -557,32 +557,32 @@ bool SequentialReader::read(void* dest, size_t count, size_t& got, std::string& 
   return true;
 }
 
-bool probeInput(const std::string& path, uint64_t& size, std::string& error) {
+bool probeInput(const std::string& path, uint64_t& size, pak_tool::Message& error) {
   // stat, not open: create opens each input once, to read it.
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
-    error = describeErrno(path);
+    error = pathReason(path, systemReason(errno));
     return false;
   }
   size = static_cast<uint64_t>(st.st_size);
   return true;
 }
 
-bool checkOutputPath(const std::string& path, std::string& error) {
+bool checkOutputPath(const std::string& path, pak_tool::Message& error) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    error = detail::describe(path, {"host.reason.is_a_directory"});
+    error = pathReason(path, {"host.reason.is_a_directory"});
     return false;
   }
   const size_t cut = path.rfind('/');
   const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
   if (stat(folder.c_str(), &st) != 0) {
     const int code = errno;
-    error = detail::describe(path, {"host.reason.folder_unusable", {hostForTerminal(folder), systemErrorText(code)}});
+    error = pathReason(path, {"host.reason.folder_unusable", {hostForTerminal(folder)}, {systemReason(code)}});
     return false;
   }
   if (!S_ISDIR(st.st_mode)) {
-    error = detail::describe(path, {"host.reason.not_a_folder", {hostForTerminal(folder)}});
+    error = pathReason(path, {"host.reason.not_a_folder", {hostForTerminal(folder)}});
     return false;
   }
   return true;

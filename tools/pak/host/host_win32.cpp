@@ -464,7 +464,7 @@ bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes,
       const std::string full = joinPath(path, node.name);
       node.kind = nodeKind(full);
       int64_t time = 0;
-      std::string ignored;
+      pak_tool::Message ignored;
       if (node.kind == NodeKind::File && probeInput(full, node.size, ignored) && modificationTime(full, time)) {
         node.time = time;
       }
@@ -584,32 +584,31 @@ bool SequentialReader::read(void* dest, size_t count, size_t& got, std::string& 
   return true;
 }
 
-bool probeInput(const std::string& path, uint64_t& size, std::string& error) {
+bool probeInput(const std::string& path, uint64_t& size, pak_tool::Message& error) {
   // The attributes, not a handle: create opens each input once, to read it.
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(wideFromUtf8(path).c_str(), GetFileExInfoStandard, &data)) {
-    error = describeLastError(path);
+    error = pathReason(path, lastErrorReason());
     return false;
   }
   size = uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
   return true;
 }
 
-bool checkOutputPath(const std::string& path, std::string& error) {
+bool checkOutputPath(const std::string& path, pak_tool::Message& error) {
   if (nodeKind(path) == NodeKind::Directory || nodeKind(path) == NodeKind::LinkedDirectory) {
-    error = detail::describe(path, {"host.reason.is_a_directory"});
+    error = pathReason(path, {"host.reason.is_a_directory"});
     return false;
   }
   const size_t cut = path.find_last_of("\\/:");
   std::string folder = cut == std::string::npos ? "." : path.substr(0, cut + 1);
   const DWORD attributes = attributesOf(folder);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const std::string reason = lastErrorText();
-    error = detail::describe(path, {"host.reason.folder_unusable", {hostForTerminal(folder), reason}});
+    error = pathReason(path, {"host.reason.folder_unusable", {hostForTerminal(folder)}, {lastErrorReason()}});
     return false;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    error = detail::describe(path, {"host.reason.not_a_folder", {hostForTerminal(folder)}});
+    error = pathReason(path, {"host.reason.not_a_folder", {hostForTerminal(folder)}});
     return false;
   }
   return true;

@@ -84,6 +84,7 @@ def cases(launcher):
         ["create", "missing/out.pak", "-C", "in", "."],
         ["create", "afile/out.pak", "-C", "in", "."],
         ["create", "adir.pak", "-C", "in", "."],
+        ["create", "out.pak", "-C", "in", "missing.txt"],
         ["create", "out.pak", "-C", "in", "-T", "missing.list"],
         ["create", "--format", "0", "--compress", "always", "out.pak", "-C", "in", "."],
         ["list", "missing.pak"],
@@ -130,6 +131,8 @@ def cases(launcher):
             ["check", "game", "--launcher", "launcher.exe"],
             ["check", "--json", "game", "--launcher", "launcher.exe"],
             ["brand", "launcher.exe", "afile/out.exe", "--product-id", "X"],
+            ["brand", "launcher.exe", "missing/out.exe", "--product-id", "X"],
+            ["brand", "launcher.exe", "adir.pak", "--product-id", "X"],
             ["brand", "launcher.exe", "out.exe", "--icon", "missing.png"],
         ]
     return lines

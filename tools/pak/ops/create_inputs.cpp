@@ -318,9 +318,9 @@ void Collector::addFile(const std::string& source, const StoredPrefix& stored, c
   uint64_t size = node.size;
   std::optional<int64_t> time = node.time;
   if (!time) {
-    std::string error;
+    Message error;
     if (!pak_host::probeInput(source, size, error)) {
-      fail({"common.detail", {error}});
+      fail(error);
       return;
     }
     int64_t asked = 0;
@@ -389,9 +389,9 @@ bool collectInputs(const CreateOptions& options, OperationEvents& events, std::i
   }
 
   // An archive that cannot be written stops the run before the walk.
-  std::string error;
+  Message error;
   if (!pak_host::checkOutputPath(options.output, error)) {
-    events.report(Severity::Problem, {"common.detail", {error}});
+    events.report(Severity::Problem, error);
     return false;
   }
 
