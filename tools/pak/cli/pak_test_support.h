@@ -60,7 +60,7 @@ inline std::vector<std::string> englishWords(const std::string& text, const std:
 // Every file below `root`, as paths with '/' between components, sorted.
 inline std::vector<std::string> filesBelow(const std::string& root, const std::string& prefix = "") {
   std::vector<std::string> names, files;
-  std::string error;
+  pak_tool::Message error;
   if (!pak_host::listDirectory(root, names, error)) return files;
   for (const std::string& name : names) {
     const std::string path = pak_host::joinPath(root, name);
@@ -101,7 +101,7 @@ inline bool exists(const std::string& path) { return pak_host::nodeKind(path) !=
 // The names in the folder `dir`, sorted.
 inline std::vector<std::string> namesIn(const std::string& dir) {
   std::vector<std::string> names;
-  std::string error;
+  pak_tool::Message error;
   pak_host::listDirectory(dir, names, error);
   std::sort(names.begin(), names.end());
   return names;

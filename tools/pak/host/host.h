@@ -157,7 +157,7 @@ pak_tool::Message systemReason(int errnoValue);
 pak_tool::Message pathReason(const std::string& path, pak_tool::Message reason);
 
 // The names in directory `path` (not "." and ".."), in no particular order.
-bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error);
+bool listDirectory(const std::string& path, std::vector<std::string>& names, pak_tool::Message& error);
 
 // One name of a directory with what the listing says of it.
 struct ListedNode {
@@ -176,7 +176,7 @@ struct ListedNode {
 // with each name, a path asked again only for a link, a device or an empty
 // file, which under Wine may be a FIFO). A name that went between the
 // listing and its stat is Missing.
-bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, std::string& error);
+bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, pak_tool::Message& error);
 
 // Creates `path` and the directories above it that are missing.
 bool makeDirectories(const std::string& path, pak_tool::Message& error);

@@ -324,11 +324,11 @@ pak_tool::Message otherKind(const std::string& path) {
   return {"host.kind.other"};
 }
 
-bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error) {
+bool listDirectory(const std::string& path, std::vector<std::string>& names, pak_tool::Message& error) {
   names.clear();
   DIR* dir = opendir(path.c_str());
   if (dir == nullptr) {
-    error = describeErrno(path);
+    error = pathReason(path, systemReason(errno));
     return false;
   }
   errno = 0;
@@ -338,7 +338,7 @@ bool listDirectory(const std::string& path, std::vector<std::string>& names, std
     errno = 0;
   }
   const bool ok = errno == 0;
-  if (!ok) error = describeErrno(path);
+  if (!ok) error = pathReason(path, systemReason(errno));
   closedir(dir);
   return ok;
 }
@@ -366,11 +366,11 @@ void classify(int folder, const char* name, struct stat& st, ListedNode& node) {
 
 }  // namespace
 
-bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, std::string& error) {
+bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, pak_tool::Message& error) {
   nodes.clear();
   DIR* dir = opendir(path.c_str());
   if (dir == nullptr) {
-    error = describeErrno(path);
+    error = pathReason(path, systemReason(errno));
     return false;
   }
   const int folder = dirfd(dir);
@@ -393,7 +393,7 @@ bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes,
     errno = 0;
   }
   const bool ok = errno == 0;
-  if (!ok) error = describeErrno(path);
+  if (!ok) error = pathReason(path, systemReason(errno));
   closedir(dir);
   return ok;
 }

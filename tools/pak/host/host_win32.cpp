@@ -416,12 +416,12 @@ NodeKind nodeKindNoFollow(const std::string& path) {
   return NodeKind::File;
 }
 
-bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error) {
+bool listDirectory(const std::string& path, std::vector<std::string>& names, pak_tool::Message& error) {
   names.clear();
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(wideFromUtf8(joinPath(path, "*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
-    error = describeLastError(path);
+    error = pathReason(path, lastErrorReason());
     return false;
   }
   do {
@@ -432,20 +432,20 @@ bool listDirectory(const std::string& path, std::vector<std::string>& names, std
   FindClose(search);
   if (code != ERROR_NO_MORE_FILES) {
     SetLastError(code);
-    error = describeLastError(path);
+    error = pathReason(path, lastErrorReason());
     return false;
   }
   return true;
 }
 
-bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, std::string& error) {
+bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, pak_tool::Message& error) {
   nodes.clear();
   WIN32_FIND_DATAW found;
   // The basic form leaves out the 8.3 name, which the walk does not use.
   HANDLE search = FindFirstFileExW(wideFromUtf8(joinPath(path, "*")).c_str(), FindExInfoBasic, &found,
                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) {
-    error = describeLastError(path);
+    error = pathReason(path, lastErrorReason());
     return false;
   }
   do {
@@ -480,7 +480,7 @@ bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes,
   FindClose(search);
   if (code != ERROR_NO_MORE_FILES) {
     SetLastError(code);
-    error = describeLastError(path);
+    error = pathReason(path, lastErrorReason());
     return false;
   }
   return true;

@@ -66,7 +66,7 @@ class FolderListings {
 
   // The listing of `path`, when it was asked: listDirectoryNodes()'s
   // result, nodes and error.
-  bool take(const std::string& path, bool& ok, std::vector<pak_host::ListedNode>& nodes, std::string& error) {
+  bool take(const std::string& path, bool& ok, std::vector<pak_host::ListedNode>& nodes, Message& error) {
     std::unique_lock<std::mutex> lock(mutex_);
     const auto found = listings_.find(path);
     if (found == listings_.end()) return false;
@@ -94,7 +94,7 @@ class FolderListings {
     bool again = false;  // not listed: the walk lists it itself
     bool ok = false;
     std::vector<pak_host::ListedNode> nodes;
-    std::string error;
+    Message error;
   };
 
   void run() {
@@ -251,13 +251,13 @@ void Collector::walk(const std::string& directory, const StoredPrefix& stored) {
     return;
   }
   std::vector<pak_host::ListedNode> nodes;
-  std::string error;
+  Message error;
   bool ok = false;
   if (!listings_ || !listings_->take(directory, ok, nodes, error)) {
     ok = pak_host::listDirectoryNodes(directory, nodes, error);
   }
   if (!ok) {
-    fail({"common.detail", {error}});
+    fail(error);
     return;
   }
   if (nodes.empty()) note(directory, "create.note.empty_directory");
