@@ -106,13 +106,13 @@ void ByteBuffer::append(const void* bytes, size_t count) {
 BlockDeflater::BlockDeflater(int level) : level_(level), state_(new State) {
   if (deflateInit2(&state_->stream, level, Z_DEFLATED, kRawWindowBits, kMemoryLevel,
                    Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw WriteError("zlib cannot start compressing");
+    throw WriteError(WriteFailure::ZlibCannotStart);
   }
   if (libdeflateLevel(level) < 0) return;
   state_->libdeflate = libdeflate_alloc_compressor(libdeflateLevel(level));
   if (state_->libdeflate == nullptr) {
     deflateEnd(&state_->stream);
-    throw WriteError("zlib cannot start compressing");
+    throw WriteError(WriteFailure::ZlibCannotStart);
   }
 }
 
@@ -131,17 +131,17 @@ void BlockDeflater::deflateBlock(const unsigned char* data, size_t dictionarySiz
   out.ensure(out.size + bound);
   const size_t made = libdeflate_deflate_compress_block(state_->libdeflate, data, size, dictionarySize, last ? 1 : 0,
                                                         out.data.get() + out.size, bound);
-  if (made == 0) throw WriteError("zlib cannot compress");
+  if (made == 0) throw WriteError(WriteFailure::ZlibCannotCompress);
   out.size += made;
 }
 
 void BlockDeflater::deflateBlockWithZlib(const unsigned char* data, size_t dictionarySize, size_t size, bool last,
                                          ByteBuffer& out) {
   z_stream& stream = state_->stream;
-  if (deflateReset(&stream) != Z_OK) throw WriteError("zlib cannot compress");
+  if (deflateReset(&stream) != Z_OK) throw WriteError(WriteFailure::ZlibCannotCompress);
   if (dictionarySize > 0 &&
       deflateSetDictionary(&stream, data - dictionarySize, static_cast<uInt>(dictionarySize)) != Z_OK) {
-    throw WriteError("zlib cannot compress");
+    throw WriteError(WriteFailure::ZlibCannotCompress);
   }
   // deflateBound covers the deflate data of `size` bytes finished in one
   // call; a sync flush adds its empty stored block. Should zlib still want
@@ -155,7 +155,7 @@ void BlockDeflater::deflateBlockWithZlib(const unsigned char* data, size_t dicti
     stream.avail_out = static_cast<uInt>(out.capacity - out.size);
     const int result = deflate(&stream, flush);
     out.size = out.capacity - stream.avail_out;
-    if (result == Z_STREAM_ERROR) throw WriteError("zlib cannot compress");
+    if (result == Z_STREAM_ERROR) throw WriteError(WriteFailure::ZlibCannotCompress);
     // Done: the stream ended, or, after a sync flush, all input taken and
     // room left over (with no room left zlib may still hold output).
     if (last ? result == Z_STREAM_END : (stream.avail_in == 0 && stream.avail_out > 0)) return;
@@ -181,7 +181,7 @@ void BlockDeflater::appendLibdeflate(const unsigned char* data, size_t size, Byt
   const size_t bound = libdeflate_deflate_compress_bound(state_->libdeflate, size);
   out.ensure(out.size + bound);
   const size_t made = libdeflate_deflate_compress(state_->libdeflate, data, size, out.data.get() + out.size, bound);
-  if (made == 0) throw WriteError("zlib cannot compress");
+  if (made == 0) throw WriteError(WriteFailure::ZlibCannotCompress);
   out.size += made;
 }
 

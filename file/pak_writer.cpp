@@ -56,9 +56,6 @@ PartMode modeFor(Compression choice) {
   return PartMode::Auto;
 }
 
-std::string tooLarge(const std::string& what) {
-  return what + " would reach 2 GiB, beyond what the format can address";
-}
 
 // The zlib stream of `index` in `room` bytes, the rest zeros.
 std::string packIndex(const std::string& index, uint64_t room, int level) {
@@ -66,7 +63,7 @@ std::string packIndex(const std::string& index, uint64_t room, int level) {
   z_stream stream{};
   if (deflateInit2(&stream, level, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) !=
       Z_OK) {
-    throw WriteError("zlib cannot start compressing");
+    throw WriteError(WriteFailure::ZlibCannotStart);
   }
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(index.data()));
   stream.avail_in = static_cast<uInt>(index.size());
@@ -75,7 +72,7 @@ std::string packIndex(const std::string& index, uint64_t room, int level) {
   const int result = deflate(&stream, Z_FINISH);
   deflateEnd(&stream);
   if (result != Z_STREAM_END) {
-    throw WriteError("the compressed index does not fit the room left for it");
+    throw WriteError(WriteFailure::IndexDoesNotFit);
   }
   return packed;
 }
@@ -93,7 +90,7 @@ class MemorySources : public EntrySources {
    public:
     explicit Reader(const std::string& data) : data_(data) {}
     void read(void* dest, size_t size) override {
-      if (size > data_.size() - at_) throw WriteError("read past the end of an entry");
+      if (size > data_.size() - at_) throw WriteError(WriteFailure::ReadPastEntry);
       if (size > 0) std::memcpy(dest, data_.data() + at_, size);
       at_ += size;
     }
@@ -105,7 +102,30 @@ class MemorySources : public EntrySources {
   const std::vector<Entry>& entries_;
 };
 
+// What a failure says in English: the text what() gives.
+std::string sentenceFor(WriteFailure kind, const std::string& value) {
+  const char* kTooLarge = " would reach 2 GiB, beyond what the format can address";
+  switch (kind) {
+    case WriteFailure::Other: break;
+    case WriteFailure::ZlibCannotStart: return "zlib cannot start compressing";
+    case WriteFailure::ZlibCannotCompress: return "zlib cannot compress";
+    case WriteFailure::IndexDoesNotFit: return "the compressed index does not fit the room left for it";
+    case WriteFailure::ReadPastEntry: return "read past the end of an entry";
+    case WriteFailure::NoStoredStream: return "no stored stream to copy";
+    case WriteFailure::UnknownVersion: return "unknown archive version " + value;
+    case WriteFailure::BadLevel: return "compression level " + value + " is not 0-9";
+    case WriteFailure::Version0CannotCompress: return "version 0 stores every entry plainly: it cannot compress";
+    case WriteFailure::IndexTooLarge: return std::string("the index") + kTooLarge;
+    case WriteFailure::EntryTooLarge: return std::string("the entry") + kTooLarge;
+    case WriteFailure::ArchiveTooLarge: return std::string("the archive") + kTooLarge;
+  }
+  return "the archive cannot be written";
+}
+
 }  // namespace
+
+WriteError::WriteError(WriteFailure kind, std::optional<size_t> entry, const std::string& value)
+    : std::runtime_error(sentenceFor(kind, value)), kind(kind), value(value), entry(entry) {}
 
 uint64_t packedIndexRoom(uint64_t rawSize) {
   return rawSize + (rawSize >> 12) + (rawSize >> 14) + (rawSize >> 25) + 13;
@@ -123,7 +143,7 @@ std::string zlibStream(const std::string& data, int level) {
   z_stream stream{};
   if (deflateInit2(&stream, level, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) !=
       Z_OK) {
-    throw WriteError("zlib cannot start compressing");
+    throw WriteError(WriteFailure::ZlibCannotStart);
   }
   // deflateBound covers the whole stream written with one Z_FINISH.
   std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
@@ -134,7 +154,7 @@ std::string zlibStream(const std::string& data, int level) {
   const int result = deflate(&stream, Z_FINISH);
   out.resize(stream.total_out);
   deflateEnd(&stream);
-  if (result != Z_STREAM_END) throw WriteError("zlib cannot compress");
+  if (result != Z_STREAM_END) throw WriteError(WriteFailure::ZlibCannotCompress);
   return out;
 }
 
@@ -142,16 +162,15 @@ ArchiveWriter::ArchiveWriter(const Settings& settings, std::vector<PlannedEntry>
     : settings_(settings), planned_(std::move(entries)) {
   const uint32_t version = settings.version;
   if (!pak::isKnownVersion(version)) {
-    throw WriteError("unknown archive version " + std::to_string(version));
+    throw WriteError(WriteFailure::UnknownVersion, std::nullopt, std::to_string(version));
   }
   if (settings.level < 0 || settings.level > 9) {
-    throw WriteError("compression level " + std::to_string(settings.level) + " is not 0-9");
+    throw WriteError(WriteFailure::BadLevel, std::nullopt, std::to_string(settings.level));
   }
-  const char* kVersion0 = "version 0 stores every entry plainly: it cannot compress";
   const pak::VersionLayout& layout = pak::layoutOf(version);
-  if (!layout.compressedEntries && settings.compression == Compression::Always) throw WriteError(kVersion0);
+  if (!layout.compressedEntries && settings.compression == Compression::Always) throw WriteError(WriteFailure::Version0CannotCompress);
   for (const PlannedEntry& e : planned_) rawIndexSize_ += pak::entrySize(version, 0) + e.name.size();
-  if (rawIndexSize_ > kLargestArchive) throw WriteError(tooLarge("the index"));
+  if (rawIndexSize_ > kLargestArchive) throw WriteError(WriteFailure::IndexTooLarge);
   indexRoom_ = layout.packedIndex ? packedIndexRoom(rawIndexSize_) : rawIndexSize_;
 
   // What the entries stored plainly take is known now; the others take at
@@ -159,10 +178,10 @@ ArchiveWriter::ArchiveWriter(const Settings& settings, std::vector<PlannedEntry>
   uint64_t leastEnd = headerSizeOf(version) + indexRoom_;
   for (size_t i = 0; i < planned_.size(); ++i) {
     const PlannedEntry& e = planned_[i];
-    if (!layout.compressedEntries && e.compression == Compression::Always) throw WriteError(kVersion0, i);
-    if (e.size > kLargestArchive) throw WriteError(tooLarge("the entry"), i);
+    if (!layout.compressedEntries && e.compression == Compression::Always) throw WriteError(WriteFailure::Version0CannotCompress, i);
+    if (e.size > kLargestArchive) throw WriteError(WriteFailure::EntryTooLarge, i);
     if (choiceFor(settings_, e) == Compression::Never) leastEnd += e.size;
-    if (leastEnd > kLargestArchive) throw WriteError(tooLarge("the archive"), i);
+    if (leastEnd > kLargestArchive) throw WriteError(WriteFailure::ArchiveTooLarge, i);
   }
 }
 
@@ -389,7 +408,7 @@ class ArchiveWriter::Run {
   void writePart(const BlockJob& job, const JobPart& part) {
     const size_t index = part.entry;
     if (part.block == 0) {
-      if (position_ > kLargestArchive) throw WriteError(tooLarge("the archive"), index);
+      if (position_ > kLargestArchive) throw WriteError(WriteFailure::ArchiveTooLarge, index);
       current_ = Current();
       current_.start = position_;
       current_.compressed = part.compressed;
@@ -456,7 +475,7 @@ class ArchiveWriter::Run {
   // Writes at position_ and moves it on; the archive must stay below 2 GiB.
   void append(size_t entry, const void* data, size_t size) {
     if (size > kLargestArchive - std::min(position_, kLargestArchive)) {
-      throw WriteError(tooLarge("the archive"), entry);
+      throw WriteError(WriteFailure::ArchiveTooLarge, entry);
     }
     sink_.writeAt(position_, data, size);
     position_ += size;
@@ -467,7 +486,7 @@ class ArchiveWriter::Run {
   // old archive.
   void appendCopied(size_t entry, uint64_t from, uint64_t size) {
     if (size > kLargestArchive - std::min(position_, kLargestArchive)) {
-      throw WriteError(tooLarge("the archive"), entry);
+      throw WriteError(WriteFailure::ArchiveTooLarge, entry);
     }
     sink_.copyStored(from, position_, size);
     position_ += size;
@@ -537,7 +556,7 @@ class ArchiveWriter::Run {
 
 void ArchiveWriter::copyStream(size_t index, uint64_t storedSize) {
   if (!pak::allowsCompressedEntries(settings_.version) || storedSize > kLargestArchive || index >= planned_.size()) {
-    throw WriteError("no stored stream to copy", index);
+    throw WriteError(WriteFailure::NoStoredStream, index);
   }
   copied_.resize(planned_.size());
   copied_[index] = storedSize;

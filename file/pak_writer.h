@@ -93,10 +93,33 @@ constexpr unsigned kMostThreads = 16;
 // 0-9, Always with version 0), an entry or archive too large, or a sink
 // that failed. `entry` is the index of the entry it concerns, when one
 // does.
+// `kind` says which, so that a front end can say it in its own words
+// without reading what(), which is the English sentence.
+enum class WriteFailure {
+  Other,  // a reason the writer did not make (a source's or a sink's): what() is all there is
+  ZlibCannotStart,
+  ZlibCannotCompress,
+  IndexDoesNotFit,         // the packed index is larger than its room
+  ReadPastEntry,           // a source read beyond its entry
+  NoStoredStream,          // copyStream() where no stream can be copied
+  UnknownVersion,          // `value`: the version
+  BadLevel,                // `value`: the level
+  Version0CannotCompress,  // Always with version 0
+  IndexTooLarge,           // would reach 2 GiB
+  EntryTooLarge,
+  ArchiveTooLarge,
+};
+
 class WriteError : public std::runtime_error {
  public:
+  // A failure of the writer's own; `value` is the number UnknownVersion
+  // and BadLevel name.
+  explicit WriteError(WriteFailure kind, std::optional<size_t> entry = std::nullopt, const std::string& value = {});
+  // A reason from elsewhere, as its text (kind Other).
   explicit WriteError(const std::string& what, std::optional<size_t> entry = std::nullopt)
       : std::runtime_error(what), entry(entry) {}
+  WriteFailure kind = WriteFailure::Other;
+  std::string value;
   std::optional<size_t> entry;
 };
 
@@ -134,7 +157,7 @@ class EntrySources {
   // Like open(), called from the compressing threads for streams of up to
   // one block: safe for different entries at once.
   virtual std::unique_ptr<EntryReader> openStored(size_t /*index*/) {
-    throw WriteError("no stored stream to copy");
+    throw WriteError(WriteFailure::NoStoredStream);
   }
 };
 

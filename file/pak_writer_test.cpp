@@ -121,18 +121,22 @@ TEST(PakWriter, RefusesWhatCannotBeWritten) {
     Compression compression;
     std::vector<pak_writer::PlannedEntry> entries;
     std::optional<size_t> entry;  // the entry the error names
+    pak_writer::WriteFailure kind;
+    std::string value;            // the number it names
   };
+  using pak_writer::WriteFailure;
   const uint64_t kTwoGiB = uint64_t{1} << 31;
   const Case cases[] = {
-      {"unknown version", 3, 6, Compression::Auto, {{"x", 1, {}}}, std::nullopt},
-      {"level 10", 2, 10, Compression::Auto, {{"x", 1, {}}}, std::nullopt},
-      {"always in version 0", 0, 6, Compression::Always, {{"x", 1, {}}}, std::nullopt},
-      {"an entry's always in version 0", 0, 6, Compression::Auto, {{"x", 1, {}}, {"y", 1, Compression::Always}}, 1},
-      {"an entry of 2 GiB", 2, 6, Compression::Auto, {{"x", 1, {}}, {"big", kTwoGiB, {}}}, 1},
+      {"unknown version", 3, 6, Compression::Auto, {{"x", 1, {}}}, std::nullopt, WriteFailure::UnknownVersion, "3"},
+      {"level 10", 2, 10, Compression::Auto, {{"x", 1, {}}}, std::nullopt, WriteFailure::BadLevel, "10"},
+      {"always in version 0", 0, 6, Compression::Always, {{"x", 1, {}}}, std::nullopt, WriteFailure::Version0CannotCompress, ""},
+      {"an entry's always in version 0", 0, 6, Compression::Auto, {{"x", 1, {}}, {"y", 1, Compression::Always}}, 1,
+       WriteFailure::Version0CannotCompress, ""},
+      {"an entry of 2 GiB", 2, 6, Compression::Auto, {{"x", 1, {}}, {"big", kTwoGiB, {}}}, 1, WriteFailure::EntryTooLarge, ""},
       {"plain entries past 2 GiB", 1, 6, Compression::Never,
-       {{"a", kTwoGiB / 2, {}}, {"b", kTwoGiB / 4, {}}, {"c", kTwoGiB / 4, {}}}, 2},
+       {{"a", kTwoGiB / 2, {}}, {"b", kTwoGiB / 4, {}}, {"c", kTwoGiB / 4, {}}}, 2, WriteFailure::ArchiveTooLarge, ""},
       {"plain entries past 2 GiB in version 0", 0, 6, Compression::Auto,
-       {{"a", kTwoGiB - 100, {}}, {"b", 100, {}}}, 1},
+       {{"a", kTwoGiB - 100, {}}, {"b", 100, {}}}, 1, WriteFailure::ArchiveTooLarge, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -145,6 +149,8 @@ TEST(PakWriter, RefusesWhatCannotBeWritten) {
       ADD_FAILURE() << "not refused";
     } catch (const pak_writer::WriteError& e) {
       EXPECT_EQ(e.entry, c.entry);
+      EXPECT_EQ(e.kind, c.kind);
+      EXPECT_EQ(e.value, c.value);
     }
   }
   // Entries that may still compress below the limit are not refused yet.

@@ -96,9 +96,9 @@ TEST(CheckCommand, ShowsWhatIsServedAndWhatIsNot) {
     testing_support::ScopedTempDir dir;
     for (const auto& [name, bytes] : c.archives) put(pak_host::joinPath("game", name), bytes);
     for (const auto& [name, bytes] : c.loose) putNamed("game", name, bytes);
-    std::string error;
+    pak_tool::Message error;
     for (const std::string& name : c.folders) {
-      ASSERT_TRUE(pak_host::makeDirectories(folder_test::hostPath("game", name), error)) << error;
+      ASSERT_TRUE(pak_host::makeDirectories(folder_test::hostPath("game", name), error)) << pak_tool::render(pak_tool::Language::English, error);
     }
 
     const folder_test::Result r = pak({"check", "game", "--json"});

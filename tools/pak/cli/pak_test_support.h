@@ -60,7 +60,7 @@ inline std::vector<std::string> englishWords(const std::string& text, const std:
 // Every file below `root`, as paths with '/' between components, sorted.
 inline std::vector<std::string> filesBelow(const std::string& root, const std::string& prefix = "") {
   std::vector<std::string> names, files;
-  std::string error;
+  pak_tool::Message error;
   if (!pak_host::listDirectory(root, names, error)) return files;
   for (const std::string& name : names) {
     const std::string path = pak_host::joinPath(root, name);
@@ -79,10 +79,11 @@ inline std::vector<std::string> filesBelow(const std::string& root, const std::s
 // host layer (a host path is UTF-8 on Windows too).
 inline void put(const std::string& path, const std::string& bytes) {
   const size_t cut = path.rfind(pak_host::separator());
-  std::string error;
   if (cut != std::string::npos && cut > 0) {
-    ASSERT_TRUE(pak_host::makeDirectories(path.substr(0, cut), error)) << error;
+    pak_tool::Message made;
+    ASSERT_TRUE(pak_host::makeDirectories(path.substr(0, cut), made)) << pak_tool::render(pak_tool::Language::English, made);
   }
+  std::string error;
   pak_host::TempFile file;
   ASSERT_TRUE(file.create(path, error)) << error;
   ASSERT_TRUE(pak_host::writeAll(file.stream(), bytes.data(), bytes.size()));
@@ -100,7 +101,7 @@ inline bool exists(const std::string& path) { return pak_host::nodeKind(path) !=
 // The names in the folder `dir`, sorted.
 inline std::vector<std::string> namesIn(const std::string& dir) {
   std::vector<std::string> names;
-  std::string error;
+  pak_tool::Message error;
   pak_host::listDirectory(dir, names, error);
   std::sort(names.begin(), names.end());
   return names;

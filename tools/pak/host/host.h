@@ -146,8 +146,18 @@ pak_tool::Language systemTextLanguage();
 // above.
 std::string systemErrorText(int errnoValue);
 
+// Reasons as Messages, for the functions below that report one: the front
+// end renders them in its user's language, and nothing is rendered here.
+//
+// What the system says of errno value `errnoValue`: its English words and
+// its Japanese ones, as described above, both taken now (the system's text
+// cannot be asked for later, once the call that failed is gone).
+pak_tool::Message systemReason(int errnoValue);
+// "path: reason", the path made safe for a terminal.
+pak_tool::Message pathReason(const std::string& path, pak_tool::Message reason);
+
 // The names in directory `path` (not "." and ".."), in no particular order.
-bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error);
+bool listDirectory(const std::string& path, std::vector<std::string>& names, pak_tool::Message& error);
 
 // One name of a directory with what the listing says of it.
 struct ListedNode {
@@ -166,10 +176,10 @@ struct ListedNode {
 // with each name, a path asked again only for a link, a device or an empty
 // file, which under Wine may be a FIFO). A name that went between the
 // listing and its stat is Missing.
-bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, std::string& error);
+bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, pak_tool::Message& error);
 
 // Creates `path` and the directories above it that are missing.
-bool makeDirectories(const std::string& path, std::string& error);
+bool makeDirectories(const std::string& path, pak_tool::Message& error);
 
 // The whole content of a file.
 bool readFile(const std::string& path, std::string& out, std::string& error);
@@ -230,7 +240,7 @@ class SequentialReader {
 // collects every input's size first and opens each once, when it reads it
 // (a file that cannot be opened then fails the run, with nothing written).
 // False with `error` (the path and the system's reason).
-bool probeInput(const std::string& path, uint64_t& size, std::string& error);
+bool probeInput(const std::string& path, uint64_t& size, pak_tool::Message& error);
 
 // When the file at `path` was last modified, in the system's own units
 // (nanoseconds since 1970 on POSIX, 100 ns since 1601 on Windows): values
@@ -241,7 +251,7 @@ bool modificationTime(const std::string& path, int64_t& time);
 // Whether an archive can be written at `path`: it is no directory, and the
 // folder it goes into exists and is a folder. False with `error` (the path
 // as given and the system's reason).
-bool checkOutputPath(const std::string& path, std::string& error);
+bool checkOutputPath(const std::string& path, pak_tool::Message& error);
 
 // Writes all `size` bytes to `stream`, a file written through this
 // function only: on POSIX straight to its descriptor, one system call per

@@ -30,16 +30,35 @@ std::string describe(const std::string& path, const pak_tool::Message& reason) {
   return hostForTerminal(path) + ": " + pak_tool::render(systemTextLanguage(), reason);
 }
 
+pak_tool::Message systemTexts(const std::string& english, const std::string& japanese) {
+  return {"host.system_text", {english, japanese}};
+}
+
 }  // namespace detail
 
-std::string systemErrorText(int errnoValue) {
+namespace {
+
+std::string systemErrorTextIn(pak_tool::Language language, int errnoValue) {
   // English keeps the C library's own words, as it always said them.
-  if (systemTextLanguage() == pak_tool::Language::Japanese) {
+  if (language == pak_tool::Language::Japanese) {
     if (const std::optional<pak_tool::Message> known = pak_tool::errnoReason(errnoValue)) {
       return pak_tool::render(pak_tool::Language::Japanese, *known);
     }
   }
   return std::strerror(errnoValue);
+}
+
+}  // namespace
+
+std::string systemErrorText(int errnoValue) { return systemErrorTextIn(systemTextLanguage(), errnoValue); }
+
+pak_tool::Message systemReason(int errnoValue) {
+  return detail::systemTexts(systemErrorTextIn(pak_tool::Language::English, errnoValue),
+                             systemErrorTextIn(pak_tool::Language::Japanese, errnoValue));
+}
+
+pak_tool::Message pathReason(const std::string& path, pak_tool::Message reason) {
+  return {"host.path_reason", {hostForTerminal(path)}, {std::move(reason)}};
 }
 
 bool readFile(const std::string& path, std::string& out, std::string& error) {

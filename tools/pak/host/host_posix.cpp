@@ -324,11 +324,11 @@ pak_tool::Message otherKind(const std::string& path) {
   return {"host.kind.other"};
 }
 
-bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error) {
+bool listDirectory(const std::string& path, std::vector<std::string>& names, pak_tool::Message& error) {
   names.clear();
   DIR* dir = opendir(path.c_str());
   if (dir == nullptr) {
-    error = describeErrno(path);
+    error = pathReason(path, systemReason(errno));
     return false;
   }
   errno = 0;
@@ -338,7 +338,7 @@ bool listDirectory(const std::string& path, std::vector<std::string>& names, std
     errno = 0;
   }
   const bool ok = errno == 0;
-  if (!ok) error = describeErrno(path);
+  if (!ok) error = pathReason(path, systemReason(errno));
   closedir(dir);
   return ok;
 }
@@ -366,11 +366,11 @@ void classify(int folder, const char* name, struct stat& st, ListedNode& node) {
 
 }  // namespace
 
-bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, std::string& error) {
+bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, pak_tool::Message& error) {
   nodes.clear();
   DIR* dir = opendir(path.c_str());
   if (dir == nullptr) {
-    error = describeErrno(path);
+    error = pathReason(path, systemReason(errno));
     return false;
   }
   const int folder = dirfd(dir);
@@ -393,23 +393,23 @@ bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes,
     errno = 0;
   }
   const bool ok = errno == 0;
-  if (!ok) error = describeErrno(path);
+  if (!ok) error = pathReason(path, systemReason(errno));
   closedir(dir);
   return ok;
 }
 
-bool makeDirectories(const std::string& path, std::string& error) {
+bool makeDirectories(const std::string& path, pak_tool::Message& error) {
   for (size_t i = 1; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '/') continue;
     const std::string prefix = path.substr(0, i);
     if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
-      error = describeErrno(prefix);
+      error = pathReason(prefix, systemReason(errno));
       return false;
     }
   }
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    error = detail::describe(path, {"host.reason.not_a_directory"});
+    error = pathReason(path, {"host.reason.not_a_directory"});
     return false;
   }
   return true;
@@ -557,32 +557,32 @@ bool SequentialReader::read(void* dest, size_t count, size_t& got, std::string& 
   return true;
 }
 
-bool probeInput(const std::string& path, uint64_t& size, std::string& error) {
+bool probeInput(const std::string& path, uint64_t& size, pak_tool::Message& error) {
   // stat, not open: create opens each input once, to read it.
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
-    error = describeErrno(path);
+    error = pathReason(path, systemReason(errno));
     return false;
   }
   size = static_cast<uint64_t>(st.st_size);
   return true;
 }
 
-bool checkOutputPath(const std::string& path, std::string& error) {
+bool checkOutputPath(const std::string& path, pak_tool::Message& error) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    error = detail::describe(path, {"host.reason.is_a_directory"});
+    error = pathReason(path, {"host.reason.is_a_directory"});
     return false;
   }
   const size_t cut = path.rfind('/');
   const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
   if (stat(folder.c_str(), &st) != 0) {
     const int code = errno;
-    error = detail::describe(path, {"host.reason.folder_unusable", {hostForTerminal(folder), systemErrorText(code)}});
+    error = pathReason(path, {"host.reason.folder_unusable", {hostForTerminal(folder)}, {systemReason(code)}});
     return false;
   }
   if (!S_ISDIR(st.st_mode)) {
-    error = detail::describe(path, {"host.reason.not_a_folder", {hostForTerminal(folder)}});
+    error = pathReason(path, {"host.reason.not_a_folder", {hostForTerminal(folder)}});
     return false;
   }
   return true;
@@ -753,7 +753,7 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
     // Written through, as tar does: the file the link points to is replaced.
     char* resolved = realpath(target.c_str(), nullptr);
     if (resolved == nullptr) {
-      error = hostForTerminal(finalPath) + ": a symbolic link to nothing (" + systemErrorText(errno) + ")";
+      error = detail::describe(finalPath, {"host.reason.dangling_symlink", {systemErrorText(errno)}});
       return false;
     }
     target = resolved;
@@ -827,7 +827,7 @@ bool TempFile::createBelow(const std::string& root, const std::vector<std::strin
     }
     if (next < 0) {
       error = errno == ELOOP || errno == ENOTDIR
-                  ? hostForTerminal(where) + ": exists and is not a folder (links are not followed)"
+                  ? detail::describe(where, {"host.reason.not_a_folder_unfollowed"})
                   : describeErrno(where);
       discard();
       return false;
@@ -934,7 +934,7 @@ bool TempFile::commit(std::string& error, bool replace) {
     if (ok) unlinkat(folderFd_, tempName_.c_str(), 0);
   }
   if (!ok) {
-    error = errno == EEXIST ? hostForTerminal(shown) + ": exists, kept" : describeErrno(shown);
+    error = errno == EEXIST ? detail::describe(shown, {"host.reason.exists_kept"}) : describeErrno(shown);
     discard();
     return false;
   }

@@ -34,4 +34,9 @@ std::string utf8Of(uint32_t c);
 // language of the system's words (setSystemTextLanguage).
 std::string describe(const std::string& path, const pak_tool::Message& reason);
 
+// The system's text of one failure as a Message: `english` in English,
+// `japanese` in Japanese (systemReason(), and its Win32 twin of the last
+// error).
+pak_tool::Message systemTexts(const std::string& english, const std::string& japanese);
+
 }  // namespace pak_host::detail

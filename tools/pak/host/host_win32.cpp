@@ -45,16 +45,15 @@ std::string describeErrno(const std::string& path) {
   return hostForTerminal(path) + ": " + systemErrorText(code);
 }
 
-// The system's words for the last error, in the language chosen.
-std::string lastErrorText() {
+// The system's words for Win32 error `code` in `language`.
+std::string lastErrorTextIn(pak_tool::Language language, DWORD code) {
   wchar_t text[512] = L"";
-  const DWORD code = GetLastError();
   // The language chosen (English unless a front end chose): the
   // catalogue's words for the common codes, whatever languages the system
   // has; else the system's text, through the wide call, so that no code
   // page stands between the text and the tool.
   DWORD length = 0;
-  const bool japanese = systemTextLanguage() == pak_tool::Language::Japanese;
+  const bool japanese = language == pak_tool::Language::Japanese;
   if (japanese) {
     if (const std::optional<pak_tool::Message> known = pak_tool::win32Reason(code)) {
       return pak_tool::render(pak_tool::Language::Japanese, *known);
@@ -73,10 +72,21 @@ std::string lastErrorText() {
     length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                             512, nullptr);
   }
-  if (length == 0) return pak_tool::render(systemTextLanguage(), {"host.reason.windows_error", {std::to_string(code)}});
+  if (length == 0) return pak_tool::render(language, {"host.reason.windows_error", {std::to_string(code)}});
   std::string message = utf8FromWide(text, length);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
   return hostForTerminal(message);
+}
+
+// The system's words for the last error, in the language chosen.
+std::string lastErrorText() { return lastErrorTextIn(systemTextLanguage(), GetLastError()); }
+
+// The last error as a Message, in either language (the English and the
+// Japanese text both taken now).
+pak_tool::Message lastErrorReason() {
+  const DWORD code = GetLastError();
+  return detail::systemTexts(lastErrorTextIn(pak_tool::Language::English, code),
+                             lastErrorTextIn(pak_tool::Language::Japanese, code));
 }
 
 std::string describeLastError(const std::string& path) {
@@ -406,12 +416,12 @@ NodeKind nodeKindNoFollow(const std::string& path) {
   return NodeKind::File;
 }
 
-bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& error) {
+bool listDirectory(const std::string& path, std::vector<std::string>& names, pak_tool::Message& error) {
   names.clear();
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(wideFromUtf8(joinPath(path, "*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
-    error = describeLastError(path);
+    error = pathReason(path, lastErrorReason());
     return false;
   }
   do {
@@ -422,20 +432,20 @@ bool listDirectory(const std::string& path, std::vector<std::string>& names, std
   FindClose(search);
   if (code != ERROR_NO_MORE_FILES) {
     SetLastError(code);
-    error = describeLastError(path);
+    error = pathReason(path, lastErrorReason());
     return false;
   }
   return true;
 }
 
-bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, std::string& error) {
+bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes, pak_tool::Message& error) {
   nodes.clear();
   WIN32_FIND_DATAW found;
   // The basic form leaves out the 8.3 name, which the walk does not use.
   HANDLE search = FindFirstFileExW(wideFromUtf8(joinPath(path, "*")).c_str(), FindExInfoBasic, &found,
                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) {
-    error = describeLastError(path);
+    error = pathReason(path, lastErrorReason());
     return false;
   }
   do {
@@ -454,7 +464,7 @@ bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes,
       const std::string full = joinPath(path, node.name);
       node.kind = nodeKind(full);
       int64_t time = 0;
-      std::string ignored;
+      pak_tool::Message ignored;
       if (node.kind == NodeKind::File && probeInput(full, node.size, ignored) && modificationTime(full, time)) {
         node.time = time;
       }
@@ -470,13 +480,13 @@ bool listDirectoryNodes(const std::string& path, std::vector<ListedNode>& nodes,
   FindClose(search);
   if (code != ERROR_NO_MORE_FILES) {
     SetLastError(code);
-    error = describeLastError(path);
+    error = pathReason(path, lastErrorReason());
     return false;
   }
   return true;
 }
 
-bool makeDirectories(const std::string& path, std::string& error) {
+bool makeDirectories(const std::string& path, pak_tool::Message& error) {
   for (size_t i = 0; i <= path.size(); ++i) {
     if (i == path.size() || (i > 0 && isSeparatorAt(path, i))) {
       const std::string prefix = path.substr(0, i);
@@ -484,13 +494,13 @@ bool makeDirectories(const std::string& path, std::string& error) {
       const bool drive = prefix.size() == 2 && prefix[1] == ':';
       if (!drive && !prefix.empty() && attributesOf(prefix) == INVALID_FILE_ATTRIBUTES &&
           !CreateDirectoryW(wideFromUtf8(prefix).c_str(), nullptr)) {
-        error = describeLastError(prefix);
+        error = pathReason(prefix, lastErrorReason());
         return false;
       }
     }
   }
   if (nodeKind(path) != NodeKind::Directory) {
-    error = detail::describe(path, {"host.reason.not_a_directory"});
+    error = pathReason(path, {"host.reason.not_a_directory"});
     return false;
   }
   return true;
@@ -574,32 +584,31 @@ bool SequentialReader::read(void* dest, size_t count, size_t& got, std::string& 
   return true;
 }
 
-bool probeInput(const std::string& path, uint64_t& size, std::string& error) {
+bool probeInput(const std::string& path, uint64_t& size, pak_tool::Message& error) {
   // The attributes, not a handle: create opens each input once, to read it.
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(wideFromUtf8(path).c_str(), GetFileExInfoStandard, &data)) {
-    error = describeLastError(path);
+    error = pathReason(path, lastErrorReason());
     return false;
   }
   size = uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
   return true;
 }
 
-bool checkOutputPath(const std::string& path, std::string& error) {
+bool checkOutputPath(const std::string& path, pak_tool::Message& error) {
   if (nodeKind(path) == NodeKind::Directory || nodeKind(path) == NodeKind::LinkedDirectory) {
-    error = detail::describe(path, {"host.reason.is_a_directory"});
+    error = pathReason(path, {"host.reason.is_a_directory"});
     return false;
   }
   const size_t cut = path.find_last_of("\\/:");
   std::string folder = cut == std::string::npos ? "." : path.substr(0, cut + 1);
   const DWORD attributes = attributesOf(folder);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const std::string reason = lastErrorText();
-    error = detail::describe(path, {"host.reason.folder_unusable", {hostForTerminal(folder), reason}});
+    error = pathReason(path, {"host.reason.folder_unusable", {hostForTerminal(folder)}, {lastErrorReason()}});
     return false;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    error = detail::describe(path, {"host.reason.not_a_folder", {hostForTerminal(folder)}});
+    error = pathReason(path, {"host.reason.not_a_folder", {hostForTerminal(folder)}});
     return false;
   }
   return true;
@@ -767,10 +776,16 @@ void removeByHandle(HANDLE handle) {
 }
 
 std::string elsewhere(const std::string& path, const std::wstring& actual) {
-  std::wstring shown = actual.empty() ? L"a place it cannot name" : actual;
-  if (shown.compare(0, 4, L"\\\\?\\") == 0) shown.erase(0, 4);
-  return pak_tool::render(systemTextLanguage(),
-                          {"host.extract.elsewhere", {hostForTerminal(path), hostForTerminal(utf8FromWide(shown))}});
+  const pak_tool::Language language = systemTextLanguage();
+  std::string shown;
+  if (actual.empty()) {
+    shown = pak_tool::render(language, pak_tool::Message("host.extract.unnamed_place"));
+  } else {
+    std::wstring name = actual;
+    if (name.compare(0, 4, L"\\\\?\\") == 0) name.erase(0, 4);
+    shown = hostForTerminal(utf8FromWide(name));
+  }
+  return pak_tool::render(language, {"host.extract.elsewhere", {hostForTerminal(path), shown}});
 }
 
 // Commits that find their name taken go one at a time: the look at the
@@ -890,7 +905,7 @@ bool TempFile::create(const std::string& finalPath, std::string& error) {
                              : GetFinalPathNameByHandleW(handle, resolved, MAX_PATH * 2, FILE_NAME_NORMALIZED);
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     if (length == 0 || length >= MAX_PATH * 2) {
-      error = hostForTerminal(finalPath) + ": a link to nothing";
+      error = detail::describe(finalPath, {"host.reason.dangling_link"});
       return false;
     }
     target = utf8FromWide(resolved, length);
@@ -1027,11 +1042,11 @@ bool TempFile::commitBelow(std::string& error, bool replace) {
       // refuses).
       error = pak_tool::render(systemTextLanguage(), {"host.extract.written_twice", {hostForTerminal(finalPath_)}});
     } else if (directory) {
-      error = hostForTerminal(finalPath_) + ": exists and is a folder";
+      error = detail::describe(finalPath_, {"host.reason.exists_as_folder"});
     } else if (!link && !sameWithoutCase(therePath, expected)) {
       error = elsewhere(finalPath_, therePath);
     } else if (!replace) {
-      error = hostForTerminal(finalPath_) + ": exists, kept";
+      error = detail::describe(finalPath_, {"host.reason.exists_kept"});
     } else {
       // A read-only file cannot be replaced; its attributes are put on the
       // new file instead, as POSIX keeps the mode.
@@ -1134,7 +1149,7 @@ bool TempFile::commit(std::string& error, bool replace) {
     const bool held = heldByAnother();
     if (replacingFile) SetFileAttributesW(final.c_str(), old);
     SetLastError(code);
-    error = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? hostForTerminal(finalPath_) + ": exists, kept"
+    error = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? detail::describe(finalPath_, {"host.reason.exists_kept"})
             : held ? pak_tool::render(systemTextLanguage(), {"host.held_by_another", {hostForTerminal(finalPath_)}})
                    : describeLastError(finalPath_);
     discard();

@@ -84,6 +84,7 @@ def cases(launcher):
         ["create", "missing/out.pak", "-C", "in", "."],
         ["create", "afile/out.pak", "-C", "in", "."],
         ["create", "adir.pak", "-C", "in", "."],
+        ["create", "out.pak", "-C", "in", "missing.txt"],
         ["create", "out.pak", "-C", "in", "-T", "missing.list"],
         ["create", "--format", "0", "--compress", "always", "out.pak", "-C", "in", "."],
         ["list", "missing.pak"],
@@ -98,6 +99,7 @@ def cases(launcher):
         ["extract", "missing.pak"],
         ["extract", "cut.pak", "-C", "outcut"],
         ["extract", "good.pak", "-C", "afile"],
+        ["extract", "good.pak", "-C", "afile/sub"],
         ["extract", "good.pak", "-C", "out1", "nosuch.txt"],
         ["extract", "good.pak", "-C", "in"],
         ["find", "missing", "x.txt"],
@@ -129,6 +131,8 @@ def cases(launcher):
             ["check", "game", "--launcher", "launcher.exe"],
             ["check", "--json", "game", "--launcher", "launcher.exe"],
             ["brand", "launcher.exe", "afile/out.exe", "--product-id", "X"],
+            ["brand", "launcher.exe", "missing/out.exe", "--product-id", "X"],
+            ["brand", "launcher.exe", "adir.pak", "--product-id", "X"],
             ["brand", "launcher.exe", "out.exe", "--icon", "missing.png"],
         ]
     return lines

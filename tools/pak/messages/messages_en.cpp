@@ -222,6 +222,7 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"writer.zlib_cannot_compress", "zlib cannot compress"},
     {"writer.index_does_not_fit", "the compressed index does not fit the room left for it"},
     {"writer.read_past_entry", "read past the end of an entry"},
+    {"writer.no_stored_stream", "no stored stream to copy"},
     {"writer.version_0_cannot_compress", "version 0 stores every entry plainly: it cannot compress"},
     {"writer.index_too_large", "the index would reach 2 GiB, beyond what the format can address"},
     {"writer.entry_too_large", "the entry would reach 2 GiB, beyond what the format can address"},
@@ -526,6 +527,17 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"host.reason.file_too_large", "2 GiB or larger, beyond what an archive can hold"},
     {"host.reason.not_read_whole", "cannot be read whole"},
     {"host.reason.windows_error", "Windows error {1}"},
+    // Why extract's writing of one file stopped, in "path: reason".
+    {"host.reason.dangling_symlink", "a symbolic link to nothing ({1})"},
+    {"host.reason.dangling_link", "a link to nothing"},
+    {"host.reason.not_a_folder_unfollowed", "exists and is not a folder (links are not followed)"},
+    {"host.reason.exists_kept", "exists, kept"},
+    {"host.reason.exists_as_folder", "exists and is a folder"},
+    {"host.extract.unnamed_place", "a place it cannot name"},
+    // A reason the host reports as a Message: "path: reason", and the
+    // system's own words, taken in both languages when the call failed.
+    {"host.path_reason", "{1}: {2}"},
+    {"host.system_text", "{1}"},
 };
 
 }  // namespace

@@ -227,6 +227,7 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"writer.zlib_cannot_compress", u8"zlib で圧縮できません"},
     {"writer.index_does_not_fit", u8"圧縮したインデックスが、そのために空けた領域に収まりません"},
     {"writer.read_past_entry", u8"エントリの終わりを越えて読もうとしました"},
+    {"writer.no_stored_stream", u8"写すための圧縮済みのストリームがありません"},
     {"writer.version_0_cannot_compress", u8"バージョン 0 のアーカイブはすべてのエントリをそのまま格納するため、圧縮できません"},
     {"writer.index_too_large", u8"インデックスが 2 GiB に達し、形式で扱える範囲を超えてしまいます"},
     {"writer.entry_too_large", u8"エントリが 2 GiB に達し、形式で扱える範囲を超えてしまいます"},
@@ -534,6 +535,17 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"host.reason.file_too_large", u8"2 GiB 以上あり、アーカイブに収められる大きさを超えています"},
     {"host.reason.not_read_whole", u8"全体を読めません"},
     {"host.reason.windows_error", u8"Windows のエラー {1}"},
+    // Why extract's writing of one file stopped, in "path: reason".
+    {"host.reason.dangling_symlink", u8"リンク先のないシンボリックリンクです（{1}）"},
+    {"host.reason.dangling_link", u8"リンク先のないリンクです"},
+    {"host.reason.not_a_folder_unfollowed", u8"フォルダーではないものがあります（リンクはたどりません）"},
+    {"host.reason.exists_kept", u8"すでにあるので、そのままにしました"},
+    {"host.reason.exists_as_folder", u8"同じ名前のフォルダーがあります"},
+    {"host.extract.unnamed_place", u8"名前を示せない場所"},
+    // A reason the host reports as a Message: "path: reason", and the
+    // system's own words, taken in both languages when the call failed.
+    {"host.path_reason", u8"{1}: {2}"},
+    {"host.system_text", u8"{2}"},
 };
 
 }  // namespace

@@ -42,7 +42,16 @@ TEST(Messages, EveryKeyIsInBothCataloguesWithTheSameArguments) {
     SCOPED_TRACE(key);
     const auto found = japanese.find(key);
     ASSERT_NE(found, japanese.end()) << "no Japanese text";
-    EXPECT_EQ(sortedPlaceholders(text), sortedPlaceholders(found->second));
+    // The system's own words come in both languages at once (taken when a
+    // call failed); each language shows its own.
+    static const std::map<std::string, std::pair<std::vector<int>, std::vector<int>>> kEachItsOwn = {
+        {"host.system_text", {{1}, {2}}}};
+    if (const auto own = kEachItsOwn.find(key); own != kEachItsOwn.end()) {
+      EXPECT_EQ(sortedPlaceholders(text), own->second.first);
+      EXPECT_EQ(sortedPlaceholders(found->second), own->second.second);
+    } else {
+      EXPECT_EQ(sortedPlaceholders(text), sortedPlaceholders(found->second));
+    }
     EXPECT_FALSE(text.empty());
     // A Japanese text is Japanese, not an English one left untranslated
     // (but for those whose English has no word besides its arguments).
@@ -327,4 +336,37 @@ TEST(SystemErrors, AFailedOpenSaysItsReasonInTheRunsLanguage) {
   EXPECT_EQ(japanese.err, u8"pak: missing.pak: 開けません: missing.pak: そのようなファイルやディレクトリはありません\n");
   // The run gives the host's language back when it ends.
   EXPECT_EQ(pak_host::systemTextLanguage(), Language::English);
+}
+
+// A reason the host reports as a Message holds the system's words in both
+// languages: it renders in the front end's language, whatever language the
+// host spoke when the call failed.
+TEST(SystemErrors, AHostReasonRendersInEitherLanguageLater) {
+  testing_support::ScopedTempDir dir;
+  testing_support::writeFile("afile", "a file where a folder is wanted");
+  const std::string path = pak_host::joinPath("afile", "sub");
+  const Language before = pak_host::systemTextLanguage();
+  std::vector<pak_tool::Message> reasons;
+  for (const Language spoken : {Language::English, Language::Japanese}) {
+    pak_host::setSystemTextLanguage(spoken);
+    pak_tool::Message error;
+    EXPECT_FALSE(pak_host::makeDirectories(path, error));
+    reasons.push_back(error);
+  }
+  pak_host::setSystemTextLanguage(before);
+  const auto hasLetter = [](const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+  };
+  const std::string start = path + ": ";
+  for (const pak_tool::Message& reason : reasons) {
+    const std::string english = pak_tool::render(Language::English, reason);
+    const std::string japanese = pak_tool::render(Language::Japanese, reason);
+    ASSERT_EQ(english.compare(0, start.size(), start), 0) << english;
+    ASSERT_EQ(japanese.compare(0, start.size(), start), 0) << japanese;
+    EXPECT_TRUE(hasLetter(english.substr(start.size()))) << english;
+    // Not a folder or not found: a reason with catalogue words in Japanese.
+    EXPECT_FALSE(hasLetter(japanese.substr(start.size()))) << japanese;
+    EXPECT_EQ(english, pak_tool::render(Language::English, reasons.front()));
+    EXPECT_EQ(japanese, pak_tool::render(Language::Japanese, reasons.front()));
+  }
 }

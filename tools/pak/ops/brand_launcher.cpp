@@ -395,8 +395,13 @@ BrandResult brandLauncher(const BrandOptions& options, OperationEvents& events) 
     events.report(Severity::Problem, {"brand.cannot_rewrite", {shownLauncher}, {why}});
     return result;
   }
+  Message unusable;
+  if (!pak_host::checkOutputPath(options.output, unusable)) {
+    events.report(Severity::Problem, {"brand.cannot_write", {}, {unusable}});
+    return result;
+  }
   pak_host::TempFile file;
-  bool written = pak_host::checkOutputPath(options.output, error) && file.create(options.output, error);
+  bool written = file.create(options.output, error);
   if (written && !pak_host::writeAll(file.stream(), branded.data(), branded.size())) {
     error = options.output + ": " + pak_host::systemErrorText(errno);
     written = false;

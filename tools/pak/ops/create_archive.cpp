@@ -290,32 +290,23 @@ void writeArchive(const CreateOptions& options, const std::vector<Input>& inputs
 
 }  // namespace
 
-Message writerErrorMessage(const std::string& what) {
-  static const struct {
-    const char* text;
-    const char* key;
-  } kKnown[] = {
-      {"zlib cannot start compressing", "writer.zlib_cannot_start"},
-      {"zlib cannot compress", "writer.zlib_cannot_compress"},
-      {"the compressed index does not fit the room left for it", "writer.index_does_not_fit"},
-      {"read past the end of an entry", "writer.read_past_entry"},
-      {"version 0 stores every entry plainly: it cannot compress", "writer.version_0_cannot_compress"},
-      {"the index would reach 2 GiB, beyond what the format can address", "writer.index_too_large"},
-      {"the entry would reach 2 GiB, beyond what the format can address", "writer.entry_too_large"},
-      {"the archive would reach 2 GiB, beyond what the format can address", "writer.archive_too_large"},
-  };
-  for (const auto& known : kKnown) {
-    if (what == known.text) return {known.key};
+Message writerErrorMessage(const pak_writer::WriteError& error) {
+  using pak_writer::WriteFailure;
+  switch (error.kind) {
+    case WriteFailure::Other: break;
+    case WriteFailure::ZlibCannotStart: return {"writer.zlib_cannot_start"};
+    case WriteFailure::ZlibCannotCompress: return {"writer.zlib_cannot_compress"};
+    case WriteFailure::IndexDoesNotFit: return {"writer.index_does_not_fit"};
+    case WriteFailure::ReadPastEntry: return {"writer.read_past_entry"};
+    case WriteFailure::NoStoredStream: return {"writer.no_stored_stream"};
+    case WriteFailure::UnknownVersion: return {"writer.unknown_version", {error.value}};
+    case WriteFailure::BadLevel: return {"writer.bad_level", {error.value}};
+    case WriteFailure::Version0CannotCompress: return {"writer.version_0_cannot_compress"};
+    case WriteFailure::IndexTooLarge: return {"writer.index_too_large"};
+    case WriteFailure::EntryTooLarge: return {"writer.entry_too_large"};
+    case WriteFailure::ArchiveTooLarge: return {"writer.archive_too_large"};
   }
-  const std::string version = "unknown archive version ";
-  if (what.compare(0, version.size(), version) == 0) return {"writer.unknown_version", {what.substr(version.size())}};
-  const std::string level = "compression level ";
-  const std::string range = " is not 0-9";
-  if (what.size() > level.size() + range.size() && what.compare(0, level.size(), level) == 0 &&
-      what.compare(what.size() - range.size(), range.size(), range) == 0) {
-    return {"writer.bad_level", {what.substr(level.size(), what.size() - level.size() - range.size())}};
-  }
-  return {"common.detail", {what}};
+  return {"common.detail", {error.what()}};
 }
 
 CreateResult createArchive(const CreateOptions& options, OperationEvents& events, std::istream* in) {
@@ -357,9 +348,9 @@ CreateResult createArchive(const CreateOptions& options, OperationEvents& events
     // A limit or a failure of one entry names its file.
     if (e.entry) {
       events.report(Severity::Problem, {"create.entry_failed", {pak_host::hostForTerminal(inputs[*e.entry].source)},
-                                        {writerErrorMessage(e.what())}});
+                                        {writerErrorMessage(e)}});
     } else {
-      events.report(Severity::Problem, {"create.failed", {}, {writerErrorMessage(e.what())}});
+      events.report(Severity::Problem, {"create.failed", {}, {writerErrorMessage(e)}});
     }
   } catch (const std::bad_alloc&) {
     events.progressEnded();

@@ -66,9 +66,9 @@ struct CreateResult {
 // empty list).
 CreateResult createArchive(const CreateOptions& options, OperationEvents& events, std::istream* in = nullptr);
 
-// What the archive writer's error `what` (pak_writer::WriteError) says, as
-// a Message to render in the user's language: its limits and failures by
-// their keys, any other text (a host's reason) as it is.
-Message writerErrorMessage(const std::string& what);
+// What the archive writer's error says, as a Message to render in the
+// user's language: its own limits and failures by their kind, a reason
+// from elsewhere (a host's) as its text.
+Message writerErrorMessage(const pak_writer::WriteError& error);
 
 }  // namespace pak_tool

@@ -151,34 +151,43 @@ TEST(Progress, TheLineInJapanese) {
 
 }  // namespace
 
-// The writer's errors, as create reports them: the English as the writer
-// says it, the Japanese in Japanese; a text the writer did not make (a
-// host's reason) is shown as it is.
+// The writer's errors, as create reports them: decided by their kind, the
+// English as the writer says it, the Japanese in Japanese; a reason the
+// writer did not make (a host's) is shown as it is.
 TEST(CreateArchive, TheWritersErrorsInEachLanguage) {
+  using pak_writer::WriteError;
+  using pak_writer::WriteFailure;
   struct Case {
-    std::string writer;
+    WriteError error;
     std::string key;
     std::string japanese;
   };
   const Case cases[] = {
-      {"the archive would reach 2 GiB, beyond what the format can address", "writer.archive_too_large",
+      {WriteError(WriteFailure::ArchiveTooLarge, 3), "writer.archive_too_large",
        u8"アーカイブが 2 GiB に達し、形式で扱える範囲を超えてしまいます"},
-      {"the entry would reach 2 GiB, beyond what the format can address", "writer.entry_too_large",
+      {WriteError(WriteFailure::EntryTooLarge, 1), "writer.entry_too_large",
        u8"エントリが 2 GiB に達し、形式で扱える範囲を超えてしまいます"},
-      {"the index would reach 2 GiB, beyond what the format can address", "writer.index_too_large",
+      {WriteError(WriteFailure::IndexTooLarge), "writer.index_too_large",
        u8"インデックスが 2 GiB に達し、形式で扱える範囲を超えてしまいます"},
-      {"zlib cannot compress", "writer.zlib_cannot_compress", u8"zlib で圧縮できません"},
-      {"unknown archive version 7", "writer.unknown_version", u8"アーカイブのバージョン 7 は未知の形式です"},
-      {"compression level 12 is not 0-9", "writer.bad_level", u8"圧縮レベル 12 は 0 から 9 の範囲にありません"},
-      {"version 0 stores every entry plainly: it cannot compress", "writer.version_0_cannot_compress",
+      {WriteError(WriteFailure::ZlibCannotCompress), "writer.zlib_cannot_compress", u8"zlib で圧縮できません"},
+      {WriteError(WriteFailure::UnknownVersion, std::nullopt, "7"), "writer.unknown_version",
+       u8"アーカイブのバージョン 7 は未知の形式です"},
+      {WriteError(WriteFailure::BadLevel, std::nullopt, "12"), "writer.bad_level",
+       u8"圧縮レベル 12 は 0 から 9 の範囲にありません"},
+      {WriteError(WriteFailure::Version0CannotCompress), "writer.version_0_cannot_compress",
        u8"バージョン 0 のアーカイブはすべてのエントリをそのまま格納するため、圧縮できません"},
-      {"a.txt: permission denied", "common.detail", "a.txt: permission denied"},
+      {WriteError(WriteFailure::NoStoredStream, 0), "writer.no_stored_stream",
+       u8"写すための圧縮済みのストリームがありません"},
+      // A host's reason that happens to read like one of the writer's own
+      // is still only text.
+      {WriteError("zlib cannot compress"), "common.detail", "zlib cannot compress"},
+      {WriteError("a.txt: permission denied"), "common.detail", "a.txt: permission denied"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.writer);
-    const pak_tool::Message message = pak_tool::writerErrorMessage(c.writer);
+    SCOPED_TRACE(c.error.what());
+    const pak_tool::Message message = pak_tool::writerErrorMessage(c.error);
     EXPECT_EQ(message.key, c.key);
-    EXPECT_EQ(pak_tool::render(pak_tool::Language::English, message), c.writer);
+    EXPECT_EQ(pak_tool::render(pak_tool::Language::English, message), c.error.what());
     EXPECT_EQ(pak_tool::render(pak_tool::Language::Japanese, message), c.japanese);
   }
 }

@@ -66,7 +66,7 @@ class FolderListings {
 
   // The listing of `path`, when it was asked: listDirectoryNodes()'s
   // result, nodes and error.
-  bool take(const std::string& path, bool& ok, std::vector<pak_host::ListedNode>& nodes, std::string& error) {
+  bool take(const std::string& path, bool& ok, std::vector<pak_host::ListedNode>& nodes, Message& error) {
     std::unique_lock<std::mutex> lock(mutex_);
     const auto found = listings_.find(path);
     if (found == listings_.end()) return false;
@@ -94,7 +94,7 @@ class FolderListings {
     bool again = false;  // not listed: the walk lists it itself
     bool ok = false;
     std::vector<pak_host::ListedNode> nodes;
-    std::string error;
+    Message error;
   };
 
   void run() {
@@ -251,13 +251,13 @@ void Collector::walk(const std::string& directory, const StoredPrefix& stored) {
     return;
   }
   std::vector<pak_host::ListedNode> nodes;
-  std::string error;
+  Message error;
   bool ok = false;
   if (!listings_ || !listings_->take(directory, ok, nodes, error)) {
     ok = pak_host::listDirectoryNodes(directory, nodes, error);
   }
   if (!ok) {
-    fail({"common.detail", {error}});
+    fail(error);
     return;
   }
   if (nodes.empty()) note(directory, "create.note.empty_directory");
@@ -318,9 +318,9 @@ void Collector::addFile(const std::string& source, const StoredPrefix& stored, c
   uint64_t size = node.size;
   std::optional<int64_t> time = node.time;
   if (!time) {
-    std::string error;
+    Message error;
     if (!pak_host::probeInput(source, size, error)) {
-      fail({"common.detail", {error}});
+      fail(error);
       return;
     }
     int64_t asked = 0;
@@ -389,9 +389,9 @@ bool collectInputs(const CreateOptions& options, OperationEvents& events, std::i
   }
 
   // An archive that cannot be written stops the run before the walk.
-  std::string error;
+  Message error;
   if (!pak_host::checkOutputPath(options.output, error)) {
-    events.report(Severity::Problem, {"common.detail", {error}});
+    events.report(Severity::Problem, error);
     return false;
   }
 

@@ -39,8 +39,8 @@ void putTree() {
   testing_support::writeFile(path("src", "b.bak"), "b");
   testing_support::writeFile(path(path("src", "tmp"), "t.txt"), "t");
   testing_support::writeFile(path(path("src", "data"), "d.txt"), "d");
-  std::string error;
-  ASSERT_TRUE(pak_host::makeDirectories(path("src", "empty"), error)) << error;
+  pak_tool::Message error;
+  ASSERT_TRUE(pak_host::makeDirectories(path("src", "empty"), error)) << pak_tool::render(pak_tool::Language::English, error);
 }
 
 TEST(CreateInputs, ExcludeAndVerboseNotes) {
@@ -134,9 +134,9 @@ TEST(CreateInputs, ListingAheadChangesNothingThatIsSaid) {
   for (int f = 0; f < 40; ++f) {
     const std::string folder = path("src", "f" + std::to_string(f % 7) + "_" + std::to_string(f));
     for (int i = 0; i < 5; ++i) testing_support::writeFile(path(folder, "n" + std::to_string(i) + ".txt"), "x");
-    std::string error;
+    pak_tool::Message error;
     if (f % 9 == 0) {
-      ASSERT_TRUE(pak_host::makeDirectories(path(folder, "empty"), error)) << error;
+      ASSERT_TRUE(pak_host::makeDirectories(path(folder, "empty"), error)) << pak_tool::render(pak_tool::Language::English, error);
     }
     if (f % 11 == 0) testing_support::writeFile(path(path(folder, "skip"), "s.txt"), "s");
   }

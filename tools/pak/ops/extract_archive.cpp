@@ -92,9 +92,9 @@ ExtractResult extractArchive(const ExtractOptions& options, OperationEvents& eve
     return result;
   }
 
-  std::string error;
+  pak_tool::Message error;
   if (!pak_host::makeDirectories(options.directory, error)) {
-    events.report(Severity::Problem, {"common.detail", {error}});
+    events.report(Severity::Problem, error);
     return result;
   }
   const WrittenFiles written = writePlannedFiles(options.archive, plan, options, events);

@@ -16,6 +16,8 @@
 #include "file/pak_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pak/cli/pak_test_support.h"
+#include "tools/pak/host/host.h"
+#include "tools/pak/messages/messages.h"
 #include "tools/pak/ops/extract_archive.h"
 #include "tools/pak/ops/extract_writing.h"
 
@@ -307,6 +309,69 @@ TEST(ExtractWriting, AFileIsNamedOnlyWhenWhole) {
       ASSERT_TRUE(file.commit(error)) << error;
       EXPECT_EQ(namesIn("out/d"), std::vector<std::string>{"f.txt"});
       EXPECT_EQ(testing_support::readFile("out/d/f.txt"), std::string(100000, 'x'));
+    }
+  }
+}
+
+// Why a file was not written, in the language the host speaks: the same
+// reason in English and in Japanese, never English inside Japanese.
+TEST(ExtractWriting, TheReasonAFileWasNotWrittenInEachLanguage) {
+  struct Restore {
+    pak_tool::Language language = pak_host::systemTextLanguage();
+    ~Restore() { pak_host::setSystemTextLanguage(language); }
+  } restore;
+  struct Case {
+    const char* what;
+    const char* key;
+    // Makes the failure and returns what createBelow() or commit() said.
+    std::string (*fail)(const std::string& name);
+  };
+  const Case cases[] = {
+      {"a file took the name while it was written (--keep)", "host.reason.exists_kept",
+       [](const std::string& name) {
+         pak_host::TempFile file;
+         std::string error;
+         EXPECT_TRUE(file.createBelow("out", {name}, error)) << error;
+         written(file, "new");
+         testing_support::writeFile("out/" + name, "old");
+         EXPECT_FALSE(file.commit(error, false));
+         return error;
+       }},
+#ifdef _WIN32
+      {"a folder took the name while it was written", "host.reason.exists_as_folder",
+       [](const std::string& name) {
+         pak_host::TempFile file;
+         std::string error;
+         EXPECT_TRUE(file.createBelow("out", {name}, error)) << error;
+         written(file, "new");
+         testing_support::makeDirectories("out/" + name);
+         EXPECT_FALSE(file.commit(error, true));
+         return error;
+       }},
+#else
+      {"a file where a folder of the path goes", "host.reason.not_a_folder_unfollowed",
+       [](const std::string& name) {
+         testing_support::writeFile("out/" + name, "a file");
+         pak_host::TempFile file;
+         std::string error;
+         EXPECT_FALSE(file.createBelow("out", {name, "inner.txt"}, error));
+         return error;
+       }},
+#endif
+  };
+  testing_support::ScopedTempDir dir;
+  testing_support::makeDirectories("out");
+  int made = 0;
+  for (const Case& c : cases) {
+    for (pak_tool::Language language : {pak_tool::Language::English, pak_tool::Language::Japanese}) {
+      SCOPED_TRACE(std::string(c.what) + (language == pak_tool::Language::English ? " (en)" : " (ja)"));
+      pak_host::setSystemTextLanguage(language);
+      const std::string name = "f" + std::to_string(made++);
+      const std::string error = c.fail(name);
+      const std::string reason = ": " + pak_tool::render(language, pak_tool::Message{c.key});
+      ASSERT_GE(error.size(), reason.size()) << error;
+      EXPECT_EQ(error.substr(error.size() - reason.size()), reason) << error;
+      EXPECT_NE(error.find(name), std::string::npos) << error;
     }
   }
 }

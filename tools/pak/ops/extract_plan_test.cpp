@@ -140,8 +140,8 @@ TEST(ExtractPlan, TheLengthThatCountsIsTheHostNames) {
 TEST(ExtractPlan, WhatDirHoldsIsPartOfThePlan) {
   testing_support::ScopedTempDir dir;
   testing_support::writeFile("game.pak", archiveOf({"a.txt", "b\\c.txt", "d.txt"}));
-  std::string error;
-  ASSERT_TRUE(pak_host::makeDirectories(pak_host::joinPath("out", "d.txt"), error)) << error;
+  pak_tool::Message error;
+  ASSERT_TRUE(pak_host::makeDirectories(pak_host::joinPath("out", "d.txt"), error)) << pak_tool::render(pak_tool::Language::English, error);
   testing_support::writeFile(pak_host::joinPath("out", "b"), "a file where a folder is needed");
   const pak_test::Run r = pak({"extract", "game.pak", "-C", "out"});
   EXPECT_EQ(r.code, 1);

@@ -130,13 +130,13 @@ bool GameFolder::listLooseFiles(Message& error) {
       if (!seen.insert(*identity).second) continue;
     }
     std::vector<std::string> names;
-    std::string listError;
+    Message listError;
     if (!pak_host::listDirectory(path, names, listError)) {
       if (stored.empty()) {
-        error = {"common.detail", {listError}};
+        error = listError;
         return false;
       }
-      note("folder.not_looked_into", {listError});
+      note("folder.not_looked_into", {}, {listError});
       continue;
     }
     for (const std::string& hostName : names) {

@@ -96,8 +96,8 @@ TEST(GameFolder, ArchivesComeInTheLaunchersOrder) {
   for (const char* name : {"B.pak", "a-b.pak", "aa.pak", "a_.pak", "0patch.pak", "c.PAK", "ab.pakx"}) {
     put(name, archive({{"x", "x", {}}}));
   }
-  std::string error;
-  ASSERT_TRUE(pak_host::makeDirectories("folder.pak", error)) << error;
+  pak_tool::Message error;
+  ASSERT_TRUE(pak_host::makeDirectories("folder.pak", error)) << pak_tool::render(pak_tool::Language::English, error);
   put("readme.txt", "not an archive");
 
   const std::unique_ptr<GameFolder> opened = openFolder(dir.path());
@@ -157,8 +157,8 @@ TEST(GameFolder, ArchivesNamedOutsideAsciiServeTheirEntries) {
 TEST(GameFolder, AFolderOfAnyNameServesItsArchives) {
   testing_support::ScopedTempDir dir;
   const std::string folder = u8"Jos\u00e9 \uae40\ucca0\uc218";
-  std::string error;
-  ASSERT_TRUE(pak_host::makeDirectories(folder, error)) << error;
+  pak_tool::Message error;
+  ASSERT_TRUE(pak_host::makeDirectories(folder, error)) << pak_tool::render(pak_tool::Language::English, error);
   put(folder + "/a.pak", archive({{"x.txt", "from a", {}}}));
   put(folder + u8"/\u30bd.pak", archive({{"y.txt", "from so", {}}}));
   const std::unique_ptr<GameFolder> opened = openFolder(folder);
@@ -318,9 +318,9 @@ TEST(GameFolder, ALooseFileComesFirst) {
     testing_support::ScopedTempDir dir;
     put("data.pak", archive({{c.request.empty() ? "z.txt" : c.request, "entry", {}}}));
     for (const std::string& name : c.looseFiles) putNamed(dir.path(), name, "loose");
-    std::string error;
+    pak_tool::Message error;
     for (const std::string& name : c.folders) {
-      ASSERT_TRUE(pak_host::makeDirectories(folder_test::hostPath(dir.path(), name), error)) << error;
+      ASSERT_TRUE(pak_host::makeDirectories(folder_test::hostPath(dir.path(), name), error)) << pak_tool::render(pak_tool::Language::English, error);
     }
     const std::unique_ptr<GameFolder> opened = openFolder(dir.path());
     const GameFolder& folder = *opened;

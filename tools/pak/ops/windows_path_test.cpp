@@ -74,8 +74,8 @@ TEST(WindowsPath, FindsWhatGetFileAttributesFinds) {
   testing_support::ScopedTempDir dir;
   folder_test::putNamed("game", "a.txt", "a");
   folder_test::putNamed("game", "x\\y.txt", "y");
-  std::string error;
-  ASSERT_TRUE(pak_host::makeDirectories(folder_test::hostPath("game", "x\\w"), error)) << error;
+  pak_tool::Message error;
+  ASSERT_TRUE(pak_host::makeDirectories(folder_test::hostPath("game", "x\\w"), error)) << pak_tool::render(pak_tool::Language::English, error);
   const std::vector<std::string> pieces = {"a.txt", "A.TXT", "a.txt.", "a.txt ", "a.txt. .", "a.txt..", " a.txt",
                                            "x",     "X",     "x.",     "x ",     "x..",      "y.txt",   "w",
                                            ".",     "..",    "q"};
