@@ -404,14 +404,35 @@ class ArchiveWriter::Run {
     struct Release {
       CompressionPool& pool;
       BlockJob* job;
-      ~Release() { pool.release(job); }
-    } release{pool_, job};
+      bool keep;
+      ~Release() {
+        if (!keep) pool.release(job);
+      }
+    } release{pool_, job, false};
     if (job->failure) std::rethrow_exception(job->failure);
     for (const JobPart& part : job->parts) writePart(*job, part);
+    // A block read by position stays in its job until the next block,
+    // written next, has been checked against its end (checkDictionary):
+    // one job held at a time, which the next one written lets go.
+    const JobPart& last = job->parts.back();
+    if (last.readByPosition && last.compressed && !last.last) {
+      releaseHeld();
+      held_ = job;
+      heldEnd_ = job->contents(last) + last.size - kDictionarySize;
+      release.keep = true;
+    }
+  }
+
+  void releaseHeld() {
+    if (held_ != nullptr) pool_.release(held_);
+    held_ = nullptr;
+    heldEnd_ = nullptr;
   }
 
   void writePart(const BlockJob& job, const JobPart& part) {
     const size_t index = part.entry;
+    // Only the next block, compressed, is checked against the held one.
+    if (held_ != nullptr && !(part.readByPosition && part.compressed)) releaseHeld();
     if (part.block == 0) {
       if (position_ > kLargestArchive) throw WriteError(tooLarge("the archive"), index);
       current_ = Current();
@@ -466,16 +487,13 @@ class ArchiveWriter::Run {
   // A block read by position was primed with the bytes before it as read
   // for it, which must be those the block before was read as: a source
   // that changed in between would give a stream that inflates to neither.
-  // Keeps the block's end for the next one.
+  // The block before is the job held by writeJob().
   void checkDictionary(const BlockJob& job, const JobPart& part) {
-    const unsigned char* contents = job.contents(part);
-    if (part.dictionarySize > 0 &&
-        (blockEnd_.size != part.dictionarySize ||
-         std::memcmp(contents - part.dictionarySize, blockEnd_.data.get(), part.dictionarySize) != 0)) {
-      throw WriteError(kEntryChanged, part.entry);
-    }
-    blockEnd_.size = 0;
-    if (!part.last) blockEnd_.append(contents + part.size - kDictionarySize, kDictionarySize);
+    if (part.dictionarySize == 0) return;
+    const bool same = heldEnd_ != nullptr && part.dictionarySize == kDictionarySize &&
+                      std::memcmp(job.contents(part) - part.dictionarySize, heldEnd_, kDictionarySize) == 0;
+    releaseHeld();
+    if (!same) throw WriteError(kEntryChanged, part.entry);
   }
 
   void rewritePlainly(size_t index) {
@@ -572,7 +590,8 @@ class ArchiveWriter::Run {
   Current current_;
   BlockJob* gathering_ = nullptr;  // small entries not yet submitted
   ByteBuffer tail_;           // the end of the block read last, for the next
-  ByteBuffer blockEnd_;       // the end of the block read by position written last
+  BlockJob* held_ = nullptr;  // the block read by position written last, kept
+  const unsigned char* heldEnd_ = nullptr;  // its last kDictionarySize bytes
   ByteBuffer rewriteBuffer_;  // contents on their way when stored plainly after all
 };
 
