@@ -414,6 +414,7 @@ class ArchiveWriter::Run {
     // A block read by position stays in its job until the next block,
     // written next, has been checked against its end (checkDictionary):
     // one job held at a time, which the next one written lets go.
+    if (job->parts.empty()) return;
     const JobPart& last = job->parts.back();
     if (last.readByPosition && last.compressed && !last.last) {
       releaseHeld();
