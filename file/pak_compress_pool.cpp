@@ -128,7 +128,17 @@ void CompressionPool::run(Worker& worker) {
   }
 }
 
-void CompressionPool::readPart(BlockJob& job, const JobPart& part) {
+void CompressionPool::readPart(BlockJob& job, JobPart& part) {
+  if (part.blocks) {
+    // The dictionary is read again from the source, not taken from the
+    // block before (which another thread may be reading): the writer checks
+    // that the two agree.
+    std::shared_ptr<EntryBlockReader> blocks = std::move(part.blocks);
+    const uint64_t from = part.block * kBlockSize - part.dictionarySize;
+    blocks->readAt(from, job.input.data.get() + part.inputOffset, part.dictionarySize + part.size);
+    if (part.last) blocks->finish();
+    return;
+  }
   std::unique_ptr<EntryReader> reader =
       part.mode == PartMode::Copy ? sources_.openStored(part.entry) : sources_.open(part.entry);
   if (part.size > 0) reader->read(job.input.data.get() + part.inputOffset + part.dictionarySize, part.size);

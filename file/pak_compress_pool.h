@@ -5,12 +5,13 @@
 // A job holds parts: either one block of a large entry (pak_deflate.h), or
 // several small entries whole, one after the other, so that a tree of many
 // small files costs one hand-over per job and not one per file. The
-// writer's thread reads the blocks of a large entry into a free job (one
-// file, read front to back) and only plans the small entries, leaving room
-// for each; the pool's threads take submitted jobs first come, first
-// served, read each small entry into its room themselves (one open per
-// file, on as many threads as compress: a tree of small files is mostly
-// opening and reading), and compress each part on its own; the writer takes the oldest job back once
+// writer's thread only plans the parts, leaving room for each; the pool's
+// threads take submitted jobs first come, first served, read each small
+// entry, and each block of a large one with the 32 KiB before it, into its
+// room themselves (one open per file, on as many threads as compress: a
+// tree of small files is mostly opening and reading, a large file mostly
+// compressing), and compress each part on its own; the writer takes the
+// oldest job back once
 // it is done, writes its parts out and frees it. The jobs are the only
 // buffers, so memory is bounded by their number whatever the sizes of the
 // entries, and since a part's result depends on its contents alone, the
@@ -61,6 +62,11 @@ struct JobPart {
   bool unread = false;       // a whole entry (or a stored stream to copy of
                              // one piece) the pool reads from the sources
                              // into its room before anything else
+  // A block of a large entry that the pool reads by position, dictionary
+  // included, into its room (then unread too); let go once read, so that
+  // the source closes when its last block has been read.
+  std::shared_ptr<EntryBlockReader> blocks;
+  bool readByPosition = false;  // it was: its dictionary came from the source
 
   // Set by the pool.
   bool compressed = false;   // the output holds what is stored; else the
@@ -121,7 +127,7 @@ class CompressionPool {
   bool awaitDecision(size_t entry);
 
   // Reads an unread part into its room.
-  void readPart(BlockJob& job, const JobPart& part);
+  void readPart(BlockJob& job, JobPart& part);
 
   Settings settings_;
   EntrySources& sources_;

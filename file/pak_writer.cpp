@@ -84,8 +84,22 @@ class MemorySources : public EntrySources {
   std::unique_ptr<EntryReader> open(size_t index) override {
     return std::unique_ptr<EntryReader>(new Reader(entries_[index].data));
   }
+  std::shared_ptr<EntryBlockReader> openBlocks(size_t index) override {
+    return std::make_shared<Blocks>(entries_[index].data);
+  }
 
  private:
+  class Blocks : public EntryBlockReader {
+   public:
+    explicit Blocks(const std::string& data) : data_(data) {}
+    void readAt(uint64_t position, void* dest, size_t size) override {
+      if (position > data_.size() || size > data_.size() - position) throw WriteError("read past the end of an entry");
+      if (size > 0) std::memcpy(dest, data_.data() + position, size);
+    }
+
+   private:
+    const std::string& data_;
+  };
   class Reader : public EntryReader {
    public:
     explicit Reader(const std::string& data) : data_(data) {}
@@ -118,6 +132,7 @@ std::string sentenceFor(WriteFailure kind, const std::string& value) {
     case WriteFailure::IndexTooLarge: return std::string("the index") + kTooLarge;
     case WriteFailure::EntryTooLarge: return std::string("the entry") + kTooLarge;
     case WriteFailure::ArchiveTooLarge: return std::string("the archive") + kTooLarge;
+    case WriteFailure::EntryChanged: return "the entry changed while it was read";
   }
   return "the archive cannot be written";
 }
@@ -253,7 +268,11 @@ class ArchiveWriter::Run {
       readPart(*gathering_, nullptr, index, 0, true, mode, 0);
       return;
     }
-    std::unique_ptr<EntryReader> reader = sources_.open(index);
+    // Read by position on the compressing threads when the source can be,
+    // else front to back here.
+    const std::shared_ptr<EntryBlockReader> byPosition = sources_.openBlocks(index);
+    std::unique_ptr<EntryReader> reader;
+    if (!byPosition) reader = sources_.open(index);
     submitGathered();
     for (uint64_t block = 0; block < blocks; ++block) {
       BlockJob* job = freeJob();
@@ -265,16 +284,16 @@ class ArchiveWriter::Run {
       // The blocks after the first are primed with the end of the one
       // before (a full block, so at least kDictionarySize bytes).
       const size_t dictionary = block > 0 && blockMode != PartMode::Plain ? kDictionarySize : 0;
-      readPart(*job, reader.get(), index, block, block + 1 == blocks, blockMode, dictionary);
+      readPart(*job, reader.get(), index, block, block + 1 == blocks, blockMode, dictionary, byPosition);
       const JobPart& part = job->parts.back();
-      if (!part.last && mode != PartMode::Plain) {
+      if (reader != nullptr && !part.last && mode != PartMode::Plain) {
         tail_.size = 0;
         tail_.append(job->contents(part) + part.size - kDictionarySize, kDictionarySize);
       }
       pool_.submit(job);
       writeReady();
     }
-    reader->finish();
+    if (reader != nullptr) reader->finish();
   }
 
   // Reads the stored stream of reused entry `index` into jobs as Copy
@@ -350,9 +369,11 @@ class ArchiveWriter::Run {
   }
 
   // Reads one part of entry `index` into `job`, after what it holds; with
-  // no reader, leaves room for it, marked unread, for the pool to read.
+  // no reader, leaves room for it, marked unread, for the pool to read:
+  // by position through `byPosition` (the dictionary too), else whole
+  // through the sources.
   void readPart(BlockJob& job, EntryReader* reader, size_t index, uint64_t block, bool last, PartMode mode,
-                size_t dictionary) {
+                size_t dictionary, const std::shared_ptr<EntryBlockReader>& byPosition = nullptr) {
     const PlannedEntry& entry = writer_.planned_[index];
     JobPart part;
     part.entry = index;
@@ -365,7 +386,9 @@ class ArchiveWriter::Run {
     part.size = static_cast<size_t>(std::min<uint64_t>(kBlockSize, entry.size - block * kBlockSize));
     job.input.ensure(job.input.size + dictionary + part.size);
     unsigned char* at = job.input.data.get() + job.input.size;
-    if (dictionary > 0) std::memcpy(at, tail_.data.get(), dictionary);
+    part.blocks = byPosition;
+    part.readByPosition = byPosition != nullptr;
+    if (dictionary > 0 && !part.readByPosition) std::memcpy(at, tail_.data.get(), dictionary);
     part.unread = reader == nullptr;
     if (part.size > 0 && reader != nullptr) reader->read(at + dictionary, part.size);
     job.input.size += dictionary + part.size;
@@ -399,14 +422,36 @@ class ArchiveWriter::Run {
     struct Release {
       CompressionPool& pool;
       BlockJob* job;
-      ~Release() { pool.release(job); }
-    } release{pool_, job};
+      bool keep;
+      ~Release() {
+        if (!keep) pool.release(job);
+      }
+    } release{pool_, job, false};
     if (job->failure) std::rethrow_exception(job->failure);
     for (const JobPart& part : job->parts) writePart(*job, part);
+    // A block read by position stays in its job until the next block,
+    // written next, has been checked against its end (checkDictionary):
+    // one job held at a time, which the next one written lets go.
+    if (job->parts.empty()) return;
+    const JobPart& last = job->parts.back();
+    if (last.readByPosition && last.compressed && !last.last) {
+      releaseHeld();
+      held_ = job;
+      heldEnd_ = job->contents(last) + last.size - kDictionarySize;
+      release.keep = true;
+    }
+  }
+
+  void releaseHeld() {
+    if (held_ != nullptr) pool_.release(held_);
+    held_ = nullptr;
+    heldEnd_ = nullptr;
   }
 
   void writePart(const BlockJob& job, const JobPart& part) {
     const size_t index = part.entry;
+    // Only the next block, compressed, is checked against the held one.
+    if (held_ != nullptr && !(part.readByPosition && part.compressed)) releaseHeld();
     if (part.block == 0) {
       if (position_ > kLargestArchive) throw WriteError(WriteFailure::ArchiveTooLarge, index);
       current_ = Current();
@@ -418,6 +463,7 @@ class ArchiveWriter::Run {
     } else if (part.mode == PartMode::Copy) {
       append(index, job.contents(part), part.size);
     } else if (part.compressed) {
+      if (part.readByPosition) checkDictionary(job, part);
       append(index, job.outputOf(part), part.outputSize);
       if (!part.wholeEntry) {
         current_.adler = part.block == 0 ? part.adler : combineAdler(current_.adler, part.adler, part.size);
@@ -455,6 +501,18 @@ class ArchiveWriter::Run {
     }
     record.reused = copied;
     writer_.stored_.push_back(std::move(record));
+  }
+
+  // A block read by position was primed with the bytes before it as read
+  // for it, which must be those the block before was read as: a source
+  // that changed in between would give a stream that inflates to neither.
+  // The block before is the job held by writeJob().
+  void checkDictionary(const BlockJob& job, const JobPart& part) {
+    if (part.dictionarySize == 0) return;
+    const bool same = heldEnd_ != nullptr && part.dictionarySize == kDictionarySize &&
+                      std::memcmp(job.contents(part) - part.dictionarySize, heldEnd_, kDictionarySize) == 0;
+    releaseHeld();
+    if (!same) throw WriteError(WriteFailure::EntryChanged, part.entry);
   }
 
   void rewritePlainly(size_t index) {
@@ -551,6 +609,8 @@ class ArchiveWriter::Run {
   Current current_;
   BlockJob* gathering_ = nullptr;  // small entries not yet submitted
   ByteBuffer tail_;           // the end of the block read last, for the next
+  BlockJob* held_ = nullptr;  // the block read by position written last, kept
+  const unsigned char* heldEnd_ = nullptr;  // its last kDictionarySize bytes
   ByteBuffer rewriteBuffer_;  // contents on their way when stored plainly after all
 };
 

@@ -108,6 +108,7 @@ enum class WriteFailure {
   IndexTooLarge,           // would reach 2 GiB
   EntryTooLarge,
   ArchiveTooLarge,
+  EntryChanged,  // a large file's bytes read by two blocks differ: it changed while packed
 };
 
 class WriteError : public std::runtime_error {
@@ -142,6 +143,21 @@ class EntryReader {
   virtual void finish() {}
 };
 
+// The contents of one entry larger than one block, read by position: each
+// block, with the dictionary before it, on the compressing thread that
+// compresses it, all through one open of the source.
+class EntryBlockReader {
+ public:
+  virtual ~EntryBlockReader() = default;
+  // Fills `dest` with the `size` bytes at `position`, all of them, or
+  // throws (WriteError, or whatever the source throws). Called from
+  // several threads at once, for different positions.
+  virtual void readAt(uint64_t position, void* dest, size_t size) = 0;
+  // Called once the last block has been read: throws when the source holds
+  // more than the planned size (it changed since it was planned).
+  virtual void finish() {}
+};
+
 // Where the entries' contents come from.
 class EntrySources {
  public:
@@ -152,6 +168,12 @@ class EntrySources {
   // compressing thread, so that open() and the readers it gives must be
   // safe for different entries at once on different threads.
   virtual std::unique_ptr<EntryReader> open(size_t index) = 0;
+  // A reader by position of entry `index`, larger than one block, whose
+  // blocks are then read on the compressing threads, or nullptr (the
+  // default): the writer's thread reads them front to back through open().
+  // Called on the writer's thread; the source may put off opening until
+  // the first read (whose failure then fails the entry).
+  virtual std::shared_ptr<EntryBlockReader> openBlocks(size_t /*index*/) { return nullptr; }
   // A reader of the zlib stream to copy for entry `index`, given to
   // ArchiveWriter::copyStream(), from its first byte, instead of open().
   // Like open(), called from the compressing threads for streams of up to

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <optional>
 
 #include "file/oc_file.h"
 #include "file/pak_compress_pool.h"
@@ -415,6 +416,147 @@ TEST(PakWriter, FailuresComeOutOfWrite) {
       Sources sources(entries, entries.size());
       pak_writer::StringSink sink;
       EXPECT_THROW(writer.write(sources, sink), std::logic_error);
+    }
+  }
+}
+
+// ---- Large entries read by position, on the compressing threads ------------------
+
+// The blocks' contents from memory, front to back only or by position too;
+// by position, the read that starts block `flip.block` of entry
+// `flip.entry` (dictionary included) can see byte `flip.at` changed, as a
+// file rewritten between the reads of two of its blocks would show it.
+class BlockSources : public pak_writer::EntrySources {
+ public:
+  struct Flip {
+    size_t entry;
+    uint64_t block;
+    uint64_t at;
+  };
+  BlockSources(const std::vector<pak_writer::Entry>& entries, bool byPosition, std::optional<Flip> flip = {})
+      : entries_(entries), byPosition_(byPosition), flip_(flip) {}
+  std::unique_ptr<pak_writer::EntryReader> open(size_t index) override {
+    return std::unique_ptr<pak_writer::EntryReader>(new Reader(entries_[index].data));
+  }
+  std::shared_ptr<pak_writer::EntryBlockReader> openBlocks(size_t index) override {
+    if (!byPosition_) return nullptr;
+    std::optional<Flip> flip;
+    if (flip_ && flip_->entry == index) flip = flip_;
+    return std::make_shared<Blocks>(entries_[index].data, flip);
+  }
+
+ private:
+  class Reader : public pak_writer::EntryReader {
+   public:
+    explicit Reader(const std::string& data) : data_(data) {}
+    void read(void* dest, size_t size) override {
+      std::memcpy(dest, data_.data() + at_, size);
+      at_ += size;
+    }
+
+   private:
+    const std::string& data_;
+    size_t at_ = 0;
+  };
+  class Blocks : public pak_writer::EntryBlockReader {
+   public:
+    Blocks(const std::string& data, std::optional<Flip> flip) : data_(data), flip_(flip) {}
+    void readAt(uint64_t position, void* dest, size_t size) override {
+      ASSERT_LE(position + size, data_.size());
+      std::memcpy(dest, data_.data() + position, size);
+      if (!flip_) return;
+      const uint64_t block = flip_->block;
+      const uint64_t start = block * pak_writer::kBlockSize - (block > 0 ? pak_writer::kDictionarySize : 0);
+      if (position == start && flip_->at >= position && flip_->at < position + size) {
+        static_cast<unsigned char*>(dest)[flip_->at - position] ^= 1;
+      }
+    }
+
+   private:
+    const std::string& data_;
+    std::optional<Flip> flip_;
+  };
+  const std::vector<pak_writer::Entry>& entries_;
+  bool byPosition_;
+  std::optional<Flip> flip_;
+};
+
+std::string written(const std::vector<pak_writer::Entry>& entries, const pak_writer::Settings& settings,
+                    pak_writer::EntrySources& sources) {
+  std::vector<pak_writer::PlannedEntry> planned;
+  for (const pak_writer::Entry& e : entries) planned.push_back({e.name, e.data.size(), e.compression});
+  pak_writer::ArchiveWriter writer(settings, planned);
+  pak_writer::StringSink sink;
+  writer.write(sources, sink);
+  return sink.bytes;
+}
+
+// Blocks read on the compressing threads, each with the bytes before it,
+// make the archive that the writer's own front-to-back reading makes.
+TEST(PakWriter, BlocksReadByPositionMakeTheSameArchive) {
+  const std::vector<pak_writer::Entry> entries = blockEntries();
+  for (const Compression compression : {Compression::Auto, Compression::Always, Compression::Never}) {
+    pak_writer::Settings settings;
+    settings.compression = compression;
+    BlockSources frontToBack(entries, false);
+    const std::string expected = written(entries, settings, frontToBack);
+    for (const unsigned threads : {1u, 2u, 8u}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(compression)) + ", " + std::to_string(threads) + " threads");
+      settings.threads = threads;
+      BlockSources byPosition(entries, true);
+      EXPECT_EQ(written(entries, settings, byPosition), expected);
+    }
+  }
+}
+
+// A block is primed with the bytes before it as its own read saw them; when
+// the source changed there since the block before was read, the stream
+// would inflate to neither version, so the entry fails. A change that only
+// one read sees is packed as read, as front-to-back reading packs it.
+TEST(PakWriter, ABlockWhoseDictionaryChangedFailsTheEntry) {
+  const size_t block = pak_writer::kBlockSize;
+  const std::vector<pak_writer::Entry> entries = blockEntries();
+  const size_t kText = 4;  // e.txt: 3 blocks and some 12 KiB
+  ASSERT_GT(entries[kText].data.size(), 3 * block + 12000);
+  struct Case {
+    const char* what;
+    BlockSources::Flip flip;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"in block 2's dictionary, seen by block 2's read", {kText, 2, 2 * block - 100}, true},
+      {"in block 1's end, seen by block 1's read", {kText, 1, 2 * block - 100}, true},
+      {"in block 1, before its end", {kText, 1, block + 100}, false},
+      {"in the first block", {kText, 0, 5}, false},
+      {"at the end of the last block", {kText, 3, 3 * block + 12000}, false},
+  };
+  for (const Case& c : cases) {
+    for (const Compression compression : {Compression::Auto, Compression::Always}) {
+      for (const unsigned threads : {1u, 2u, 8u}) {
+        SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(static_cast<int>(compression)) + ", " +
+                     std::to_string(threads) + " threads");
+        pak_writer::Settings settings;
+        settings.compression = compression;
+        settings.threads = threads;
+        BlockSources sources(entries, true, c.flip);
+        if (c.fails) {
+          try {
+            written(entries, settings, sources);
+            ADD_FAILURE() << "written";
+          } catch (const pak_writer::WriteError& e) {
+            EXPECT_STREQ(e.what(), "the entry changed while it was read");
+            EXPECT_EQ(e.entry, std::optional<size_t>(kText));
+          }
+          continue;
+        }
+        testing_support::ScopedTempDir dir;
+        testing_support::writeFile("game.pak", written(entries, settings, sources));
+        std::string asRead = entries[kText].data;
+        asRead[c.flip.at] ^= 1;
+        OCFile file;
+        ASSERT_EQ(findInArchives(file, ".", entries[kText].name.c_str()), 1);
+        EXPECT_TRUE(readEntry(file) == asRead);
+      }
     }
   }
 }

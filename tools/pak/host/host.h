@@ -230,6 +230,10 @@ class SequentialReader {
   // Reads up to `count` bytes, setting `got`: fewer only at the end of the
   // file. False with `error` when the system fails.
   bool read(void* dest, size_t count, size_t& got, std::string& error);
+  // The same at `position`, without moving where read() goes on: safe
+  // from several threads at once (the blocks of a large input are read so,
+  // each on the thread that compresses it).
+  bool readAt(uint64_t position, void* dest, size_t count, size_t& got, std::string& error);
 
  private:
   std::string path_;

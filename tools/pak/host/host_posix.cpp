@@ -557,6 +557,22 @@ bool SequentialReader::read(void* dest, size_t count, size_t& got, std::string& 
   return true;
 }
 
+bool SequentialReader::readAt(uint64_t position, void* dest, size_t count, size_t& got, std::string& error) {
+  got = 0;
+  while (got < count) {
+    const ssize_t n =
+        pread(static_cast<int>(handle_), static_cast<char*>(dest) + got, count - got, static_cast<off_t>(position + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = describeErrno(path_);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool probeInput(const std::string& path, uint64_t& size, pak_tool::Message& error) {
   // stat, not open: create opens each input once, to read it.
   struct stat st;

@@ -584,6 +584,30 @@ bool SequentialReader::read(void* dest, size_t count, size_t& got, std::string& 
   return true;
 }
 
+bool SequentialReader::readAt(uint64_t position, void* dest, size_t count, size_t& got, std::string& error) {
+  got = 0;
+  while (got < count) {
+    const DWORD piece = static_cast<DWORD>(std::min<size_t>(count - got, 1u << 30));
+    // A handle opened without FILE_FLAG_OVERLAPPED reads at the
+    // OVERLAPPED's offset and waits for the read; the system serializes
+    // such reads of one handle, so threads may share it.
+    OVERLAPPED at{};
+    const uint64_t from = position + got;
+    at.Offset = static_cast<DWORD>(from);
+    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    DWORD n = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(handle_), static_cast<char*>(dest) + got, piece, &n, &at)) {
+      // At or past the end such a read fails with ERROR_HANDLE_EOF.
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      error = describeLastError(path_);
+      return false;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return true;
+}
+
 bool probeInput(const std::string& path, uint64_t& size, pak_tool::Message& error) {
   // The attributes, not a handle: create opens each input once, to read it.
   WIN32_FILE_ATTRIBUTE_DATA data;

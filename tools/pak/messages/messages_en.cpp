@@ -229,6 +229,8 @@ const std::vector<CatalogueEntry> kEnglish = {
     {"writer.archive_too_large", "the archive would reach 2 GiB, beyond what the format can address"},
     {"writer.unknown_version", "unknown archive version {1}"},
     {"writer.bad_level", "compression level {1} is not 0-9"},
+    // A large file's blocks, read on several threads, disagree where they meet.
+    {"writer.entry_changed", "changed while being packed"},
 
     // list
     {"list.column.size", "size"},

@@ -234,6 +234,8 @@ const std::vector<CatalogueEntry> kJapanese = {
     {"writer.archive_too_large", u8"アーカイブが 2 GiB に達し、形式で扱える範囲を超えてしまいます"},
     {"writer.unknown_version", u8"アーカイブのバージョン {1} は未知の形式です"},
     {"writer.bad_level", u8"圧縮レベル {1} は 0 から 9 の範囲にありません"},
+    // A large file's blocks, read on several threads, disagree where they meet.
+    {"writer.entry_changed", u8"パック中にファイルが変更されました"},
 
     // list
     {"list.column.size", u8"サイズ"},

@@ -46,6 +46,48 @@ class FileReader : public pak_writer::EntryReader {
   pak_host::SequentialReader file_;
 };
 
+// A large file's contents by position, its blocks read on the compressing
+// threads through one handle, opened by the first read (on one of them),
+// exactly the size it had when it was collected.
+class FileBlocks : public pak_writer::EntryBlockReader {
+ public:
+  explicit FileBlocks(const Input& input) : input_(input) {}
+  void readAt(uint64_t position, void* dest, size_t size) override {
+    openOnce();
+    size_t got = 0;
+    std::string error;
+    if (!file_.readAt(position, dest, size, got, error)) throw pak_writer::WriteError(error);
+    if (got < size) changed("create.file_shrank");
+  }
+  void finish() override {
+    char extra;
+    size_t got = 0;
+    std::string error;
+    if (!file_.readAt(input_.size, &extra, 1, got, error)) throw pak_writer::WriteError(error);
+    if (got > 0) changed("create.file_grew");
+  }
+
+ private:
+  // Every read after a failed open fails as it did.
+  void openOnce() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!opened_) {
+      opened_ = true;
+      if (!file_.open(input_.source, error_) && error_.empty()) error_ = input_.source;
+      if (error_.empty()) return;
+    }
+    if (!error_.empty()) throw pak_writer::WriteError(error_);
+  }
+  void changed(const char* key) {
+    throw ReportedError({key, {pak_host::hostForTerminal(input_.source), std::to_string(input_.size)}});
+  }
+  const Input& input_;
+  std::mutex mutex_;
+  bool opened_ = false;
+  std::string error_;  // why it could not be opened
+  pak_host::SequentialReader file_;
+};
+
 // Handles of the old archive, one per reader at a time: readers on
 // several compressing threads must not share one (a Windows handle reads
 // at the position it was moved to).
@@ -111,6 +153,9 @@ class FileSources : public pak_writer::EntrySources {
       : inputs_(inputs), reuse_(reuse), handles_(reuse), output_(pak_host::hostForTerminal(output)) {}
   std::unique_ptr<pak_writer::EntryReader> open(size_t index) override {
     return std::unique_ptr<pak_writer::EntryReader>(new FileReader(inputs_[index]));
+  }
+  std::shared_ptr<pak_writer::EntryBlockReader> openBlocks(size_t index) override {
+    return std::make_shared<FileBlocks>(inputs_[index]);
   }
   std::unique_ptr<pak_writer::EntryReader> openStored(size_t index) override {
     return std::unique_ptr<pak_writer::EntryReader>(new StoredReader(handles_, *reuse_.entries[index], output_));
@@ -305,6 +350,7 @@ Message writerErrorMessage(const pak_writer::WriteError& error) {
     case WriteFailure::IndexTooLarge: return {"writer.index_too_large"};
     case WriteFailure::EntryTooLarge: return {"writer.entry_too_large"};
     case WriteFailure::ArchiveTooLarge: return {"writer.archive_too_large"};
+    case WriteFailure::EntryChanged: return {"writer.entry_changed"};
   }
   return {"common.detail", {error.what()}};
 }

@@ -352,6 +352,46 @@ TEST(PakStreaming, AFileThatChangesWhileBeingPackedStopsTheRun) {
   }
 }
 
+// A large file's blocks are read each on its own, on the compressing
+// threads: one that changes between the reads of two blocks stops the run
+// too, whether it got shorter, longer, or kept its size with other bytes
+// where one block's read ends and the next one's begins.
+TEST(PakStreaming, ALargeFileThatChangesBetweenItsBlocksStopsTheRun) {
+  const size_t block = pak_writer::kBlockSize;
+  struct Case {
+    const char* what;
+    std::string rewritten;
+    std::string message;
+  };
+  std::string otherBytes = text(3 * block);
+  otherBytes[2 * block - 10] = '#';
+  const Case cases[] = {
+      {"shrinks", text(2 * block + 100), "changed while being packed: shorter than the 393216 bytes it had"},
+      {"grows", text(3 * block + 1), "changed while being packed: larger than the 393216 bytes it had"},
+      {"the same size, other bytes", otherBytes, "changed while being packed; nothing written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::ScopedTempDir dir;
+    put(path("src", "a.txt"), text(3 * block));
+    pak_tool::CreateOptions options;
+    options.output = "game.pak";
+    options.directory = "src";
+    options.paths = {"."};
+    // One thread: each block is read just before it is compressed, so the
+    // file changes after its second block was read and before its third.
+    // It is written over in place: the run has it open.
+    options.threads = 1;
+    options.blockHook = [&c](size_t, uint64_t b) {
+      if (b == 1) testing_support::writeFile(path("src", "a.txt"), c.rewritten);
+    };
+    const Result r = create(options);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(path("src", "a.txt") + ": " + c.message), std::string::npos) << r.err;
+    EXPECT_EQ(namesIn("."), std::vector<std::string>{"src"});
+  }
+}
+
 // ---- Limits, refused before any work ----------------------------------------------
 
 TEST(PakStreaming, AnOutputThatCannotBeWrittenIsRefusedFirst) {
