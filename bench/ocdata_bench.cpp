@@ -680,11 +680,20 @@ int main(int argc, char** argv) {
       "ocdata/small_compressed", [](ReadFixture& f) { smallThroughSdk(f, kPackedName, f.smallTextSum); },
       uncompressBound);
   const uint32_t entries = bench::smoke() ? 20 : 20000;
+  // The SDK keeps the archive's index between opens, the launcher reads it
+  // anew each time: the SDK's side is some twenty times faster, so its usual
+  // half second would ask for hundreds of thousands of the launcher's opens
+  // (minutes per repetition). A few thousand pairs are plenty.
+  bench::PairedOptions openOptions;
+  openOptions.minTime = 0.005;
   for (uint32_t version = 0; version <= 2; ++version) {
-    bench::registerPaired("ocdata/open/v" + std::to_string(version), [version, entries] {
-      std::shared_ptr<OpenFixture> fixture = makeOpenFixture(version, entries);
-      return bench::Pair{[fixture] { openThroughSdk(*fixture); }, [fixture] { openThroughLauncher(*fixture); }};
-    });
+    bench::registerPaired(
+        "ocdata/open/v" + std::to_string(version),
+        [version, entries] {
+          std::shared_ptr<OpenFixture> fixture = makeOpenFixture(version, entries);
+          return bench::Pair{[fixture] { openThroughSdk(*fixture); }, [fixture] { openThroughLauncher(*fixture); }};
+        },
+        openOptions);
   }
   registerGameScale();
   return bench::runAll();
