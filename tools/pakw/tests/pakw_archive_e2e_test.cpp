@@ -46,14 +46,13 @@ std::wstring naturalKey(const std::wstring& name) {
 // ---- An archive ------------------------------------------------------------------
 
 TEST_F(PakwTest, ShowsEveryEntryOfAnArchive) {
-  writeGameData(work_ + L"\\data");
-  const std::wstring archive = work_ + L"\\data.pak";
-  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::wstring archive = packedGameData();
+  ASSERT_FALSE(archive.empty());
 
   PakwProcess process(pakwProgram(), quoted(archive), work_);
   ASSERT_TRUE(process.started());
   ASSERT_TRUE(findWindow(process));
-  ASSERT_TRUE(waitForRows(37));
+  ASSERT_TRUE(waitForRows(kGameDataFiles));
 
   pak_tool::ArchiveReader reader;
   std::vector<pak_tool::Message> problems;
@@ -81,9 +80,8 @@ TEST_F(PakwTest, ShowsEveryEntryOfAnArchive) {
 
 
 TEST_F(PakwTest, OpensTheArchiveChosenFromTheMenu) {
-  writeGameData(work_ + L"\\data");
-  const std::wstring archive = work_ + L"\\data.pak";
-  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::wstring archive = packedGameData();
+  ASSERT_FALSE(archive.empty());
   PakwProcess process(pakwProgram(), L"", work_);
   ASSERT_TRUE(findWindow(process));
   PostMessageW(window_, WM_COMMAND, MAKEWPARAM(40001, 0), 0);
@@ -97,18 +95,16 @@ TEST_F(PakwTest, OpensTheArchiveChosenFromTheMenu) {
       },
       kTimeout));
   ASSERT_TRUE(pakw_test::choosePath(picker, archive));
-  EXPECT_TRUE(waitForRows(37));
+  EXPECT_TRUE(waitForRows(kGameDataFiles));
   EXPECT_EQ(pakw_test::windowText(window_), L"data.pak - " + expected().title);
   closeAndWait(process);
 }
 
 TEST_F(PakwTest, SortsByTheColumnClicked) {
-  writeGameData(work_ + L"\\data");
-  const std::wstring archive = work_ + L"\\data.pak";
-  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::wstring archive = packedGameData();
+  ASSERT_FALSE(archive.empty());
   PakwProcess process(pakwProgram(), quoted(archive), work_);
-  ASSERT_TRUE(findWindow(process));
-  ASSERT_TRUE(waitForRows(37));
+  ASSERT_TRUE(showsGameData(process));
 
   struct Click {
     int column;
@@ -198,9 +194,8 @@ TEST_F(PakwTest, TellsWhatCannotBeOpened) {
 }
 
 TEST_F(PakwTest, ShowsWhatItCanOfADamagedIndex) {
-  writeGameData(work_ + L"\\data");
-  const std::wstring archive = work_ + L"\\data.pak";
-  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::wstring archive = packedGameData();
+  ASSERT_FALSE(archive.empty());
   const std::string whole = readFile(archive);
   struct Case {
     const char* name;
@@ -308,12 +303,10 @@ TEST_F(PakwTest, VerifiesTheArchiveShown) {
 }
 
 TEST_F(PakwTest, ShowsTheEntriesOfTheFolderChosenInTheTree) {
-  writeGameData(work_ + L"\\data");
-  const std::wstring archive = work_ + L"\\data.pak";
-  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::wstring archive = packedGameData();
+  ASSERT_FALSE(archive.empty());
   PakwProcess process(pakwProgram(), quoted(archive), work_);
-  ASSERT_TRUE(findWindow(process));
-  ASSERT_TRUE(waitForRows(37));
+  ASSERT_TRUE(showsGameData(process));
   HWND tree = GetDlgItem(window_, 1000);
   const auto root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
   // The folders sort by name: image, script, 画像.
@@ -338,9 +331,8 @@ TEST_F(PakwTest, ShowsTheEntriesOfTheFolderChosenInTheTree) {
 }
 
 TEST_F(PakwTest, ExtractsAllOrTheSelectedEntries) {
-  writeGameData(work_ + L"\\data");
-  const std::wstring archive = work_ + L"\\data.pak";
-  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::wstring archive = packedGameData();
+  ASSERT_FALSE(archive.empty());
   // In the way of the folder image\ (it must be one).
   writeFile(work_ + L"\\blocked\\image", "a file");
   struct Case {
@@ -367,7 +359,7 @@ TEST_F(PakwTest, ExtractsAllOrTheSelectedEntries) {
     SCOPED_TRACE(c.name);
     PakwProcess process(pakwProgram(), quoted(archive), work_);
     ASSERT_TRUE(findWindow(process));
-    ASSERT_TRUE(waitForRows(37));
+    ASSERT_TRUE(waitForRows(kGameDataFiles));
     if (!c.rows.empty()) {
       ASSERT_TRUE(pakw_test::selectRows(list_, c.rows));
     }
@@ -401,12 +393,10 @@ TEST_F(PakwTest, ExtractsAllOrTheSelectedEntries) {
 }
 
 TEST_F(PakwTest, ExtractSelectedWantsASelection) {
-  writeGameData(work_ + L"\\data");
-  const std::wstring archive = work_ + L"\\data.pak";
-  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::wstring archive = packedGameData();
+  ASSERT_FALSE(archive.empty());
   PakwProcess process(pakwProgram(), quoted(archive), work_);
-  ASSERT_TRUE(findWindow(process));
-  ASSERT_TRUE(waitForRows(37));
+  ASSERT_TRUE(showsGameData(process));
   PostMessageW(window_, WM_COMMAND, MAKEWPARAM(kExtractSelected, 0), 0);
   EXPECT_EQ(answer(process, expected().title, IDOK), expected().nothingSelected);
   closeAndWait(process);

@@ -150,7 +150,7 @@ class PakwDragTest : public PakwTest {
     return dropped;
   }
   bool open(PakwProcess& process) {
-    if (!findWindow(process) || !waitForRows(37)) return false;
+    if (!findWindow(process) || !waitForRows(kGameDataFiles)) return false;
     SetWindowPos(window_, HWND_TOP, 0, 0, 660, 560, SWP_SHOWWINDOW);
     tree_ = GetDlgItem(window_, 1000);
     SetForegroundWindow(window_);

@@ -81,8 +81,9 @@ bool exists(const std::wstring& path);
 std::string textOf(int seed, size_t size);
 // Bytes that do not compress (auto then stores them plainly).
 std::string noiseOf(int seed, size_t size);
-// A folder of 37 files: a tree of folders, Japanese names, text that
-// compresses and bytes that do not.
+// A folder of kGameDataFiles files: a tree of folders, Japanese names, text
+// that compresses and bytes that do not.
+constexpr size_t kGameDataFiles = 37;
 void writeGameData(const std::wstring& folder);
 
 // pak create OUTPUT -C FOLDER . with the library, in this process.
@@ -163,6 +164,15 @@ class PakwTest : public ::testing::Test {
     return pakw_test::waitUntil(
         [&] { return static_cast<size_t>(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0)) == count; }, kTimeout);
   }
+  // The game data (writeGameData) in work_\data, packed by pak create as
+  // work_\data.pak; empty when packing failed.
+  std::wstring packedGameData() {
+    writeGameData(work_ + L"\\data");
+    const std::wstring archive = work_ + L"\\data.pak";
+    return packWithTool(work_ + L"\\data", archive) == 0 ? archive : std::wstring();
+  }
+  // pakw's window, with every entry of the game data's archive listed.
+  bool showsGameData(const PakwProcess& process) { return findWindow(process) && waitForRows(kGameDataFiles); }
   // Closes the window as its close button does; pakw must then end.
   void closeAndWait(PakwProcess& process) {
     PostMessageW(window_, WM_CLOSE, 0, 0);

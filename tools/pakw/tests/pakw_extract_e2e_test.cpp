@@ -35,9 +35,8 @@ class PakwExtractTest : public PakwTest {
 // replaces them, No keeps them and writes the others (as pak extract
 // --keep), Cancel writes nothing.
 TEST_F(PakwExtractTest, AsksBeforeReplacingFiles) {
-  writeGameData(work_ + L"\\data");
-  const std::wstring archive = work_ + L"\\data.pak";
-  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::wstring archive = packedGameData();
+  ASSERT_FALSE(archive.empty());
   struct Case {
     const char* name;
     int button;
@@ -225,9 +224,8 @@ TEST_F(PakwExtractTest, ExtractsBesideTheArchiveFromTheCommandLine) {
 // entries are written ahead of the steps, so how many are there by then
 // is not told.)
 TEST_F(PakwExtractTest, ExtractAndVerifyCanBeCancelled) {
-  writeGameData(work_ + L"\\data");
-  const std::wstring archive = work_ + L"\\data.pak";
-  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::wstring archive = packedGameData();
+  ASSERT_FALSE(archive.empty());
   const std::wstring out = work_ + L"\\out";
   makeFolders(out);
   PakwProcess process(pakwProgram(), quoted(archive), work_, {{L"PAKW_TEST_HOOKS", L"menu,step-delay-ms=50"}});

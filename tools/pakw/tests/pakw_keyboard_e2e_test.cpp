@@ -32,12 +32,10 @@ std::vector<int> selectedRows(HWND list) {
 // filter box and the list; typing selects a row by its name; Enter
 // extracts it; after each dialog the focus is where it was.
 TEST_F(PakwTest, KeyboardAloneExtractsAJapaneseNamedEntry) {
-  writeGameData(work_ + L"\\data");
-  const std::wstring archive = work_ + L"\\data.pak";
-  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::wstring archive = packedGameData();
+  ASSERT_FALSE(archive.empty());
   PakwProcess process(pakwProgram(), quoted(archive), work_);
-  ASSERT_TRUE(findWindow(process));
-  ASSERT_TRUE(waitForRows(37));
+  ASSERT_TRUE(showsGameData(process));
   HWND tree = GetDlgItem(window_, 1000);
   HWND filter = GetDlgItem(window_, 1003);
   ASSERT_NE(filter, nullptr);
@@ -93,12 +91,10 @@ TEST_F(PakwTest, KeyboardAloneExtractsAJapaneseNamedEntry) {
 // entry's properties, F5 to read the archive again after it changed on
 // disk.
 TEST_F(PakwTest, KeyboardMenuCopyAndReload) {
-  writeGameData(work_ + L"\\data");
-  const std::wstring archive = work_ + L"\\data.pak";
-  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::wstring archive = packedGameData();
+  ASSERT_FALSE(archive.empty());
   PakwProcess process(pakwProgram(), quoted(archive), work_);
-  ASSERT_TRUE(findWindow(process));
-  ASSERT_TRUE(waitForRows(37));
+  ASSERT_TRUE(showsGameData(process));
   EXPECT_TRUE(pakw_test::waitUntil([&] { return focusOf(window_) == list_; }, kTimeout));
 
   // Rows 30 and 31: movie.bin, readme.txt.

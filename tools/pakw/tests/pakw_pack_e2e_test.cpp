@@ -223,21 +223,20 @@ TEST_F(PakwTest, PacksAFolderAsPakCreateDoes) {
   EXPECT_EQ(toolListing(output), toolListing(reference));
   EXPECT_EQ(toolVerify(output), 0);
   // The new archive is then shown.
-  EXPECT_TRUE(waitForRows(37));
+  EXPECT_TRUE(waitForRows(kGameDataFiles));
   EXPECT_EQ(pakw_test::windowText(window_), L"素材.pak - " + expected().title);
   closeAndWait(process);
 }
 
 TEST_F(PakwTest, TakesWhatIsDroppedOnTheWindow) {
-  writeGameData(work_ + L"\\data");
-  const std::wstring archive = work_ + L"\\data.pak";
-  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::wstring archive = packedGameData();
+  ASSERT_FALSE(archive.empty());
   writeFile(work_ + L"\\more\\one.txt", "one");
   PakwProcess process(pakwProgram(), L"", work_);
   ASSERT_TRUE(findWindow(process));
   // An archive is opened.
   ASSERT_TRUE(pakw_test::dropPath(window_, archive));
-  EXPECT_TRUE(waitForRows(37));
+  EXPECT_TRUE(waitForRows(kGameDataFiles));
   EXPECT_EQ(pakw_test::windowText(window_), L"data.pak - " + expected().title);
   // A folder is packed beside itself, and then shown.
   ASSERT_TRUE(pakw_test::dropPath(window_, work_ + L"\\more"));
@@ -250,9 +249,8 @@ TEST_F(PakwTest, TakesWhatIsDroppedOnTheWindow) {
 // Several dropped at once: every folder packed in turn, one archive shown
 // and the others named, none left out in silence.
 TEST_F(PakwTest, TakesEverythingDroppedAtOnce) {
-  writeGameData(work_ + L"\\data");
-  const std::wstring archive = work_ + L"\\data.pak";
-  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::wstring archive = packedGameData();
+  ASSERT_FALSE(archive.empty());
   const std::wstring other = work_ + L"\\other.pak";
   ASSERT_EQ(packWithTool(work_ + L"\\data", other), 0);
   writeFile(work_ + L"\\one\\a.txt", "one");
@@ -268,7 +266,7 @@ TEST_F(PakwTest, TakesEverythingDroppedAtOnce) {
   answer(process, expected().packTitle, IDOK);
   EXPECT_TRUE(pakw_test::waitUntil(
       [&] { return pakw_test::windowText(window_) == L"data.pak - " + expected().title; }, kTimeout));
-  EXPECT_TRUE(waitForRows(37));
+  EXPECT_TRUE(waitForRows(kGameDataFiles));
   EXPECT_EQ(toolVerify(work_ + L"\\one.pak"), 0);
   EXPECT_EQ(toolVerify(work_ + L"\\two.pak"), 0);
   closeAndWait(process);
@@ -325,7 +323,7 @@ TEST_F(PakwTest, PacksIntoTheArchiveChosen) {
   ASSERT_NE(saveAs, nullptr);
   ASSERT_TRUE(pakw_test::choosePath(saveAs, output));
   answer(process, expected().packTitle, IDOK);
-  EXPECT_TRUE(waitForRows(37));
+  EXPECT_TRUE(waitForRows(kGameDataFiles));
   EXPECT_EQ(toolVerify(output), 0);
   EXPECT_FALSE(exists(folder + L".pak"));
   ASSERT_EQ(packWithTool(folder, work_ + L"\\by pak.pak"), 0);
@@ -366,7 +364,7 @@ TEST_F(PakwTest, AsksBeforeReplacingAnArchive) {
     if (c.replaced) {
       answer(process, expected().packTitle, IDOK);
       EXPECT_EQ(toolVerify(output), 0);
-      EXPECT_TRUE(waitForRows(37));
+      EXPECT_TRUE(waitForRows(kGameDataFiles));
     } else {
       // Nothing more happens.
       Sleep(500);

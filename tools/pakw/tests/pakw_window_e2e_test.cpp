@@ -133,12 +133,10 @@ TEST_F(PakwTest, EachMenuItemHasItsOwnAccessKey) {
 
 // Extract selected is offered only with rows selected.
 TEST_F(PakwTest, ExtractSelectedNeedsASelection) {
-  writeGameData(work_ + L"\\data");
-  const std::wstring archive = work_ + L"\\data.pak";
-  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::wstring archive = packedGameData();
+  ASSERT_FALSE(archive.empty());
   PakwProcess process(pakwProgram(), quoted(archive), work_);
-  ASSERT_TRUE(findWindow(process));
-  ASSERT_TRUE(waitForRows(37));
+  ASSERT_TRUE(showsGameData(process));
   // The Archive menu: Extract all, Extract selected.
   EXPECT_TRUE(pakw_test::shownMenuEnabled(window_, 1, 0));
   EXPECT_FALSE(pakw_test::shownMenuEnabled(window_, 1, 1));
@@ -211,12 +209,10 @@ TEST_F(PakwTest, TheSplitterSharesTheWidth) {
 // horizontal scroll bar appears), and the window cannot be made smaller
 // than the size it asks for.
 TEST_F(PakwTest, TheListFitsTheWindow) {
-  writeGameData(work_ + L"\\data");
-  const std::wstring archive = work_ + L"\\data.pak";
-  ASSERT_EQ(packWithTool(work_ + L"\\data", archive), 0);
+  const std::wstring archive = packedGameData();
+  ASSERT_FALSE(archive.empty());
   PakwProcess process(pakwProgram(), quoted(archive), work_);
-  ASSERT_TRUE(findWindow(process));
-  ASSERT_TRUE(waitForRows(37));
+  ASSERT_TRUE(showsGameData(process));
   const auto extended = static_cast<DWORD>(SendMessageW(list_, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
   EXPECT_NE(extended & LVS_EX_LABELTIP, 0u);
 
@@ -353,7 +349,7 @@ TEST_F(PakwTest, OffersTheArchivesOpenedLast) {
   EXPECT_EQ(recent[0], L"&1 " + work_ + L"\\second && more.pak");
   EXPECT_EQ(recent[1], L"&2 " + first);
   PostMessageW(window_, WM_COMMAND, MAKEWPARAM(40101, 0), 0);
-  EXPECT_TRUE(waitForRows(37));
+  EXPECT_TRUE(waitForRows(kGameDataFiles));
   EXPECT_EQ(pakw_test::windowText(window_), L"first.pak - " + expected().title);
   closeAndWait(process);
 }
