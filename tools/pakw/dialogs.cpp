@@ -309,6 +309,19 @@ struct Released {
   }
 };
 
+// Shows a file dialog set up by the caller; the path chosen, or nothing
+// when it was cancelled or names no file-system path.
+std::optional<std::wstring> shownAndChosen(IFileDialog* dialog, HWND parent) {
+  if (FAILED(dialog->Show(parent))) return std::nullopt;
+  Released<IShellItem> item;
+  if (FAILED(dialog->GetResult(&item.object))) return std::nullopt;
+  PWSTR path = nullptr;
+  if (FAILED(item.object->GetDisplayName(SIGDN_FILESYSPATH, &path))) return std::nullopt;
+  std::wstring chosen(path);
+  CoTaskMemFree(path);
+  return chosen;
+}
+
 std::optional<std::wstring> runFileDialog(HWND parent, const std::wstring& title, bool folders,
                                           const Resources* resources, const std::wstring& start = L"") {
   Released<IFileOpenDialog> dialog;
@@ -336,14 +349,7 @@ std::optional<std::wstring> runFileDialog(HWND parent, const std::wstring& title
     const COMDLG_FILTERSPEC filters[] = {{pak.c_str(), L"*.pak"}, {all.c_str(), L"*.*"}};
     dialog.object->SetFileTypes(2, filters);
   }
-  if (FAILED(dialog.object->Show(parent))) return std::nullopt;
-  Released<IShellItem> item;
-  if (FAILED(dialog.object->GetResult(&item.object))) return std::nullopt;
-  PWSTR path = nullptr;
-  if (FAILED(item.object->GetDisplayName(SIGDN_FILESYSPATH, &path))) return std::nullopt;
-  std::wstring chosen(path);
-  CoTaskMemFree(path);
-  return chosen;
+  return shownAndChosen(dialog.object, parent);
 }
 
 }  // namespace
@@ -398,14 +404,7 @@ std::optional<std::wstring> pickArchiveToWrite(HWND parent, const Resources& res
     }
   }
   dialog.object->SetFileName((cut == std::wstring::npos ? proposed : proposed.substr(cut + 1)).c_str());
-  if (FAILED(dialog.object->Show(parent))) return std::nullopt;
-  Released<IShellItem> item;
-  if (FAILED(dialog.object->GetResult(&item.object))) return std::nullopt;
-  PWSTR path = nullptr;
-  if (FAILED(item.object->GetDisplayName(SIGDN_FILESYSPATH, &path))) return std::nullopt;
-  std::wstring chosen(path);
-  CoTaskMemFree(path);
-  return chosen;
+  return shownAndChosen(dialog.object, parent);
 }
 
 // ---- Progress --------------------------------------------------------------------
